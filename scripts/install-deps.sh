@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Kestrune needs, and only those that are missing.
+# Usage: install-deps.sh run|test
+set -euo pipefail
+
+packages=(cmake g++ ninja-build pkg-config qt6-base-dev libtiff-dev libtiff-tools
+          libjpeg62-turbo-dev libzip-dev)
+if [ "${1:-run}" = test ]; then
+    # The suite opens every document in LibreOffice and inspects the PDF it makes.
+    packages+=(libreoffice-writer-nogui poppler-utils xvfb xauth)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=("$p")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing missing packages: ${missing[*]}"
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
