@@ -1,0 +1,456 @@
+#include "app/form1.h"
+
+#include "app/apperror.h"
+#include "app/errorreport.h"
+#include "app/makerinfo.h"
+#include "app/samplefiles.h"
+#include "app/settingsstore.h"
+#include "filelist/filelistwidget.h"
+#include "filelist/opendialogadder.h"
+#include "platform/platform.h"
+#include "util/paths.h"
+
+#include <QEvent>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <cmath>
+
+namespace kestrune {
+
+namespace {
+
+constexpr int TwipsPerPixel = 15;
+constexpr int ClientWidthTwips = 8040;
+constexpr int ClientHeightTwips = 8115;
+
+QRect twips(int left, int top, int width, int height)
+{
+    return QRect(left / TwipsPerPixel, top / TwipsPerPixel, width / TwipsPerPixel, height / TwipsPerPixel);
+}
+
+QFont windowFont()
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(9);
+    font.setBold(true);
+    return font;
+}
+
+QFont buttonFont()
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(11.25);
+    font.setBold(true);
+    return font;
+}
+
+} // namespace
+
+QString applicationTitleFor(const QString &productName)
+{
+    QString title = productName;
+    do {
+        const qsizetype lastSpace = title.lastIndexOf(QLatin1Char(' '));
+        // A one-word name has no last word to drop; it stays whole.
+        if (lastSpace < 0)
+            break;
+        title.truncate(lastSpace);
+    } while (title.size() > 40);
+    return title;
+}
+
+Form1::Form1(Platform &platform, SettingsStore &settings, QWidget *parent)
+    : QWidget(parent), m_platform(platform), m_settings(settings)
+{
+    createControls();
+    wireControls();
+}
+
+Form1::~Form1() = default;
+
+void Form1::createControls()
+{
+    setObjectName(QStringLiteral("Form1"));
+    setFixedSize(ClientWidthTwips / TwipsPerPixel, ClientHeightTwips / TwipsPerPixel);
+    setFont(windowFont());
+    setAutoFillBackground(true);
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    setPalette(white);
+
+    auto makeButton = [this](QPushButton *&button, const char *name, const QString &caption, QRect geometry,
+                             QWidget *container) {
+        button = new QPushButton(caption, container ? container : this);
+        button->setObjectName(QLatin1String(name));
+        button->setGeometry(geometry);
+        button->setFont(buttonFont());
+        button->setMouseTracking(true);
+        button->installEventFilter(this);
+    };
+    auto makeFrame = [this](QGroupBox *&frame, const char *name, const QString &caption, QRect geometry,
+                            QWidget *container) {
+        frame = new QGroupBox(caption, container);
+        frame->setObjectName(QLatin1String(name));
+        frame->setGeometry(geometry);
+        frame->setMouseTracking(true);
+        frame->installEventFilter(this);
+    };
+    auto makeOption = [this](QRadioButton *&option, const char *name, const QString &caption, QRect geometry,
+                             QWidget *container) {
+        option = new QRadioButton(caption, container);
+        option->setObjectName(QLatin1String(name));
+        option->setGeometry(geometry);
+        option->setMouseTracking(true);
+        option->installEventFilter(this);
+    };
+
+    ListView1 = new FileListWidget(m_platform, this);
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setGeometry(twips(120, 120, 7800, 1815));
+
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setGeometry(twips(120, 7605, 7800, 405));
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(true);
+    ProgressBar1->setAlignment(Qt::AlignCenter);
+    ProgressBar1->setFormat(QStringLiteral("Progress Bar"));
+
+    makeButton(PushButton1, "PushButton1", QStringLiteral("Add TIFF File(s)"), twips(120, 2030, 3840, 405), nullptr);
+    makeButton(PushButton3, "PushButton3", QStringLiteral("Add All TIFF File(s) In Folder"),
+               twips(4080, 2030, 3840, 405), nullptr);
+    makeButton(PushButton2, "PushButton2", QStringLiteral("Start Converting"), twips(120, 7080, 7800, 405), nullptr);
+    makeButton(PushButton8, "PushButton8", QStringLiteral("Clear List"), twips(120, 2540, 3840, 405), nullptr);
+    makeButton(PushButton9, "PushButton9", QStringLiteral("Load Sample/Example Files"),
+               twips(4080, 2540, 3840, 405), nullptr);
+
+    makeFrame(Frame2, "Frame2", QStringLiteral("Conversion Option"), twips(120, 3000, 7800, 1035), this);
+    makeOption(Option1, "Option1", QStringLiteral("Combine all TIFF files to one Word document"),
+               twips(240, 300, 4380, 225), Frame2);
+    makeOption(Option2, "Option2", QStringLiteral("Put each TIFF file in it's own Word document"),
+               twips(240, 650, 4125, 225), Frame2);
+
+    makeFrame(Frame3, "Frame3", QStringLiteral("Autosize Option"), twips(120, 4080, 7800, 1035), this);
+    makeOption(Option3, "Option3", QStringLiteral("Do not autosize TIFF dimensions"), twips(240, 300, 4380, 225),
+               Frame3);
+    makeOption(Option4, "Option4", QStringLiteral("Autosize TIFF dimensions so that it fits on one page"),
+               twips(240, 650, 5565, 225), Frame3);
+
+    makeFrame(Frame5, "Frame5", QStringLiteral("Save Option"), twips(120, 5145, 7800, 1815), this);
+    makeOption(Option5, "Option5", QStringLiteral("Save results to this folder:"), twips(240, 300, 3615, 255),
+               Frame5);
+    makeFrame(Frame6, "Frame6", QString(), twips(480, 510, 6840, 810), Frame5);
+    Frame6->setFlat(true);
+    Text1 = new QLineEdit(Frame6);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setGeometry(twips(240, 300, 5670, 345));
+    Text1->setMouseTracking(true);
+    Text1->installEventFilter(this);
+    makeButton(PushButton4, "PushButton4", QStringLiteral("..."), twips(6000, 300, 600, 345), Frame6);
+    makeOption(Option6, "Option6", QStringLiteral("Save results in folder of original file"),
+               twips(240, 1410, 3615, 255), Frame5);
+
+    // The designed selections; start-up replaces them with the stored ones.
+    Option1->setChecked(true);
+    Option3->setChecked(true);
+    Option5->setChecked(true);
+
+    // Tab order as designed: list, progress bar, buttons, then the option groups.
+    const QList<QWidget *> tabOrder{ListView1, ProgressBar1, PushButton1, PushButton3, PushButton2, PushButton8,
+                                    PushButton9, Option2, Option1, Option3, Option4, Option6, Option5, Text1,
+                                    PushButton4};
+    for (qsizetype i = 0; i + 1 < tabOrder.size(); ++i)
+        setTabOrder(tabOrder.at(i), tabOrder.at(i + 1));
+
+    setMouseTracking(true);
+}
+
+void Form1::wireControls()
+{
+    connect(PushButton1, &QPushButton::clicked, this, &Form1::PushButton1_Click);
+    connect(PushButton2, &QPushButton::clicked, this, &Form1::PushButton2_Click);
+    connect(PushButton3, &QPushButton::clicked, this, &Form1::PushButton3_Click);
+    connect(PushButton4, &QPushButton::clicked, this, &Form1::PushButton4_Click);
+    connect(PushButton8, &QPushButton::clicked, this, &Form1::PushButton8_Click);
+    connect(PushButton9, &QPushButton::clicked, this, &Form1::PushButton9_Click);
+    connect(Option1, &QRadioButton::clicked, this, &Form1::Option1_Click);
+    connect(Option2, &QRadioButton::clicked, this, &Form1::Option2_Click);
+    connect(Option3, &QRadioButton::clicked, this, &Form1::Option3_Click);
+    connect(Option4, &QRadioButton::clicked, this, &Form1::Option4_Click);
+    connect(Option5, &QRadioButton::clicked, this, &Form1::Option5_Click);
+    connect(Option6, &QRadioButton::clicked, this, &Form1::Option6_Click);
+    connect(Text1, &QLineEdit::textChanged, this, &Form1::Text1_Change);
+
+    ListView1->isBusy = [this] { return m_mousePointer == Pointer::Hourglass; };
+    ListView1->mouseMovedOverList = [this] {
+        if (m_mousePointer != Pointer::Hourglass)
+            setMousePointer(Pointer::Default);
+    };
+    ListView1->pathsDropped = [this](const QStringList &paths) { ListView1_OLEDragDrop(paths); };
+}
+
+void Form1::Form_Load()
+{
+    ReportingProcedure proc(m_platform, Location::FormLoad);
+    proc.step(100, [&] {
+        setWindowTitle(QLatin1String(MakerInfo::ProductName));
+        setWindowIcon(QIcon(QStringLiteral(":/kestrune/kestrune.png")));
+        m_applicationTitle = applicationTitleFor(QLatin1String(MakerInfo::ProductName));
+    });
+    if (proc.condition(104, [&] { return FileExists(m_platform.programFolder() + pathSeparator()
+                                                    + QStringLiteral("HAND-M.CUR")); }))
+        proc.step(106, [&] { loadHandPointer(); });
+    proc.step(108, [&] { OpenHomePageAtRandom(); });
+    proc.step(110, [&] {
+        if (m_settings.read(SettingKey::Snapshot, QString()).isEmpty())
+            RecordSampleFiles(m_platform, m_settings);
+    });
+    proc.step(130, [&] {
+        if (m_settings.read(SettingKey::Snapshot, QString()).isEmpty())
+            RecordSampleFiles(m_platform, m_settings);
+    });
+    proc.step(132, [&] { ListView1->createColumn(); });
+    proc.step(136, [&] {
+        // The desktop is only asked for when there is no stored folder to show.
+        Text1->setText(m_settings.contains(SettingKey::Text1) ? m_settings.read(SettingKey::Text1, QString())
+                                                              : DesktopFolderWithSlash());
+    });
+    const struct {
+        int line;
+        QRadioButton *button;
+        SettingKey key;
+        const char *defaultText;
+        void (Form1::*click)();
+    } options[] = {
+        {138, Option1, SettingKey::Option1, "1", &Form1::Option1_Click},
+        {140, Option2, SettingKey::Option2, "0", &Form1::Option2_Click},
+        {142, Option3, SettingKey::Option3, "1", &Form1::Option3_Click},
+        {144, Option4, SettingKey::Option4, "0", &Form1::Option4_Click},
+        {146, Option5, SettingKey::Option5, "1", &Form1::Option5_Click},
+        {148, Option6, SettingKey::Option6, "0", &Form1::Option6_Click},
+    };
+    for (const auto &option : options) {
+        proc.step(option.line, [&] {
+            restoreOption(option.button, m_settings.read(option.key, QLatin1String(option.defaultText)), option.click);
+        });
+    }
+    proc.step(150, [&] { Frame6->setEnabled(Option5->isChecked()); });
+}
+
+void Form1::restoreOption(QRadioButton *button, const QString &storedText, void (Form1::*click)())
+{
+    const bool selected = optionTextToBool(storedText);
+    if (selected) {
+        const bool wasSelected = button->isChecked();
+        button->setChecked(true);
+        if (!wasSelected)
+            (this->*click)();
+        return;
+    }
+    // An exclusive button cannot be cleared directly; a hand-edited store may clear both of a pair.
+    button->setAutoExclusive(false);
+    button->setChecked(false);
+    button->setAutoExclusive(true);
+}
+
+void Form1::loadHandPointer()
+{
+    const QString path = m_platform.programFolder() + pathSeparator() + QStringLiteral("HAND-M.CUR");
+    const QPixmap picture(path);
+    if (picture.isNull())
+        throw AppError(481, QStringLiteral("Invalid picture"));
+    m_handPointer = QCursor(picture);
+}
+
+void Form1::OpenHomePageAtRandom()
+{
+    const int n = static_cast<int>(std::floor(m_platform.random() * 100)) + 1;
+    if (n != 7)
+        return;
+    if (!m_platform.openWithDesktop(QLatin1String(MakerInfo::HomePageAddress)))
+        throw AppError(ErrorNumber::FileNotFound, QStringLiteral("Cannot open the home page %1")
+                                                      .arg(QLatin1String(MakerInfo::HomePageAddress)));
+}
+
+QString Form1::DesktopFolderWithSlash()
+{
+    const QString desktop = m_platform.desktopFolder();
+    if (desktop.isEmpty())
+        throw AppError(ErrorNumber::InvalidCall, QStringLiteral("Invalid procedure call or argument"));
+    return desktop.endsWith(pathSeparator()) ? desktop : desktop + pathSeparator();
+}
+
+void Form1::setMousePointer(int value)
+{
+    m_mousePointer = value;
+    switch (value) {
+    case Pointer::Hourglass:
+        setCursor(Qt::WaitCursor);
+        break;
+    case Pointer::Custom:
+        // Without HAND-M.CUR the custom pointer has no picture and shows the standard arrow.
+        setCursor(m_handPointer.value_or(QCursor(Qt::ArrowCursor)));
+        break;
+    case Pointer::Arrow:
+        setCursor(Qt::ArrowCursor);
+        break;
+    default:
+        unsetCursor();
+        break;
+    }
+}
+
+void Form1::UpdatePointer(bool overPushButton)
+{
+    if (m_mousePointer == Pointer::Hourglass)
+        return;
+    setMousePointer(overPushButton ? Pointer::Custom : Pointer::Default);
+}
+
+bool Form1::eventFilter(QObject *watched, QEvent *event)
+{
+    const bool isButton = qobject_cast<QPushButton *>(watched) != nullptr;
+    if (event->type() == QEvent::MouseMove && watched != Frame5)
+        UpdatePointer(isButton);
+    else if (event->type() == QEvent::MouseButtonPress && watched == Frame5)
+        UpdatePointer(false);
+    return QWidget::eventFilter(watched, event);
+}
+
+void Form1::showMessage(const QString &text)
+{
+    MessageBoxRequest request;
+    request.text = text;
+    request.title = m_applicationTitle;
+    m_platform.messageBox(request);
+}
+
+void Form1::appendToList(const QStringList &paths)
+{
+    for (const QString &path : paths)
+        ListView1->appendItem(path);
+}
+
+void Form1::PushButton1_Click()
+{
+    ReportingProcedure proc(m_platform, Location::PushButton1Click);
+    QString resultText;
+    OpenFileRequest request;
+    request.title = QStringLiteral("Add File(s) - Hold Ctrl or Shift to select multiple files");
+    request.filter = QStringLiteral("TIFF Files (*.tif*)");
+    request.multiSelect = true;
+    proc.step(100, [&] { resultText = openDialogResultText(m_platform.openFiles(request)); });
+    if (resultText.isEmpty())
+        return;
+    QStringList paths;
+    try {
+        paths = pathsFromOpenDialogResult(resultText);
+    } catch (const AppError &) {
+        // The selection did not fit the dialog's buffer, its one way to fail.
+        showMessage(QStringLiteral("You've selected too many files to add.\r\rPlease try adding via the \"Add All\" button."));
+        return;
+    }
+    proc.step(102, [&] { appendToList(paths); });
+}
+
+void Form1::PushButton8_Click()
+{
+    ReportingProcedure proc(m_platform, Location::PushButton8Click);
+    proc.step(100, [&] {
+        if (m_mousePointer != Pointer::Hourglass)
+            ListView1->clear();
+    });
+}
+
+void Form1::PushButton9_Click()
+{
+    ReportingProcedure proc(m_platform, Location::PushButton9Click);
+    proc.step(100, [&] {
+        for (const QString &path : sampleFilesToAdd(m_settings, ListView1->paths()))
+            ListView1->appendItem(path);
+        MessageBoxRequest question;
+        question.text = QStringLiteral("Would you like this software to open the folder where these sample files "
+                                       "are stored (so that you can view them before working with them)?");
+        question.title = m_applicationTitle;
+        question.buttons = MessageButtons::YesNo;
+        question.defaultAnswer = MessageAnswer::Yes;
+        if (m_platform.messageBox(question) == MessageAnswer::Yes) {
+            // The outcome is not reported: the folder is only offered for a look.
+            m_platform.openWithDesktop(m_platform.programFolder() + pathSeparator() + QStringLiteral("Samples"));
+        }
+    });
+}
+
+void Form1::writeOptionPair(QRadioButton *first, QRadioButton *second)
+{
+    const auto keyOf = [this](QRadioButton *button) {
+        const QRadioButton *buttons[] = {Option1, Option2, Option3, Option4, Option5, Option6};
+        const SettingKey keys[] = {SettingKey::Option1, SettingKey::Option2, SettingKey::Option3,
+                                   SettingKey::Option4, SettingKey::Option5, SettingKey::Option6};
+        for (int i = 0; i < 6; ++i) {
+            if (buttons[i] == button)
+                return keys[i];
+        }
+        Q_UNREACHABLE();
+    };
+    // Option handlers report nothing; a store that cannot be written leaves the screen as it is.
+    skipOnFailure([&] {
+        m_settings.write(keyOf(first), boolToOptionText(first->isChecked()));
+        m_settings.write(keyOf(second), boolToOptionText(second->isChecked()));
+    });
+}
+
+void Form1::Option1_Click() { writeOptionPair(Option1, Option2); }
+void Form1::Option2_Click() { writeOptionPair(Option1, Option2); }
+void Form1::Option3_Click() { writeOptionPair(Option3, Option4); }
+void Form1::Option4_Click() { writeOptionPair(Option3, Option4); }
+
+void Form1::Option5_Click()
+{
+    writeOptionPair(Option5, Option6);
+    Frame6->setEnabled(Option5->isChecked());
+}
+
+void Form1::Option6_Click() { Option5_Click(); }
+
+void Form1::Text1_Change()
+{
+    skipOnFailure([&] { m_settings.write(SettingKey::Text1, Text1->text()); });
+}
+
+void Form1::PushButton4_Click()
+{
+    ReportingProcedure proc(m_platform, Location::PushButton4Click);
+    proc.step(100, [&] { m_lastBrowsedOutputFolder = m_settings.read(SettingKey::LastFolderDot, QString()); });
+    QString chosen;
+    proc.step(102, [&] {
+        chosen = m_platform.browseForFolder(QStringLiteral("Please select folder:"), m_lastBrowsedOutputFolder);
+    });
+    if (chosen.isEmpty())
+        return;
+    proc.step(104, [&] {
+        m_lastBrowsedOutputFolder = chosen;
+        m_settings.write(SettingKey::LastFolderDot, chosen);
+    });
+    proc.step(106, [&] { Text1->setText(chosen.endsWith(pathSeparator()) ? chosen : chosen + pathSeparator()); });
+}
+
+void Form1::PushButton2_Click()
+{
+}
+
+void Form1::PushButton3_Click()
+{
+}
+
+void Form1::ListView1_OLEDragDrop(const QStringList &)
+{
+}
+
+} // namespace kestrune

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <QCursor>
+#include <QWidget>
+
+#include <optional>
+
+class QGroupBox;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+
+namespace kestrune {
+
+class FileListWidget;
+class Platform;
+class SettingsStore;
+
+// The window's pointer values; the hourglass doubles as the busy marker.
+namespace Pointer {
+constexpr int Default = 0;
+constexpr int Arrow = 1;
+constexpr int Hourglass = 11;
+constexpr int Custom = 99;
+}
+
+// The main window: creates the controls, restores the user's choices and wires every control to
+// its handler. The handlers stay short; the work is done in util/, filelist/ and convert/.
+class Form1 : public QWidget
+{
+    Q_OBJECT
+
+public:
+    Form1(Platform &platform, SettingsStore &settings, QWidget *parent = nullptr);
+    ~Form1() override;
+
+    // The start-up sequence; runs once before the window is first shown.
+    void Form_Load();
+
+    void PushButton1_Click();
+    void PushButton2_Click();
+    void PushButton3_Click();
+    void PushButton4_Click();
+    void PushButton8_Click();
+    void PushButton9_Click();
+    void Option1_Click();
+    void Option2_Click();
+    void Option3_Click();
+    void Option4_Click();
+    void Option5_Click();
+    void Option6_Click();
+    void Text1_Change();
+    // Adds dropped files as they are and dropped folders' whole trees.
+    void ListView1_OLEDragDrop(const QStringList &paths);
+
+    // The pointer rule: over push buttons the hand, elsewhere the default, never over the hourglass.
+    void UpdatePointer(bool overPushButton);
+    int mousePointer() const { return m_mousePointer; }
+    void setMousePointer(int value);
+
+    bool isConverting() const { return m_converting; }
+    const QString &applicationTitle() const { return m_applicationTitle; }
+    // Shows a message with an OK button and the application title.
+    void showMessage(const QString &text);
+
+    FileListWidget *ListView1 = nullptr;
+    QProgressBar *ProgressBar1 = nullptr;
+    QPushButton *PushButton1 = nullptr;
+    QPushButton *PushButton2 = nullptr;
+    QPushButton *PushButton3 = nullptr;
+    QPushButton *PushButton4 = nullptr;
+    QPushButton *PushButton8 = nullptr;
+    QPushButton *PushButton9 = nullptr;
+    QGroupBox *Frame2 = nullptr;
+    QGroupBox *Frame3 = nullptr;
+    QGroupBox *Frame5 = nullptr;
+    QGroupBox *Frame6 = nullptr;
+    QRadioButton *Option1 = nullptr;
+    QRadioButton *Option2 = nullptr;
+    QRadioButton *Option3 = nullptr;
+    QRadioButton *Option4 = nullptr;
+    QRadioButton *Option5 = nullptr;
+    QRadioButton *Option6 = nullptr;
+    QLineEdit *Text1 = nullptr;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void createControls();
+    void wireControls();
+    void loadHandPointer();
+    void OpenHomePageAtRandom();
+    QString DesktopFolderWithSlash();
+    void restoreOption(QRadioButton *button, const QString &storedText, void (Form1::*click)());
+    void writeOptionPair(QRadioButton *first, QRadioButton *second);
+    void appendToList(const QStringList &paths);
+
+    Platform &m_platform;
+    SettingsStore &m_settings;
+    QString m_applicationTitle;
+    int m_mousePointer = Pointer::Default;
+    std::optional<QCursor> m_handPointer;
+    bool m_converting = false;
+    QString m_lastBrowsedOutputFolder;
+};
+
+// The title that message boxes without one of their own show: the product name less its last word.
+QString applicationTitleFor(const QString &productName);
+
+} // namespace kestrune

@@ -1,0 +1,8 @@
+#pragma once
+
+// The maker's addresses, kept in one place.
+namespace kestrune::MakerInfo {
+inline constexpr char SupportAddress[] = "support@marrowfen.example";
+inline constexpr char HomePageAddress[] = "https://www.marrowfen.example/kestrune";
+inline constexpr char ProductName[] = "Kestrune";
+}

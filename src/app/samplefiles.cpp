@@ -1,0 +1,103 @@
+#include "app/samplefiles.h"
+
+#include "app/apperror.h"
+#include "app/settingsstore.h"
+#include "platform/platform.h"
+#include "util/paths.h"
+
+#include <QCoreApplication>
+
+namespace kestrune {
+
+namespace {
+
+// The scrambled text is counted in 16-bit signed integers.
+constexpr qsizetype MaxScrambleLength = 32767;
+
+QString scrambleKey(SettingsStore &settings)
+{
+    return settings.read(SettingKey::ScrambleKey, QLatin1String(DefaultScrambleKey));
+}
+
+template<typename Combine>
+QByteArray walk(const QByteArray &bytes, const QByteArray &keyBytes, Combine combine)
+{
+    if (bytes.size() > MaxScrambleLength)
+        throw AppError(ErrorNumber::Overflow, QStringLiteral("Overflow"));
+    if (keyBytes.isEmpty())
+        throw AppError(ErrorNumber::InvalidCall, QStringLiteral("The scrambling key is empty"));
+    QByteArray result;
+    result.reserve(bytes.size());
+    qsizetype k = 0;
+    for (const char byte : bytes) {
+        QCoreApplication::processEvents();
+        const int t = static_cast<unsigned char>(byte);
+        const int c = static_cast<unsigned char>(keyBytes.at(k));
+        k = (k + 1) % keyBytes.size();
+        result.append(static_cast<char>(combine(t, c)));
+    }
+    return result;
+}
+
+} // namespace
+
+QByteArray scrambleBytes(const QByteArray &text, const QByteArray &key)
+{
+    return walk(text, key, [](int t, int c) {
+        const int v = t + c;
+        return v > 255 ? v - 255 : v;
+    });
+}
+
+QByteArray unscrambleBytes(const QByteArray &text, const QByteArray &key)
+{
+    return walk(text, key, [](int t, int c) {
+        const int v = t - c;
+        return v < 1 ? v + 255 : v;
+    });
+}
+
+// Paths travel as their narrow bytes (the system code page on Windows, UTF-8 elsewhere), so any
+// path round-trips; the scrambled bytes are kept one character per byte.
+QString ScrambleText(const QString &text, const QString &key)
+{
+    return QString::fromLatin1(scrambleBytes(text.toLocal8Bit(), key.toLocal8Bit()));
+}
+
+QString UnscrambleText(const QString &text, const QString &key)
+{
+    return QString::fromLocal8Bit(unscrambleBytes(text.toLatin1(), key.toLocal8Bit()));
+}
+
+void RecordSampleFiles(Platform &platform, SettingsStore &settings)
+{
+    const QString samplesFolder = platform.programFolder() + pathSeparator() + QStringLiteral("Samples");
+    QStringList paths;
+    for (const QString &name : ListMatchingFiles(samplesFolder, QStringLiteral("*.*")))
+        paths.append(samplesFolder + pathSeparator() + name);
+    settings.write(SettingKey::Snapshot, ScrambleText(paths.join(QLatin1Char('|')), scrambleKey(settings)));
+}
+
+bool IsInFileList(const QStringList &listed, const QString &path)
+{
+    return listed.contains(path, Qt::CaseSensitive);
+}
+
+QStringList sampleFilesToAdd(SettingsStore &settings, const QStringList &listed)
+{
+    const QString stored = settings.read(SettingKey::Snapshot, QStringLiteral("False"));
+    const QString text = UnscrambleText(stored, scrambleKey(settings));
+    QStringList toAdd;
+    if (text.isEmpty())
+        return toAdd;
+    QStringList known = listed;
+    for (const QString &path : text.split(QLatin1Char('|'))) {
+        if (FileExists(path) && !IsInFileList(known, path)) {
+            toAdd.append(path);
+            known.append(path);
+        }
+    }
+    return toAdd;
+}
+
+} // namespace kestrune

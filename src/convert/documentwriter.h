@@ -1,0 +1,47 @@
+#pragma once
+
+#include "convert/ooxmlparts.h"
+#include "convert/pagesetup.h"
+#include "convert/wordsession.h"
+
+#include <QList>
+
+#include <memory>
+
+class QTemporaryDir;
+
+namespace kestrune {
+
+// Writes the Word document itself (Office Open XML) behind the session's operations.
+// Each picture is kept in a private staging folder from addPicture until the document is
+// discarded, and only copied into the package while saving, so memory does not grow with pages.
+class DocumentWriter : public WordSession
+{
+public:
+    explicit DocumentWriter(const PageSetup &page = PageSetup::forSystemLocale());
+    ~DocumentWriter() override;
+
+    void start() override;
+    void addDocument() override;
+    void addPicture(const QString &fileName, bool linkToFile, bool saveWithDocument) override;
+    void setPictureHeight(qint16 points) override;
+    void setPictureWidth(qint16 points) override;
+    void insertBreak(qint16 type) override;
+    void saveAs(const SaveAsArguments &args) override;
+    void quit() override;
+
+private:
+    void requireDocument(const QString &action) const;
+    DocumentItem &lastPicture(const QString &action);
+    QString stagedPicturePath(qint32 pictureNumber) const;
+    void writePackage(const QString &target, const SaveAsArguments &args);
+
+    PageSetup m_page;
+    bool m_started = false;
+    std::unique_ptr<QTemporaryDir> m_staging; // exists while a document is open
+    QList<DocumentItem> m_items;
+    qint32 m_pictureCount = 0;
+    qsizetype m_lastPicture = -1;
+};
+
+} // namespace kestrune

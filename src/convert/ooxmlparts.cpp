@@ -1,0 +1,277 @@
+#include "convert/ooxmlparts.h"
+
+#include <QBuffer>
+#include <QXmlStreamWriter>
+
+namespace kestrune::ooxml {
+
+namespace {
+
+const QString PackageRelationshipsNs = QStringLiteral("http://schemas.openxmlformats.org/package/2006/relationships");
+const QString OfficeRelationshipsNs = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
+const QString WordNs = QStringLiteral("http://schemas.openxmlformats.org/wordprocessingml/2006/main");
+const QString DrawingNs = QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing");
+const QString DrawingMainNs = QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/main");
+const QString PictureNs = QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/picture");
+
+constexpr qint16 LineBreak = 6;
+constexpr qint16 PageBreak = 7;
+constexpr qint16 ColumnBreak = 8;
+
+QString number(qint64 value)
+{
+    return QString::number(value);
+}
+
+QString imageRelationshipId(qint32 pictureNumber)
+{
+    return QStringLiteral("rIdImage%1").arg(pictureNumber);
+}
+
+const QString SettingsRelationshipId = QStringLiteral("rIdSettings");
+
+template<typename WriteBody>
+QByteArray buildPart(WriteBody writeBody)
+{
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    QXmlStreamWriter xml(&buffer);
+    xml.writeStartDocument(QStringLiteral("1.0"), true);
+    writeBody(xml);
+    xml.writeEndDocument();
+    return data;
+}
+
+void writeRelationship(QXmlStreamWriter &xml, const QString &id, const QString &type, const QString &target)
+{
+    xml.writeEmptyElement(QStringLiteral("Relationship"));
+    xml.writeAttribute(QStringLiteral("Id"), id);
+    xml.writeAttribute(QStringLiteral("Type"), OfficeRelationshipsNs + u'/' + type);
+    xml.writeAttribute(QStringLiteral("Target"), target);
+}
+
+void writeWordAttribute(QXmlStreamWriter &xml, const QString &name, const QString &value)
+{
+    xml.writeAttribute(WordNs, name, value);
+}
+
+void writePicture(QXmlStreamWriter &xml, const DocumentItem &picture)
+{
+    const QString id = number(picture.pictureNumber);
+    const QString cx = number(picture.widthEmu);
+    const QString cy = number(picture.heightEmu);
+
+    xml.writeStartElement(WordNs, QStringLiteral("r"));
+    xml.writeStartElement(WordNs, QStringLiteral("drawing"));
+    xml.writeStartElement(DrawingNs, QStringLiteral("inline"));
+    for (const char *side : {"distT", "distB", "distL", "distR"})
+        xml.writeAttribute(QLatin1String(side), QStringLiteral("0"));
+
+    xml.writeEmptyElement(DrawingNs, QStringLiteral("extent"));
+    xml.writeAttribute(QStringLiteral("cx"), cx);
+    xml.writeAttribute(QStringLiteral("cy"), cy);
+    xml.writeEmptyElement(DrawingNs, QStringLiteral("effectExtent"));
+    for (const char *side : {"l", "t", "r", "b"})
+        xml.writeAttribute(QLatin1String(side), QStringLiteral("0"));
+    xml.writeEmptyElement(DrawingNs, QStringLiteral("docPr"));
+    xml.writeAttribute(QStringLiteral("id"), id);
+    xml.writeAttribute(QStringLiteral("name"), QStringLiteral("Picture %1").arg(picture.pictureNumber));
+    xml.writeStartElement(DrawingNs, QStringLiteral("cNvGraphicFramePr"));
+    xml.writeEmptyElement(DrawingMainNs, QStringLiteral("graphicFrameLocks"));
+    xml.writeAttribute(QStringLiteral("noChangeAspect"), QStringLiteral("1"));
+    xml.writeEndElement();
+
+    xml.writeStartElement(DrawingMainNs, QStringLiteral("graphic"));
+    xml.writeStartElement(DrawingMainNs, QStringLiteral("graphicData"));
+    xml.writeAttribute(QStringLiteral("uri"), PictureNs);
+    xml.writeStartElement(PictureNs, QStringLiteral("pic"));
+
+    xml.writeStartElement(PictureNs, QStringLiteral("nvPicPr"));
+    xml.writeEmptyElement(PictureNs, QStringLiteral("cNvPr"));
+    xml.writeAttribute(QStringLiteral("id"), id);
+    xml.writeAttribute(QStringLiteral("name"), QStringLiteral("image%1.jpg").arg(picture.pictureNumber));
+    xml.writeEmptyElement(PictureNs, QStringLiteral("cNvPicPr"));
+    xml.writeEndElement();
+
+    xml.writeStartElement(PictureNs, QStringLiteral("blipFill"));
+    xml.writeEmptyElement(DrawingMainNs, QStringLiteral("blip"));
+    xml.writeAttribute(OfficeRelationshipsNs, QStringLiteral("embed"), imageRelationshipId(picture.pictureNumber));
+    xml.writeStartElement(DrawingMainNs, QStringLiteral("stretch"));
+    xml.writeEmptyElement(DrawingMainNs, QStringLiteral("fillRect"));
+    xml.writeEndElement();
+    xml.writeEndElement();
+
+    xml.writeStartElement(PictureNs, QStringLiteral("spPr"));
+    xml.writeStartElement(DrawingMainNs, QStringLiteral("xfrm"));
+    xml.writeEmptyElement(DrawingMainNs, QStringLiteral("off"));
+    xml.writeAttribute(QStringLiteral("x"), QStringLiteral("0"));
+    xml.writeAttribute(QStringLiteral("y"), QStringLiteral("0"));
+    xml.writeEmptyElement(DrawingMainNs, QStringLiteral("ext"));
+    xml.writeAttribute(QStringLiteral("cx"), cx);
+    xml.writeAttribute(QStringLiteral("cy"), cy);
+    xml.writeEndElement();
+    xml.writeStartElement(DrawingMainNs, QStringLiteral("prstGeom"));
+    xml.writeAttribute(QStringLiteral("prst"), QStringLiteral("rect"));
+    xml.writeEmptyElement(DrawingMainNs, QStringLiteral("avLst"));
+    xml.writeEndElement();
+    xml.writeEndElement();
+
+    xml.writeEndElement(); // pic
+    xml.writeEndElement(); // graphicData
+    xml.writeEndElement(); // graphic
+    xml.writeEndElement(); // inline
+    xml.writeEndElement(); // drawing
+    xml.writeEndElement(); // r
+}
+
+void writeBreak(QXmlStreamWriter &xml, qint16 type)
+{
+    xml.writeStartElement(WordNs, QStringLiteral("r"));
+    xml.writeEmptyElement(WordNs, QStringLiteral("br"));
+    if (type == PageBreak)
+        writeWordAttribute(xml, QStringLiteral("type"), QStringLiteral("page"));
+    else if (type == ColumnBreak)
+        writeWordAttribute(xml, QStringLiteral("type"), QStringLiteral("column"));
+    xml.writeEndElement();
+}
+
+void writeSection(QXmlStreamWriter &xml, const PageSetup &page)
+{
+    const QString margin = number(page.marginTwips);
+    xml.writeStartElement(WordNs, QStringLiteral("sectPr"));
+    xml.writeEmptyElement(WordNs, QStringLiteral("pgSz"));
+    writeWordAttribute(xml, QStringLiteral("w"), number(page.widthTwips));
+    writeWordAttribute(xml, QStringLiteral("h"), number(page.heightTwips));
+    xml.writeEmptyElement(WordNs, QStringLiteral("pgMar"));
+    for (const char *side : {"top", "right", "bottom", "left"})
+        writeWordAttribute(xml, QLatin1String(side), margin);
+    writeWordAttribute(xml, QStringLiteral("header"), QStringLiteral("720"));
+    writeWordAttribute(xml, QStringLiteral("footer"), QStringLiteral("720"));
+    writeWordAttribute(xml, QStringLiteral("gutter"), QStringLiteral("0"));
+    xml.writeEndElement();
+}
+
+void writeOnOff(QXmlStreamWriter &xml, bool on, const QString &name)
+{
+    if (on)
+        xml.writeEmptyElement(WordNs, name);
+}
+
+} // namespace
+
+bool isInlineBreak(qint16 type)
+{
+    return type == LineBreak || type == PageBreak || type == ColumnBreak;
+}
+
+QString mediaPartName(qint32 pictureNumber)
+{
+    return QStringLiteral("word/media/image%1.jpg").arg(pictureNumber);
+}
+
+QByteArray contentTypes(bool withSettings)
+{
+    return buildPart([withSettings](QXmlStreamWriter &xml) {
+        xml.writeDefaultNamespace(QStringLiteral("http://schemas.openxmlformats.org/package/2006/content-types"));
+        xml.writeStartElement(QStringLiteral("Types"));
+        const auto writeDefault = [&xml](const QString &extension, const QString &type) {
+            xml.writeEmptyElement(QStringLiteral("Default"));
+            xml.writeAttribute(QStringLiteral("Extension"), extension);
+            xml.writeAttribute(QStringLiteral("ContentType"), type);
+        };
+        const auto writeOverride = [&xml](const QString &part, const QString &type) {
+            xml.writeEmptyElement(QStringLiteral("Override"));
+            xml.writeAttribute(QStringLiteral("PartName"), part);
+            xml.writeAttribute(QStringLiteral("ContentType"), type);
+        };
+        writeDefault(QStringLiteral("rels"), QStringLiteral("application/vnd.openxmlformats-package.relationships+xml"));
+        writeDefault(QStringLiteral("xml"), QStringLiteral("application/xml"));
+        writeDefault(QStringLiteral("jpg"), QStringLiteral("image/jpeg"));
+        writeOverride(QStringLiteral("/word/document.xml"),
+                      QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"));
+        if (withSettings)
+            writeOverride(QStringLiteral("/word/settings.xml"),
+                          QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.settings+xml"));
+        xml.writeEndElement();
+    });
+}
+
+QByteArray packageRelationships()
+{
+    return buildPart([](QXmlStreamWriter &xml) {
+        xml.writeDefaultNamespace(PackageRelationshipsNs);
+        xml.writeStartElement(QStringLiteral("Relationships"));
+        writeRelationship(xml, QStringLiteral("rIdDocument"), QStringLiteral("officeDocument"),
+                          QStringLiteral("word/document.xml"));
+        xml.writeEndElement();
+    });
+}
+
+QByteArray settings(const DocumentSettings &values)
+{
+    return buildPart([&values](QXmlStreamWriter &xml) {
+        xml.writeNamespace(WordNs, QStringLiteral("w"));
+        xml.writeStartElement(WordNs, QStringLiteral("settings"));
+        // The schema fixes the order of these elements.
+        if (values.readOnlyRecommended) {
+            xml.writeEmptyElement(WordNs, QStringLiteral("writeProtection"));
+            writeWordAttribute(xml, QStringLiteral("recommended"), QStringLiteral("1"));
+        }
+        writeOnOff(xml, values.embedTrueTypeFonts, QStringLiteral("embedTrueTypeFonts"));
+        writeOnOff(xml, values.saveFormsData, QStringLiteral("saveFormsData"));
+        if (values.lockComments) {
+            xml.writeEmptyElement(WordNs, QStringLiteral("documentProtection"));
+            writeWordAttribute(xml, QStringLiteral("edit"), QStringLiteral("comments"));
+            writeWordAttribute(xml, QStringLiteral("enforcement"), QStringLiteral("1"));
+        }
+        xml.writeEndElement();
+    });
+}
+
+bool writeDocument(QIODevice *device, const QList<DocumentItem> &items, const PageSetup &page)
+{
+    QXmlStreamWriter xml(device);
+    xml.writeStartDocument(QStringLiteral("1.0"), true);
+    xml.writeNamespace(WordNs, QStringLiteral("w"));
+    xml.writeNamespace(OfficeRelationshipsNs, QStringLiteral("r"));
+    xml.writeNamespace(DrawingNs, QStringLiteral("wp"));
+    xml.writeNamespace(DrawingMainNs, QStringLiteral("a"));
+    xml.writeNamespace(PictureNs, QStringLiteral("pic"));
+    xml.writeStartElement(WordNs, QStringLiteral("document"));
+    xml.writeStartElement(WordNs, QStringLiteral("body"));
+
+    // Every picture and break goes into the one paragraph that holds the insertion point.
+    xml.writeStartElement(WordNs, QStringLiteral("p"));
+    for (const DocumentItem &item : items) {
+        if (item.kind == DocumentItem::Kind::Picture)
+            writePicture(xml, item);
+        else
+            writeBreak(xml, item.breakType);
+    }
+    xml.writeEndElement();
+
+    writeSection(xml, page);
+    xml.writeEndElement(); // body
+    xml.writeEndElement(); // document
+    xml.writeEndDocument();
+    return !xml.hasError();
+}
+
+bool writeDocumentRelationships(QIODevice *device, qint32 pictureCount, bool withSettings)
+{
+    QXmlStreamWriter xml(device);
+    xml.writeStartDocument(QStringLiteral("1.0"), true);
+    xml.writeDefaultNamespace(PackageRelationshipsNs);
+    xml.writeStartElement(QStringLiteral("Relationships"));
+    for (qint32 n = 1; n <= pictureCount; ++n)
+        writeRelationship(xml, imageRelationshipId(n), QStringLiteral("image"),
+                          QStringLiteral("media/image%1.jpg").arg(n));
+    if (withSettings)
+        writeRelationship(xml, SettingsRelationshipId, QStringLiteral("settings"), QStringLiteral("settings.xml"));
+    xml.writeEndElement();
+    xml.writeEndDocument();
+    return !xml.hasError();
+}
+
+} // namespace kestrune::ooxml

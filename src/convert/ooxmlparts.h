@@ -1,0 +1,55 @@
+#pragma once
+
+#include "convert/pagesetup.h"
+
+#include <QByteArray>
+#include <QList>
+
+class QIODevice;
+
+namespace kestrune {
+
+// One piece of the document's single running paragraph: an inline picture or a break.
+struct DocumentItem
+{
+    enum class Kind : quint8 { Picture, Break };
+
+    Kind kind = Kind::Picture;
+    qint16 breakType = 0;      // Word's break type, for a break
+    qint32 pictureNumber = 0;  // 1-based; the picture is stored as word/media/image<number>.jpg
+    qint64 widthEmu = 0;
+    qint64 heightEmu = 0;
+};
+
+// Document settings that the save can switch on; a package without them has no settings part.
+struct DocumentSettings
+{
+    bool lockComments = false;
+    bool readOnlyRecommended = false;
+    bool embedTrueTypeFonts = false;
+    bool saveFormsData = false;
+
+    bool isDefault() const { return !lockComments && !readOnlyRecommended && !embedTrueTypeFonts && !saveFormsData; }
+};
+
+// The XML parts of a WordprocessingML package that holds only inline JPEG pictures and breaks.
+namespace ooxml {
+
+constexpr qint64 EmuPerPoint = 12700;
+constexpr qint64 EmuPerInch = 914400;
+constexpr qint64 EmuPerTwip = 635;
+
+// Word's break types that fit into a running paragraph: line (6), page (7) and column (8).
+bool isInlineBreak(qint16 type);
+
+QString mediaPartName(qint32 pictureNumber); // "word/media/image<number>.jpg"
+
+QByteArray contentTypes(bool withSettings);
+QByteArray packageRelationships();
+QByteArray settings(const DocumentSettings &values);
+// The two parts that grow with the number of pictures are streamed; false when the device fails.
+bool writeDocument(QIODevice *device, const QList<DocumentItem> &items, const PageSetup &page);
+bool writeDocumentRelationships(QIODevice *device, qint32 pictureCount, bool withSettings);
+
+} // namespace ooxml
+} // namespace kestrune

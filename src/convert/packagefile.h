@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+struct zip;
+
+namespace kestrune {
+
+// A zip package written under its final name in one step: libzip writes a temporary file beside
+// it and renames that into place on commit(), so a failed write leaves an existing file untouched
+// and no partial file behind. Member files are streamed from disk only while committing.
+class PackageFile
+{
+public:
+    // Throws AppError ("Cannot save <path>: <reason>") for every failure.
+    explicit PackageFile(const QString &path);
+    ~PackageFile();
+    PackageFile(const PackageFile &) = delete;
+    PackageFile &operator=(const PackageFile &) = delete;
+
+    void addData(const QString &name, const QByteArray &data);
+    // A stored member is copied as it is; use it for data that is compressed already (JPEG).
+    void addFile(const QString &name, const QString &sourcePath, bool store);
+    void commit();
+
+private:
+    [[noreturn]] void fail(const QString &reason) const;
+    void add(const QString &name, struct zip_source *source, bool store);
+
+    QString m_path;
+    struct zip *m_archive = nullptr;
+    QList<QByteArray> m_buffers; // libzip reads them only in commit()
+};
+
+} // namespace kestrune

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+namespace kestrune {
+
+// The ten named arguments of the document save, with the values the conversion run passes.
+struct SaveAsArguments
+{
+    QString fileName;
+    bool lockComments = false;
+    QString password;
+    bool addToRecentFiles = true;
+    QString writePassword;
+    bool readOnlyRecommended = false;
+    bool embedTrueTypeFonts = false;
+    bool saveNativePictureFormat = false;
+    bool saveFormsData = false;
+    bool saveAsAOCELetter = false;
+};
+
+// The seven document operations the conversion run uses, so the run can also be driven against a
+// recording double. Every operation may throw AppError; the run reports each failure and goes on.
+class WordSession
+{
+public:
+    virtual ~WordSession() = default;
+
+    virtual void start() = 0;
+    virtual void addDocument() = 0;
+    // Inserts the picture at the insertion point; the caller may delete the file right after.
+    virtual void addPicture(const QString &fileName, bool linkToFile, bool saveWithDocument) = 0;
+    // Size of the picture inserted last, in points.
+    virtual void setPictureHeight(qint16 points) = 0;
+    virtual void setPictureWidth(qint16 points) = 0;
+    // Inserts a break of Word's type number at the insertion point (7 is a page break).
+    virtual void insertBreak(qint16 type) = 0;
+    virtual void saveAs(const SaveAsArguments &args) = 0;
+    virtual void quit() = 0;
+};
+
+} // namespace kestrune

@@ -1,0 +1,26 @@
+#include "filelist/droppedpaths.h"
+
+#include <QDir>
+#include <QMimeData>
+#include <QUrl>
+
+namespace kestrune {
+
+QStringList localPathsOf(const QMimeData *data)
+{
+    QStringList paths;
+    if (!data || !data->hasUrls())
+        return paths;
+    for (const QUrl &url : data->urls()) {
+        if (url.isLocalFile())
+            paths.append(QDir::toNativeSeparators(url.toLocalFile()));
+    }
+    return paths;
+}
+
+bool carriesLocalFiles(const QMimeData *data)
+{
+    return !localPathsOf(data).isEmpty();
+}
+
+} // namespace kestrune

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QPersistentModelIndex>
+#include <QTreeWidget>
+
+#include <functional>
+
+namespace kestrune {
+
+class Platform;
+
+// ListView1: the list of input files. One column, one full path per item, no sorting.
+// Items can be removed (Delete key, double-click) and rearranged by moving the mouse with a
+// button held, which carries the clicked item's text along one row at a time.
+class FileListWidget : public QTreeWidget
+{
+    Q_OBJECT
+
+public:
+    explicit FileListWidget(Platform &platform, QWidget *parent = nullptr);
+
+    // Creates the one column "TIFF File(s)", 7000 twips wide.
+    void createColumn();
+    // The one way items enter the list.
+    void appendItem(const QString &path);
+    QStringList paths() const;
+    QString pathAt(int row) const;
+
+    // Asked before removing items: true while a long operation shows the hourglass.
+    std::function<bool()> isBusy;
+    // Called on every mouse move over the list, so the window can restore its default pointer.
+    std::function<void()> mouseMovedOverList;
+    // Called with the local paths of a drop; set by the window.
+    std::function<void(const QStringList &)> pathsDropped;
+
+    // The handlers behind the list's events, callable directly by tests.
+    void removeSelectedItem();
+    void itemPressed(QTreeWidgetItem *item);
+    void buttonDown();
+    void buttonUp();
+    void pointerMoved(const QPoint &listPosition);
+
+    QPersistentModelIndex movingItem() const { return m_movingItem; }
+    bool isButtonDown() const { return m_buttonDown; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    void scrollForScreenRow(int row, int screenRow);
+
+    Platform &m_platform;
+    bool m_buttonDown = false;
+    QPersistentModelIndex m_movingItem;
+};
+
+} // namespace kestrune

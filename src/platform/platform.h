@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+
+namespace kestrune {
+
+// Buttons and icons of a message box; the values are the classic message-box codes.
+enum class MessageButtons { Ok = 0, YesNo = 4 };
+enum class MessageIcon { None = 0, Warning = 48 };
+enum class MessageAnswer { Ok = 1, Yes = 6, No = 7 };
+
+struct MessageBoxRequest
+{
+    QString text;
+    QString title;
+    MessageButtons buttons = MessageButtons::Ok;
+    MessageIcon icon = MessageIcon::None;
+    MessageAnswer defaultAnswer = MessageAnswer::Ok;
+};
+
+struct OpenFileRequest
+{
+    QString title;
+    QString filter;          // Qt filter form, e.g. "TIFF Files (*.tif*)"
+    bool multiSelect = true;
+};
+
+// Everything that shows, asks or reaches outside the program goes through this interface,
+// so that the logic above it runs the same under tests with the scripted double.
+class Platform
+{
+public:
+    virtual ~Platform() = default;
+
+    virtual MessageAnswer messageBox(const MessageBoxRequest &request) = 0;
+    // Returns the entered text; the empty string when the user cancels.
+    virtual QString inputBox(const QString &prompt, const QString &title, const QString &defaultText) = 0;
+    // Returns the chosen files as full native paths; empty on cancel.
+    virtual QStringList openFiles(const OpenFileRequest &request) = 0;
+    // Returns the chosen folder's native path, the empty string on cancel.
+    virtual QString browseForFolder(const QString &title, const QString &startFolder) = 0;
+    // Opens a folder or web address with the desktop's default handler.
+    virtual bool openWithDesktop(const QString &target) = 0;
+    virtual QPoint cursorPosition() = 0;
+    // A number r with 0 <= r < 1.
+    virtual double random() = 0;
+    virtual QString environment(const QString &name) = 0;
+    // The user's desktop folder, without a trailing separator; empty when unknown.
+    virtual QString desktopFolder() = 0;
+    // The folder the program file stands in, without a trailing separator.
+    virtual QString programFolder() = 0;
+};
+
+} // namespace kestrune

@@ -1,0 +1,99 @@
+#include "platform/qtplatform.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace kestrune {
+
+MessageAnswer QtPlatform::messageBox(const MessageBoxRequest &request)
+{
+    QMessageBox box(m_owner);
+    box.setWindowTitle(request.title);
+    // The program's texts use lone carriage returns as line breaks.
+    QString text = request.text;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    box.setText(text);
+    box.setIcon(request.icon == MessageIcon::Warning ? QMessageBox::Warning : QMessageBox::NoIcon);
+    if (request.buttons == MessageButtons::YesNo) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(request.defaultAnswer == MessageAnswer::No ? QMessageBox::No : QMessageBox::Yes);
+    } else {
+        box.setStandardButtons(QMessageBox::Ok);
+    }
+    const int result = box.exec();
+    if (result == QMessageBox::Yes)
+        return MessageAnswer::Yes;
+    if (result == QMessageBox::No)
+        return MessageAnswer::No;
+    return MessageAnswer::Ok;
+}
+
+QString QtPlatform::inputBox(const QString &prompt, const QString &title, const QString &defaultText)
+{
+    QString text = prompt;
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    bool accepted = false;
+    const QString answer = QInputDialog::getText(m_owner, title, text, QLineEdit::Normal, defaultText, &accepted);
+    return accepted ? answer : QString();
+}
+
+QStringList QtPlatform::openFiles(const OpenFileRequest &request)
+{
+    QStringList files;
+    if (request.multiSelect)
+        files = QFileDialog::getOpenFileNames(m_owner, request.title, QString(), request.filter);
+    else
+        files.append(QFileDialog::getOpenFileName(m_owner, request.title, QString(), request.filter));
+    files.removeAll(QString());
+    for (QString &file : files)
+        file = QDir::toNativeSeparators(file);
+    return files;
+}
+
+QString QtPlatform::browseForFolder(const QString &title, const QString &startFolder)
+{
+    const QString start = QFileInfo(startFolder).isDir() ? startFolder : QString();
+    const QString chosen = QFileDialog::getExistingDirectory(m_owner, title, start);
+    if (chosen.isEmpty())
+        return {};
+    QString native = QDir::toNativeSeparators(QDir::cleanPath(chosen));
+    // A root keeps its separator; other folders come without one at the end.
+    if (native.size() > 1 && native.endsWith(QDir::separator()) && !QDir(native).isRoot())
+        native.chop(1);
+    return native;
+}
+
+bool QtPlatform::openWithDesktop(const QString &target)
+{
+    const QUrl url = target.contains(QLatin1String("://")) ? QUrl(target) : QUrl::fromLocalFile(target);
+    return QDesktopServices::openUrl(url);
+}
+
+QPoint QtPlatform::cursorPosition() { return QCursor::pos(); }
+
+double QtPlatform::random() { return m_random.generateDouble(); }
+
+QString QtPlatform::environment(const QString &name) { return qEnvironmentVariable(name.toLocal8Bit().constData()); }
+
+QString QtPlatform::desktopFolder()
+{
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (desktop.isEmpty())
+        return {};
+    return QDir::toNativeSeparators(QDir::cleanPath(desktop));
+}
+
+QString QtPlatform::programFolder()
+{
+    return QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
+}
+
+} // namespace kestrune

@@ -1,0 +1,39 @@
+#include "util/filecopy.h"
+
+#include "util/paths.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace kestrune {
+
+void CopyFileChecked(const QString &source, const QString &destination)
+{
+    if (source.trimmed().isEmpty() || destination.trimmed().isEmpty())
+        return;
+    const QString from = CleanPath(source);
+    const QString to = CleanPath(destination);
+    // "?" and "*" are not treated as a pattern: where file names may hold them they name one
+    // file, and where they may not, a pattern never passes the existence test below anyway.
+    if (FileExistsOnDisk(from) && FolderExists(FolderOfPath(to)))
+        CopyFileFso(from, to);
+}
+
+void CopyFileFso(const QString &source, const QString &destination)
+{
+    const QFileInfo target(destination);
+    // Replacing the destination first would destroy a source that is the destination itself.
+    if (target.isDir() || isSameFile(source, destination))
+        return;
+    if (target.exists() || target.isSymLink())
+        ForceDeleteFile(destination);
+    QFile::copy(source, destination);
+}
+
+bool isSameFile(const QString &first, const QString &second)
+{
+    const QString canonical = QFileInfo(first).canonicalFilePath();
+    return !canonical.isEmpty() && canonical == QFileInfo(second).canonicalFilePath();
+}
+
+} // namespace kestrune

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QChar>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace kestrune {
+
+// The path separator every routine works with: "\" on Windows, "/" elsewhere.
+QChar pathSeparator();
+
+// True when the path names an existing folder; false for files, missing paths and "".
+bool FolderExists(const QString &path);
+// The path up to and including its last separator; "" when it has none.
+QString FolderOfPath(const QString &path);
+// The part after the last separator; the whole path when it has none.
+QString FileNameOfPath(const QString &path);
+// Deletes a file, forcing read-only files; never reports anything. Lets the window breathe once.
+void DeleteFileQuietly(const QString &path);
+// Deletes a file even when it is read-only; never reports anything.
+void ForceDeleteFile(const QString &path);
+// Collapses doubled separators; a path that starts with a separator comes back starting with
+// exactly two on Windows (network paths) and one elsewhere.
+QString CleanPath(const QString &path);
+// Names (not paths) of the existing files in a folder that match a wildcard pattern, letter case
+// ignored, hidden files included, folders never; in the directory's own order. Throws AppError
+// when the folder cannot be read.
+QStringList ListMatchingFiles(const QString &folder, const QString &pattern);
+// True when the path names an existing file (not a folder).
+bool FileExistsOnDisk(const QString &path);
+// True when the path names an existing file or folder.
+bool FileExists(const QString &path);
+
+// The Windows attribute value of a path (hidden 2, system 4, directory 16, archive 32, reparse
+// point 1024, read-only 1), built from POSIX facts where there are no such attributes.
+std::optional<int> FileAttributes(const QString &path);
+
+namespace Attribute {
+constexpr int ReadOnly = 1;
+constexpr int Hidden = 2;
+constexpr int System = 4;
+constexpr int Directory = 16;
+constexpr int Archive = 32;
+constexpr int ReparsePoint = 1024;
+}
+
+} // namespace kestrune
