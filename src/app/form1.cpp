@@ -5,11 +5,14 @@
 #include "app/makerinfo.h"
 #include "app/samplefiles.h"
 #include "app/settingsstore.h"
+#include "convert/conversionrun.h"
+#include "convert/documentwriter.h"
 #include "filelist/filelistwidget.h"
 #include "filelist/opendialogadder.h"
 #include "platform/platform.h"
 #include "util/paths.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -51,6 +54,31 @@ QFont buttonFont()
 
 } // namespace
 
+// Lets the conversion run read the controls and show its progress on this window.
+class Form1::RunControlsAdapter : public RunControls
+{
+public:
+    explicit RunControlsAdapter(Form1 &form) : m_form(form) {}
+
+    int itemCount() const override { return m_form.ListView1->topLevelItemCount(); }
+    QString itemText(int i) const override { return m_form.ListView1->pathAt(i - 1); }
+    bool combineSelected() const override { return m_form.Option1->isChecked(); }
+    bool autosizeSelected() const override { return m_form.Option4->isChecked(); }
+    bool saveToFolderSelected() const override { return m_form.Option5->isChecked(); }
+    bool saveBesideOriginalSelected() const override { return m_form.Option6->isChecked(); }
+    QString outputFolderText() const override { return m_form.Text1->text(); }
+    void setProgress(double percent, const QString &text) override
+    {
+        m_form.ProgressBar1->setValue(qRound(percent));
+        m_form.ProgressBar1->setFormat(text);
+    }
+    void setPointer(int pointer) override { m_form.setMousePointer(pointer); }
+    void showMessage(const QString &text) override { m_form.showMessage(text); }
+
+private:
+    Form1 &m_form;
+};
+
 QString applicationTitleFor(const QString &productName)
 {
     QString title = productName;
@@ -69,9 +97,25 @@ Form1::Form1(Platform &platform, SettingsStore &settings, QWidget *parent)
 {
     createControls();
     wireControls();
+    m_runControls = std::make_unique<RunControlsAdapter>(*this);
+    m_run = std::make_unique<ConversionRun>(m_platform, *m_runControls,
+                                            [] { return std::make_unique<DocumentWriter>(); });
 }
 
 Form1::~Form1() = default;
+
+bool Form1::isConverting() const
+{
+    return m_run->isConverting();
+}
+
+void Form1::closeEvent(QCloseEvent *event)
+{
+    // Closing ends the program: a run in progress stops at its next page and removes its
+    // working files, and no half-made document is saved.
+    m_run->requestStop();
+    QWidget::closeEvent(event);
+}
 
 void Form1::createControls()
 {
@@ -443,6 +487,7 @@ void Form1::PushButton4_Click()
 
 void Form1::PushButton2_Click()
 {
+    m_run->PushButton2_Click();
 }
 
 void Form1::PushButton3_Click()

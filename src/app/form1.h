@@ -3,6 +3,7 @@
 #include <QCursor>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class QGroupBox;
@@ -13,6 +14,7 @@ class QRadioButton;
 
 namespace kestrune {
 
+class ConversionRun;
 class FileListWidget;
 class Platform;
 class SettingsStore;
@@ -59,7 +61,7 @@ public:
     int mousePointer() const { return m_mousePointer; }
     void setMousePointer(int value);
 
-    bool isConverting() const { return m_converting; }
+    bool isConverting() const;
     const QString &applicationTitle() const { return m_applicationTitle; }
     // Shows a message with an OK button and the application title.
     void showMessage(const QString &text);
@@ -86,6 +88,7 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void createControls();
@@ -102,7 +105,9 @@ private:
     QString m_applicationTitle;
     int m_mousePointer = Pointer::Default;
     std::optional<QCursor> m_handPointer;
-    bool m_converting = false;
+    class RunControlsAdapter;
+    std::unique_ptr<RunControlsAdapter> m_runControls;
+    std::unique_ptr<ConversionRun> m_run;
     QString m_lastBrowsedOutputFolder;
 };
 

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace kestrune {
+
+class Platform;
+class WordSession;
+
+// What the run reads from the window and shows on it. The window implements it; the run reads
+// the controls themselves, at the moments it needs them, so changes during a run take effect.
+class RunControls
+{
+public:
+    virtual ~RunControls() = default;
+    virtual int itemCount() const = 0;
+    // The text of list item i, 1-based; "" when there is no such item.
+    virtual QString itemText(int i) const = 0;
+    virtual bool combineSelected() const = 0;            // Option1
+    virtual bool autosizeSelected() const = 0;           // Option4
+    virtual bool saveToFolderSelected() const = 0;       // Option5
+    virtual bool saveBesideOriginalSelected() const = 0; // Option6
+    virtual QString outputFolderText() const = 0;        // Text1
+    virtual void setProgress(double percent, const QString &text) = 0;
+    virtual void setPointer(int pointer) = 0;
+    // A message with an OK button and the application title.
+    virtual void showMessage(const QString &text) = 0;
+};
+
+using WordSessionFactory = std::function<std::unique_ptr<WordSession>()>;
+
+// "Start Converting": converts every listed TIFF file into one combined document or one document
+// per file, reporting each failing statement and going on, so every run reaches its clean-up.
+class ConversionRun
+{
+public:
+    ConversionRun(Platform &platform, RunControls &controls, WordSessionFactory wordFactory);
+
+    void PushButton2_Click();
+    bool isConverting() const { return m_converting; }
+    // Asks a run in progress to stop before its next page; nothing half-written is saved.
+    void requestStop() { m_stopRequested = true; }
+
+private:
+    struct Context;
+    void runCombined(Context &context);
+    void runSeparate(Context &context);
+    void placePages(Context &context, WordSession *word, const QString &tiffPath, int firstLine);
+    void startDocument(Context &context, std::unique_ptr<WordSession> &word, int firstLine);
+    void saveDocument(Context &context, WordSession *word, const QString &outputPath, int firstLine);
+    void showFileProgress(Context &context, int i, const QString &tiffPath, int firstLine);
+
+    Platform &m_platform;
+    RunControls &m_controls;
+    WordSessionFactory m_wordFactory;
+    bool m_converting = false;
+    bool m_stopRequested = false;
+};
+
+} // namespace kestrune

@@ -1,0 +1,64 @@
+#include "convert/outputnames.h"
+
+#include "util/paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace kestrune {
+
+namespace {
+
+const QString DocExtension = QStringLiteral(".doc");
+
+// Names the file a path stands for, whether it exists yet or not, so that "a//b.doc",
+// "a/./b.doc" and a path through a linked folder all count as one.
+QString identity(const QString &path)
+{
+    const QFileInfo info(CleanPath(path));
+    const QString folder = info.absoluteDir().canonicalPath();
+    return folder.isEmpty() ? info.absoluteFilePath() : folder + QLatin1Char('/') + info.fileName();
+}
+
+} // namespace
+
+QString StripExtension(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot >= 1 ? name.left(dot) : name;
+}
+
+QString combinedOutputPath(const QString &folder)
+{
+    return CleanPath(folder + pathSeparator() + QStringLiteral("convert_result") + DocExtension);
+}
+
+QString separateOutputPath(const QString &folder, const QString &tiffPath)
+{
+    return CleanPath(folder + pathSeparator() + StripExtension(FileNameOfPath(tiffPath)) + DocExtension);
+}
+
+OutputNames::OutputNames(const QStringList &inputPaths)
+{
+    for (const QString &input : inputPaths)
+        m_inputs.insert(identity(input));
+}
+
+bool OutputNames::taken(const QString &path) const
+{
+    const QString id = identity(path);
+    return m_written.contains(id) || m_inputs.contains(id);
+}
+
+QString OutputNames::claim(const QString &path)
+{
+    QString candidate = path;
+    const QString stem = path.endsWith(DocExtension) ? path.chopped(DocExtension.size()) : path;
+    const QString extension = path.endsWith(DocExtension) ? DocExtension : QString();
+    for (int n = 2; taken(candidate); ++n)
+        candidate = QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(extension);
+    m_written.insert(identity(candidate));
+    return candidate;
+}
+
+} // namespace kestrune
