@@ -1,0 +1,73 @@
+#include "jpegwriter.h"
+
+#include "converterror.h"
+
+#include <string>
+
+namespace kestrune::nconvert {
+
+// Every entry point sets the jump target first and keeps only trivial locals, so jumping back
+// out of libjpeg skips no destructor.
+JpegWriter::JpegWriter(std::FILE *out, const JpegShape &shape)
+{
+    m_info.err = jpeg_std_error(&m_error.base);
+    m_error.base.error_exit = &JpegWriter::onError;
+    m_error.base.output_message = &JpegWriter::onMessage;
+    if (setjmp(m_error.jump)) {
+        // The destructor does not run for a constructor that throws.
+        jpeg_destroy_compress(&m_info);
+        fail();
+    }
+    jpeg_create_compress(&m_info);
+    jpeg_stdio_dest(&m_info, out);
+    m_info.image_width = shape.width;
+    m_info.image_height = shape.height;
+    m_info.input_components = shape.components;
+    m_info.in_color_space = shape.components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&m_info);
+    jpeg_set_quality(&m_info, 90, TRUE);
+    m_info.write_JFIF_header = TRUE;
+    m_info.density_unit = static_cast<UINT8>(shape.densityUnit);
+    m_info.X_density = shape.densityX;
+    m_info.Y_density = shape.densityY;
+    jpeg_start_compress(&m_info, TRUE);
+}
+
+JpegWriter::~JpegWriter()
+{
+    jpeg_destroy_compress(&m_info);
+}
+
+void JpegWriter::putRow(const std::uint8_t *row)
+{
+    if (setjmp(m_error.jump))
+        fail();
+    JSAMPROW rows[1] = {const_cast<JSAMPROW>(row)};
+    jpeg_write_scanlines(&m_info, rows, 1);
+}
+
+void JpegWriter::finish()
+{
+    if (setjmp(m_error.jump))
+        fail();
+    jpeg_finish_compress(&m_info);
+}
+
+void JpegWriter::fail() const
+{
+    throw ConvertError(std::string("cannot write the JPEG file: ") + m_error.message);
+}
+
+void JpegWriter::onError(j_common_ptr info)
+{
+    auto *error = reinterpret_cast<ErrorManager *>(info->err);
+    (*info->err->format_message)(info, error->message);
+    std::longjmp(error->jump, 1);
+}
+
+void JpegWriter::onMessage(j_common_ptr)
+{
+    // libjpeg's warnings would otherwise go to stderr, which carries only the one error line.
+}
+
+} // namespace kestrune::nconvert

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+
+namespace kestrune::nconvert {
+
+// The largest page converted; bigger ones are refused before anything is allocated.
+inline constexpr std::uint64_t kMaxPixels = std::uint64_t(1) << 30;
+// More samples than colour plus a few extra channels is a damaged or hostile file.
+inline constexpr int kMaxSamplesPerPixel = 8;
+// No single decoding buffer may grow beyond this, whatever the strip or tile layout claims.
+inline constexpr std::uint64_t kMaxBufferBytes = std::uint64_t(4) << 30;
+
+enum class ColourModel { Gray, GrayInverted, Rgb, Palette, Cmyk, Other };
+
+// How the first page's samples are stored, as far as the decoders need to know.
+struct PageLayout
+{
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    int bitsPerSample = 0;
+    int samplesPerPixel = 0;
+    bool separatePlanes = false;
+    bool tiled = false;
+    ColourModel model = ColourModel::Other;
+    int colourChannels = 0;
+    int alphaSample = -1; // index of the alpha sample, -1 without alpha
+    bool alphaAssociated = false;
+
+    bool grayOutput() const { return model == ColourModel::Gray || model == ColourModel::GrayInverted; }
+    int outputComponents() const { return grayOutput() ? 1 : 3; }
+};
+
+} // namespace kestrune::nconvert

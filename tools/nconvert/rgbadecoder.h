@@ -1,0 +1,16 @@
+#pragma once
+
+#include "pagelayout.h"
+
+typedef struct tiff TIFF;
+
+namespace kestrune::nconvert {
+
+class RowSink;
+class TiffDiagnostics;
+
+// Decodes any other page libtiff's RGBA reader understands (old-style JPEG, YCbCr, CIE Lab, ...),
+// one strip or tile row at a time, with alpha laid over white.
+void readRgba(TIFF *tif, const PageLayout &layout, const TiffDiagnostics &diagnostics, RowSink &sink);
+
+} // namespace kestrune::nconvert

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+
+typedef struct tiff TIFF;
+struct TIFFOpenOptions;
+
+namespace kestrune::nconvert {
+
+// Collects libtiff's messages for one open file. Warnings never stop a conversion: files with harmless
+// oddities (unknown tags, old-style codes) still convert. Any error means the page is damaged, so every
+// decoding step checks it and the conversion fails rather than writing a partial picture.
+class TiffDiagnostics
+{
+public:
+    // Opens `path` with this object's handlers; throws ConvertError when libtiff cannot open it.
+    TIFF *open(const char *path);
+
+    // Throws ConvertError "<what>: <first libtiff error>" when an error has been reported.
+    void check(const std::string &what) const;
+
+    // Throws ConvertError for a step that failed, with libtiff's reason when it gave one (its last
+    // warning when a decoder gave up without reporting an error).
+    [[noreturn]] void fail(const std::string &what) const;
+
+private:
+    static int onError(TIFF *, void *self, const char *module, const char *format, va_list args);
+    static int onWarning(TIFF *, void *self, const char *module, const char *format, va_list args);
+
+    bool m_failed = false;
+    std::string m_firstError;
+    std::string m_lastWarning;
+};
+
+} // namespace kestrune::nconvert

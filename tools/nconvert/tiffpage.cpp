@@ -1,0 +1,177 @@
+#include "tiffpage.h"
+
+#include "converterror.h"
+#include "directdecoder.h"
+#include "rgbadecoder.h"
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace kestrune::nconvert {
+
+namespace {
+
+std::uint16_t densityValue(double value)
+{
+    return static_cast<std::uint16_t>(std::clamp(std::lround(value), 1L, 65535L));
+}
+
+} // namespace
+
+TiffPage::TiffPage(const char *path)
+{
+    m_tif = m_diagnostics.open(path);
+    // libtiff opens some damaged directories after reporting an error; such a page is not trusted.
+    m_diagnostics.check("the image directory is damaged");
+    readLayout();
+    readDensity();
+    m_diagnostics.check("the image directory is damaged");
+}
+
+TiffPage::~TiffPage()
+{
+    if (m_tif)
+        TIFFClose(m_tif);
+}
+
+void TiffPage::readLayout()
+{
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    if (!TIFFGetField(m_tif, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(m_tif, TIFFTAG_IMAGELENGTH, &height))
+        m_diagnostics.fail("the image size is missing");
+    if (width == 0 || height == 0)
+        throw ConvertError("the image has no pixels");
+    // Refused before any decoding buffer exists, so a forged size cannot exhaust memory.
+    if (std::uint64_t(width) * height > kMaxPixels) {
+        throw ConvertError("the image is " + std::to_string(width) + " x " + std::to_string(height)
+                           + " pixels, more than the limit of " + std::to_string(kMaxPixels) + " pixels");
+    }
+
+    std::uint16_t samples = 1;
+    std::uint16_t bits = 1;
+    std::uint16_t sampleFormat = SAMPLEFORMAT_UINT;
+    std::uint16_t planar = PLANARCONFIG_CONTIG;
+    std::uint16_t compression = COMPRESSION_NONE;
+    std::uint16_t photometric = 0;
+    std::uint16_t inkSet = INKSET_CMYK;
+    std::uint16_t orientation = ORIENTATION_TOPLEFT;
+    std::uint16_t extraCount = 0;
+    std::uint16_t *extraTypes = nullptr;
+    TIFFGetFieldDefaulted(m_tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(m_tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(m_tif, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
+    TIFFGetFieldDefaulted(m_tif, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(m_tif, TIFFTAG_COMPRESSION, &compression);
+    TIFFGetFieldDefaulted(m_tif, TIFFTAG_INKSET, &inkSet);
+    TIFFGetFieldDefaulted(m_tif, TIFFTAG_ORIENTATION, &orientation);
+    TIFFGetFieldDefaulted(m_tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes);
+    if (!TIFFGetField(m_tif, TIFFTAG_PHOTOMETRIC, &photometric))
+        m_diagnostics.fail("the colour interpretation is missing");
+    if (samples < 1 || samples > kMaxSamplesPerPixel) {
+        throw ConvertError("the image has " + std::to_string(samples) + " samples per pixel, more than the "
+                           + std::to_string(kMaxSamplesPerPixel) + " supported");
+    }
+    if (bits < 1 || bits > 64)
+        throw ConvertError("the image has " + std::to_string(bits) + " bits per sample");
+
+    m_orientation = orientation >= 1 && orientation <= 8 ? orientation : 1;
+    m_layout.width = width;
+    m_layout.height = height;
+    m_layout.bitsPerSample = bits;
+    m_layout.samplesPerPixel = samples;
+    m_layout.separatePlanes = planar == PLANARCONFIG_SEPARATE && samples > 1;
+    m_layout.tiled = TIFFIsTiled(m_tif);
+
+    // libjpeg turns YCbCr into RGB itself when asked, which also undoes any chroma subsampling.
+    if (photometric == PHOTOMETRIC_YCBCR && compression == COMPRESSION_JPEG) {
+        TIFFSetField(m_tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+        photometric = PHOTOMETRIC_RGB;
+    }
+    switch (photometric) {
+    case PHOTOMETRIC_MINISBLACK:
+        m_layout.model = ColourModel::Gray;
+        m_layout.colourChannels = 1;
+        break;
+    case PHOTOMETRIC_MINISWHITE:
+        m_layout.model = ColourModel::GrayInverted;
+        m_layout.colourChannels = 1;
+        break;
+    case PHOTOMETRIC_RGB:
+        m_layout.model = ColourModel::Rgb;
+        m_layout.colourChannels = 3;
+        break;
+    case PHOTOMETRIC_PALETTE:
+        m_layout.model = ColourModel::Palette;
+        m_layout.colourChannels = 1;
+        break;
+    case PHOTOMETRIC_SEPARATED:
+        if (inkSet == INKSET_CMYK && samples - extraCount == 4) {
+            m_layout.model = ColourModel::Cmyk;
+            m_layout.colourChannels = 4;
+        }
+        break;
+    default:
+        break;
+    }
+    if (m_layout.colourChannels > samples)
+        m_layout.model = ColourModel::Other;
+
+    for (int i = 0; i < extraCount && extraTypes; ++i) {
+        const int sample = samples - extraCount + i;
+        if (sample >= m_layout.colourChannels
+            && (extraTypes[i] == EXTRASAMPLE_ASSOCALPHA || extraTypes[i] == EXTRASAMPLE_UNASSALPHA)) {
+            m_layout.alphaSample = sample;
+            m_layout.alphaAssociated = extraTypes[i] == EXTRASAMPLE_ASSOCALPHA;
+            break;
+        }
+    }
+    // An RGB page with a fourth sample and no description of it: libtiff and most writers take it as alpha.
+    if (m_layout.model == ColourModel::Rgb && samples == 4 && extraCount == 0) {
+        m_layout.alphaSample = 3;
+        m_layout.alphaAssociated = true;
+    }
+
+    const bool integerSamples = sampleFormat == SAMPLEFORMAT_UINT || sampleFormat == SAMPLEFORMAT_VOID;
+    m_direct = integerSamples && bits <= 16 && m_layout.model != ColourModel::Other;
+    if (m_direct)
+        return;
+    if (sampleFormat == SAMPLEFORMAT_IEEEFP)
+        throw ConvertError("images with floating-point samples are not supported");
+    if (sampleFormat == SAMPLEFORMAT_INT)
+        throw ConvertError("images with signed integer samples are not supported");
+    char reason[1024] = "";
+    if (!TIFFRGBAImageOK(m_tif, reason))
+        throw ConvertError(std::string("this kind of image is not supported: ") + reason);
+}
+
+void TiffPage::readDensity()
+{
+    float x = 0;
+    float y = 0;
+    if (!TIFFGetField(m_tif, TIFFTAG_XRESOLUTION, &x) || !TIFFGetField(m_tif, TIFFTAG_YRESOLUTION, &y))
+        return;
+    if (!std::isfinite(x) || !std::isfinite(y) || x <= 0 || y <= 0)
+        return;
+    std::uint16_t unit = RESUNIT_INCH;
+    TIFFGetFieldDefaulted(m_tif, TIFFTAG_RESOLUTIONUNIT, &unit);
+    double scale = 1.0;
+    if (unit == RESUNIT_CENTIMETER)
+        scale = 2.54;
+    m_density.unit = unit == RESUNIT_NONE ? 0 : 1;
+    m_density.x = densityValue(x * scale);
+    m_density.y = densityValue(y * scale);
+}
+
+void TiffPage::readRows(RowSink &sink)
+{
+    if (m_direct)
+        readDirect(m_tif, m_layout, m_diagnostics, sink);
+    else
+        readRgba(m_tif, m_layout, m_diagnostics, sink);
+}
+
+} // namespace kestrune::nconvert
