@@ -1,0 +1,337 @@
+#include "app/form1.h"
+#include "app/settingsstore.h"
+#include "filelist/filelistwidget.h"
+#include "platform/scriptedplatform.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace kestrune;
+
+class Form1Test : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        QVERIFY(QDir(m_dir->path()).mkpath("program"));
+        QVERIFY(QDir(m_dir->path()).mkpath("Desktop"));
+        m_platform = std::make_unique<ScriptedPlatform>();
+        m_platform->program = m_dir->filePath("program");
+        m_platform->desktop = m_dir->filePath("Desktop");
+        m_settings = std::make_unique<SettingsStore>(m_dir->filePath("store.ini"));
+    }
+
+    void startupWithEmptyStore()
+    {
+        Form1 form(*m_platform, *m_settings);
+        form.Form_Load();
+
+        QCOMPARE(form.windowTitle(), QStringLiteral("Kestrune"));
+        QCOMPARE(form.applicationTitle(), QStringLiteral("Kestrune"));
+        QVERIFY(form.Option1->isChecked() && !form.Option2->isChecked());
+        QVERIFY(form.Option3->isChecked() && !form.Option4->isChecked());
+        QVERIFY(form.Option5->isChecked() && !form.Option6->isChecked());
+        QVERIFY(form.Frame6->isEnabled());
+        const QString desktopWithSlash = m_platform->desktop + QDir::separator();
+        QCOMPARE(form.Text1->text(), desktopWithSlash);
+        QCOMPARE(m_settings->read(SettingKey::Text1, "unset"), desktopWithSlash);
+        QCOMPARE(form.ListView1->headerItem()->text(0), QStringLiteral("TIFF File(s)"));
+        QCOMPARE(form.ListView1->columnWidth(0), 7000 / 15);
+        QVERIFY(m_platform->shownMessages.isEmpty());
+        QVERIFY(m_platform->openedTargets.isEmpty());
+    }
+
+    void startupRestoresStoredOptions_data()
+    {
+        QTest::addColumn<QStringList>("stored");   // key=value pairs
+        QTest::addColumn<QString>("selected");     // expected selected buttons, by number
+        QTest::addColumn<bool>("frame6Enabled");
+        QTest::newRow("separate, to folder") << QStringList{"Option1=False", "Option2=True", "Option5=True"}
+                                              << "2 3 5" << true;
+        QTest::newRow("beside original") << QStringList{"Option5=False", "Option6=True", "Option4=True",
+                                                        "Option3=False"}
+                                         << "1 4 6" << false;
+        QTest::newRow("hand-edited: neither of a pair") << QStringList{"Option1=False", "Option2=False"}
+                                                        << "3 5" << true;
+        QTest::newRow("numbers and letter case") << QStringList{"Option1=0", "Option2=-1", "Option6=tRUE",
+                                                                "Option5=false"}
+                                                 << "2 3 6" << false;
+    }
+
+    void startupRestoresStoredOptions()
+    {
+        QFETCH(QStringList, stored);
+        QFETCH(QString, selected);
+        QFETCH(bool, frame6Enabled);
+        const SettingKey keys[] = {SettingKey::Option1, SettingKey::Option2, SettingKey::Option3,
+                                   SettingKey::Option4, SettingKey::Option5, SettingKey::Option6};
+        for (const QString &pair : stored) {
+            const int number = pair.mid(6, 1).toInt();
+            m_settings->write(keys[number - 1], pair.section('=', 1));
+        }
+
+        Form1 form(*m_platform, *m_settings);
+        form.Form_Load();
+
+        const QRadioButton *buttons[] = {form.Option1, form.Option2, form.Option3,
+                                         form.Option4, form.Option5, form.Option6};
+        QStringList actual;
+        for (int i = 0; i < 6; ++i) {
+            if (buttons[i]->isChecked())
+                actual << QString::number(i + 1);
+        }
+        QCOMPARE(actual.join(' '), selected);
+        QCOMPARE(form.Frame6->isEnabled(), frame6Enabled);
+        QVERIFY(m_platform->shownMessages.isEmpty());
+    }
+
+    void restoringASelectionWritesItsPairBack()
+    {
+        m_settings->write(SettingKey::Option2, "1");
+        Form1 form(*m_platform, *m_settings);
+        form.Form_Load();
+        // Option2 was turned on by start-up, so its click handling stored the pair as text.
+        QCOMPARE(m_settings->read(SettingKey::Option1, "unset"), QStringLiteral("False"));
+        QCOMPARE(m_settings->read(SettingKey::Option2, "unset"), QStringLiteral("True"));
+    }
+
+    void unconvertibleOptionIsReportedWithItsLine()
+    {
+        m_settings->write(SettingKey::Option4, "perhaps");
+        Form1 form(*m_platform, *m_settings);
+        form.Form_Load();
+
+        QCOMPARE(m_platform->shownMessages.size(), 1);
+        const MessageBoxRequest &report = m_platform->shownMessages.first();
+        QCOMPARE(report.title, QStringLiteral("Application Error"));
+        QVERIFY(report.text.startsWith("Type mismatch\r\nin Orvandel2021/08/31.Form1.Form_Load at line 144\r\r"));
+        QVERIFY(form.Option3->isChecked());
+        QVERIFY(!form.Option4->isChecked());
+        QVERIFY(form.Frame6->isEnabled());
+    }
+
+    void missingDesktopLeavesText1EmptyAndIsReported()
+    {
+        m_platform->desktop.clear();
+        Form1 form(*m_platform, *m_settings);
+        form.Form_Load();
+        QCOMPARE(form.Text1->text(), QString());
+        QCOMPARE(m_platform->shownMessages.size(), 1);
+        QVERIFY(m_platform->shownMessages.first().text.contains("Form_Load at line 136"));
+    }
+
+    void homePageOpensOnlyOnSeven_data()
+    {
+        QTest::addColumn<double>("random");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("n = 7") << 0.065 << true;
+        QTest::newRow("n = 6") << 0.059 << false;
+        QTest::newRow("n = 8") << 0.07 << false;
+        QTest::newRow("n = 100") << 0.999 << false;
+    }
+
+    void homePageOpensOnlyOnSeven()
+    {
+        QFETCH(double, random);
+        QFETCH(bool, opened);
+        m_platform->randomValue = random;
+        Form1 form(*m_platform, *m_settings);
+        form.Form_Load();
+        QCOMPARE(m_platform->openedTargets.size(), opened ? 1 : 0);
+    }
+
+    void pointerRuleKeepsHourglass()
+    {
+        Form1 form(*m_platform, *m_settings);
+        form.Form_Load();
+        form.UpdatePointer(true);
+        QCOMPARE(form.mousePointer(), Pointer::Custom);
+        // Without HAND-M.CUR the custom pointer has no picture: the arrow shows.
+        QCOMPARE(form.cursor().shape(), Qt::ArrowCursor);
+        form.UpdatePointer(false);
+        QCOMPARE(form.mousePointer(), Pointer::Default);
+
+        form.setMousePointer(Pointer::Hourglass);
+        form.UpdatePointer(true);
+        form.UpdatePointer(false);
+        form.ListView1->pointerMoved(QPoint(5, 5));
+        QCOMPARE(form.mousePointer(), Pointer::Hourglass);
+    }
+
+    void unreadableHandPointerIsReported()
+    {
+        QFile cursor(m_platform->program + "/HAND-M.CUR");
+        QVERIFY(cursor.open(QIODevice::WriteOnly));
+        cursor.write("not a cursor");
+        cursor.close();
+        Form1 form(*m_platform, *m_settings);
+        form.Form_Load();
+        QCOMPARE(m_platform->shownMessages.size(), 1);
+        QVERIFY(m_platform->shownMessages.first().text.contains("Form_Load at line 106"));
+    }
+
+    void openDialogAdds_data()
+    {
+        QTest::addColumn<QStringList>("chosen");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("cancel") << QStringList{} << QStringList{};
+        QTest::newRow("one file unchanged") << QStringList{"/scans//a.TXT"} << QStringList{"/scans//a.TXT"};
+        QTest::newRow("several in dialog order") << QStringList{"/scans/b.tif", "/scans/a.tif"}
+                                                 << QStringList{"/scans/b.tif", "/scans/a.tif"};
+        QTest::newRow("several in the root") << QStringList{"/x.tif", "/y.tif"} << QStringList{"/x.tif", "/y.tif"};
+        QTest::newRow("missing file is added too") << QStringList{"/nowhere/missing.tif"}
+                                                   << QStringList{"/nowhere/missing.tif"};
+    }
+
+    void openDialogAdds()
+    {
+        QFETCH(QStringList, chosen);
+        QFETCH(QStringList, expected);
+        Form1 form(*m_platform, *m_settings);
+        form.Form_Load();
+        form.ListView1->appendItem("already.tif");
+        for (QString &path : chosen)
+            path = QDir::toNativeSeparators(path);
+        m_platform->openFilesAnswers.enqueue(chosen);
+
+        form.PushButton1_Click();
+
+        QCOMPARE(m_platform->shownOpenDialogs.size(), 1);
+        QCOMPARE(m_platform->shownOpenDialogs.first().title,
+                 QStringLiteral("Add File(s) - Hold Ctrl or Shift to select multiple files"));
+        QCOMPARE(m_platform->shownOpenDialogs.first().filter, QStringLiteral("TIFF Files (*.tif*)"));
+        QVERIFY(m_platform->shownOpenDialogs.first().multiSelect);
+        QStringList expectedNative{"already.tif"};
+        for (const QString &path : expected)
+            expectedNative << QDir::toNativeSeparators(path);
+        QCOMPARE(form.ListView1->paths(), expectedNative);
+        QVERIFY(m_platform->shownMessages.isEmpty());
+    }
+
+    void openDialogRefusesOversizedSelection()
+    {
+        Form1 form(*m_platform, *m_settings);
+        form.Form_Load();
+        QStringList chosen;
+        for (int i = 0; i < 1000; ++i)
+            chosen << QDir::toNativeSeparators(QStringLiteral("/scans/page-with-a-long-name-%1.tif").arg(i, 4, 10, QChar('0')));
+        m_platform->openFilesAnswers.enqueue(chosen);
+
+        form.PushButton1_Click();
+
+        QCOMPARE(form.ListView1->topLevelItemCount(), 0);
+        QCOMPARE(m_platform->shownMessages.size(), 1);
+        const MessageBoxRequest &shown = m_platform->shownMessages.first();
+        QCOMPARE(shown.text, QStringLiteral("You've selected too many files to add.\r\r"
+                                            "Please try adding via the \"Add All\" button."));
+        QCOMPARE(shown.title, form.applicationTitle());
+        QCOMPARE(shown.icon, MessageIcon::None);
+    }
+
+    void removalAndClearRespectTheHourglass()
+    {
+        Form1 form(*m_platform, *m_settings);
+        form.Form_Load();
+        FileListWidget *list = form.ListView1;
+        list->removeSelectedItem();   // empty list: nothing to do
+        form.PushButton8_Click();
+
+        for (const char *path : {"a.tif", "b.tif", "b.tif", "c.tif"})
+            list->appendItem(path);
+        list->setCurrentItem(list->topLevelItem(1));
+
+        form.setMousePointer(Pointer::Hourglass);
+        QTest::keyClick(list, Qt::Key_Delete);
+        form.PushButton8_Click();
+        QCOMPARE(list->topLevelItemCount(), 4);
+
+        form.setMousePointer(Pointer::Default);
+        QTest::keyClick(list, Qt::Key_Delete);
+        QCOMPARE(list->paths(), (QStringList{"a.tif", "b.tif", "c.tif"}));
+        QTest::keyClick(list, Qt::Key_Backspace);
+        QCOMPARE(list->topLevelItemCount(), 3);
+
+        form.PushButton8_Click();
+        QCOMPARE(list->topLevelItemCount(), 0);
+        QVERIFY(m_platform->shownMessages.isEmpty());
+    }
+
+    void rearrangingCarriesTheClickedItem()
+    {
+        Form1 form(*m_platform, *m_settings);
+        form.Form_Load();
+        form.show();
+        FileListWidget *list = form.ListView1;
+        for (const char *path : {"a.tif", "b.tif", "a.tif", "d.tif"})
+            list->appendItem(path);
+        const auto rowCentre = [&](int row) { return list->visualItemRect(list->topLevelItem(row)).center(); };
+        m_platform->cursor = QPoint(0, 330);   // a screen row that never scrolls
+
+        list->itemPressed(list->topLevelItem(0));
+        list->pointerMoved(rowCentre(1));      // no button held: nothing moves
+        QCOMPARE(list->paths(), (QStringList{"a.tif", "b.tif", "a.tif", "d.tif"}));
+
+        list->buttonDown();
+        list->pointerMoved(rowCentre(1));
+        QCOMPARE(list->paths(), (QStringList{"b.tif", "a.tif", "a.tif", "d.tif"}));
+        QCOMPARE(list->currentItem(), list->topLevelItem(1));
+
+        list->pointerMoved(rowCentre(2));      // same text: nothing exchanged
+        QCOMPARE(list->paths(), (QStringList{"b.tif", "a.tif", "a.tif", "d.tif"}));
+        list->pointerMoved(QPoint(5, list->viewport()->height() - 2));   // empty area
+        QCOMPARE(list->movingItem().row(), 1);
+
+        list->pointerMoved(rowCentre(0));      // and back again
+        QCOMPARE(list->paths(), (QStringList{"a.tif", "b.tif", "a.tif", "d.tif"}));
+
+        list->buttonUp();
+        list->pointerMoved(rowCentre(3));
+        QCOMPARE(list->paths(), (QStringList{"a.tif", "b.tif", "a.tif", "d.tif"}));
+        QCOMPARE(list->cursor().shape(), Qt::ArrowCursor);
+    }
+
+    void rearrangingScrollsNearTheScreenEdges()
+    {
+        Form1 form(*m_platform, *m_settings);
+        form.Form_Load();
+        form.show();
+        FileListWidget *list = form.ListView1;
+        for (int i = 0; i < 60; ++i)
+            list->appendItem(QStringLiteral("file%1.tif").arg(i));
+        const auto rect = [&](int row) { return list->visualItemRect(list->topLevelItem(row)); };
+        const auto visible = [&](int row) { return list->viewport()->rect().contains(rect(row)); };
+        int last = 0;
+        while (visible(last + 1))
+            ++last;
+
+        m_platform->cursor = QPoint(0, 330);
+        list->itemPressed(list->topLevelItem(last - 1));
+        list->buttonDown();
+        list->pointerMoved(rect(last).center());
+        QVERIFY(!visible(last + 1));
+
+        m_platform->cursor = QPoint(0, 365);
+        list->pointerMoved(rect(last - 1).center());
+        list->pointerMoved(rect(last).center());
+        QVERIFY(visible(last + 1));
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ScriptedPlatform> m_platform;
+    std::unique_ptr<SettingsStore> m_settings;
+};
+
+QTEST_MAIN(Form1Test)
+#include "tst_form1.moc"
