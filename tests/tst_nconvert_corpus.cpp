@@ -1,0 +1,547 @@
+// Runs the real nconvert program on every file of the real-world TIFF corpus and on small
+// generated pages, and checks the JPEG it writes (size, colour kind, density, upright pixels) or
+// the clean failure (exit code, one stderr line, no file left behind).
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <jpeglib.h>
+#include <tiffio.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Generous, so a slow sanitizer build still finishes; a hang shows up as an unfinished process.
+constexpr int kRunLimitMs = 120000;
+
+enum class Outcome {
+    Converts,
+    Fails,
+    // Converts with a libtiff that decodes the page, fails cleanly with one that does not.
+    ConvertsOrFails,
+};
+
+// Every corpus file with what nconvert must make of it. Width and height are upright; dpi 0 means
+// the file has no resolution (JFIF density unit 0, 1:1).
+struct CorpusCase
+{
+    const char *file;
+    Outcome outcome;
+    int width = 0;
+    int height = 0;
+    int components = 0;
+    int dpiX = 0;
+    int dpiY = 0;
+};
+
+const CorpusCase kCorpus[] = {
+    {"fax-g4-page.tif", Outcome::Converts, 2453, 3369, 1, 300, 300},
+    // Decoded properly only by libtiff with the 2025-09 fix for fax pages without EOL codes;
+    // older versions give up on row 0 and the conversion must then fail cleanly.
+    {"fax-g3-1d-noeol.tif", Outcome::ConvertsOrFails, 1728, 2320, 1, 300, 300},
+    {"fax-g3-3pages-pagenumber0.tif", Outcome::Converts, 1728, 2156, 1, 204, 196},
+    {"g4-3pages.tif", Outcome::Converts, 3307, 4677, 1, 400, 400},
+    {"bilevel-2pages-ccittrle-packbits.tif", Outcome::Converts, 10, 10, 1, 100, 100},
+    {"g4-fillorder2.tif", Outcome::Converts, 218, 84, 1, 300, 300},
+    {"bilevel-raw-miniswhite-be.tif", Outcome::Converts, 157, 151, 1},
+    {"g4-orientation3-rot180.tif", Outcome::Converts, 590, 88, 1, 96, 96},
+    {"g4-orientation6-rot90.tif", Outcome::Converts, 590, 88, 1, 96, 96},
+    {"g4-orientation8-rot270.tif", Outcome::Converts, 590, 88, 1, 96, 96},
+    {"gray8-raw-be.tif", Outcome::Converts, 157, 151, 1},
+    {"gray16-raw-be.tif", Outcome::Converts, 157, 151, 1},
+    // libtiff's RGBA reader refuses 12-bit samples; nconvert unpacks them itself.
+    {"gray12-raw.tif", Outcome::Converts, 100, 100, 1, 72, 72},
+    {"gray8-alpha-planar-packbits.tif", Outcome::Converts, 64, 64, 1, 300, 300},
+    {"palette8-be.tif", Outcome::Converts, 157, 151, 3},
+    {"rgb8-raw-be.tif", Outcome::Converts, 157, 151, 3},
+    {"rgb8-oldstyle-lzw-be.tif", Outcome::Converts, 512, 384, 3},
+    {"rgb8-deflate-photoshop.tif", Outcome::Converts, 278, 374, 3, 72, 72},
+    {"rgb16-raw-be.tif", Outcome::Converts, 157, 151, 3},
+    {"rgb8-bigtiff.tif", Outcome::Converts, 128, 128, 3, 96, 96},
+    {"rgba8-raw.tif", Outcome::Converts, 162, 20, 3, 72, 72},
+    {"rgba16-lzw-be.tif", Outcome::Converts, 100, 40, 3, 72, 72},
+    // libtiff's RGBA reader refuses 16-bit CMYK; nconvert converts the inks itself.
+    {"cmyk16-raw.tif", Outcome::Converts, 100, 100, 3, 72, 72},
+    {"cmyk8-jpeg-tiled.tif", Outcome::Converts, 100, 100, 3, 72, 72},
+    {"ycbcr-jpeg-2x2-strips.tif", Outcome::Converts, 480, 360, 3},
+    {"ycbcr-jpeg-tiled.tif", Outcome::Converts, 512, 384, 3},
+    {"ojpeg-subsamp22-single-strip-be.tif", Outcome::Converts, 234, 213, 3, 75, 75},
+    {"ojpeg-subsamp21-multi-strip.tif", Outcome::Converts, 392, 575, 3, 300, 300},
+    // 28.34 pixels per centimetre.
+    {"rgb8-tiled-planar-lzw.tif", Outcome::Converts, 278, 374, 3, 72, 72},
+    {"gray8-subifd-chain.tif", Outcome::Converts, 1024, 512, 1},
+    {"rgb8-webp.tif", Outcome::Converts, 128, 128, 3, 96, 96},
+    // Floating-point samples have no agreed range to map to 8 bits: refused with a message.
+    {"float64-lzw-pred2-be.tif", Outcome::Fails},
+    {"bad-truncated-ifd.tif", Outcome::Fails},
+    {"bad-bigtiff-ifd-offset-huge.tif", Outcome::Fails},
+    {"bad-fuzz-deflate-ycbcr.tif", Outcome::Fails},
+    {"bad-fuzz-g4-badcode.tif", Outcome::Fails},
+    {"bad-fuzz-tiled-jpeg.tif", Outcome::Fails},
+    {"bad-cve-2016-0740-spp65535.tif", Outcome::Fails},
+    {"bad-g3-buffer-overflow.tif", Outcome::Fails},
+    // Its only fault is a next-directory link to itself; only the first page is ever read.
+    {"bad-ifd-loop-to-self.tif", Outcome::Converts, 20, 20, 1},
+};
+
+struct Run
+{
+    bool finished = false;
+    int exitCode = -1;
+    QByteArray standardError;
+};
+
+Run runConverter(const QStringList &arguments, const QString &workingDirectory = QString())
+{
+    QProcess process;
+    process.setWorkingDirectory(workingDirectory);
+    process.start(QStringLiteral(NCONVERT_PATH), arguments);
+    Run run;
+    run.finished = process.waitForFinished(kRunLimitMs);
+    if (!run.finished) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.standardError = process.readAllStandardError();
+    return run;
+}
+
+struct JpegImage
+{
+    bool valid = false;
+    int width = 0;
+    int height = 0;
+    int components = 0;
+    int densityUnit = -1;
+    int densityX = 0;
+    int densityY = 0;
+    std::vector<unsigned char> pixels; // only when asked for
+
+    int at(int x, int y) const { return pixels[std::size_t(y) * width * components + std::size_t(x) * components]; }
+};
+
+struct JpegErrors
+{
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+};
+
+// Reads a JPEG file with libjpeg; only trivial locals live between setjmp and libjpeg's jump back.
+bool decodeJpeg(std::FILE *file, bool withPixels, JpegImage *image)
+{
+    jpeg_decompress_struct info{};
+    JpegErrors errors{};
+    info.err = jpeg_std_error(&errors.base);
+    errors.base.error_exit = [](j_common_ptr common) {
+        std::longjmp(reinterpret_cast<JpegErrors *>(common->err)->jump, 1);
+    };
+    errors.base.output_message = [](j_common_ptr) {};
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_stdio_src(&info, file);
+    jpeg_read_header(&info, TRUE);
+    image->width = int(info.image_width);
+    image->height = int(info.image_height);
+    image->components = info.num_components;
+    if (info.saw_JFIF_marker) {
+        image->densityUnit = info.density_unit;
+        image->densityX = info.X_density;
+        image->densityY = info.Y_density;
+    }
+    if (withPixels) {
+        jpeg_start_decompress(&info);
+        image->pixels.resize(std::size_t(info.output_width) * info.output_height * info.output_components);
+        while (info.output_scanline < info.output_height) {
+            JSAMPROW row = &image->pixels[std::size_t(info.output_scanline) * info.output_width * info.output_components];
+            jpeg_read_scanlines(&info, &row, 1);
+        }
+        jpeg_finish_decompress(&info);
+    }
+    jpeg_destroy_decompress(&info);
+    return true;
+}
+
+JpegImage readJpeg(const QString &path, bool withPixels = false)
+{
+    JpegImage image;
+    std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(QFile::encodeName(path).constData(), "rb"),
+                                                             &std::fclose);
+    if (file)
+        image.valid = decodeJpeg(file.get(), withPixels, &image);
+    return image;
+}
+
+// An 8-bit gray page written with libtiff; `rows` holds stored rows top to bottom.
+struct GrayPage
+{
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rows;
+    int orientation = ORIENTATION_TOPLEFT;
+    float resolutionX = 0; // 0: no resolution tags
+    float resolutionY = 0;
+    int resolutionUnit = RESUNIT_INCH;
+};
+
+bool writeGrayTiff(const QString &path, const GrayPage &page)
+{
+    std::unique_ptr<TIFF, decltype(&TIFFClose)> tif(TIFFOpen(QFile::encodeName(path).constData(), "w"), &TIFFClose);
+    if (!tif)
+        return false;
+    TIFFSetField(tif.get(), TIFFTAG_IMAGEWIDTH, std::uint32_t(page.width));
+    TIFFSetField(tif.get(), TIFFTAG_IMAGELENGTH, std::uint32_t(page.height));
+    TIFFSetField(tif.get(), TIFFTAG_BITSPERSAMPLE, std::uint16_t(8));
+    TIFFSetField(tif.get(), TIFFTAG_SAMPLESPERPIXEL, std::uint16_t(1));
+    TIFFSetField(tif.get(), TIFFTAG_PHOTOMETRIC, std::uint16_t(PHOTOMETRIC_MINISBLACK));
+    TIFFSetField(tif.get(), TIFFTAG_COMPRESSION, std::uint16_t(COMPRESSION_LZW));
+    TIFFSetField(tif.get(), TIFFTAG_ROWSPERSTRIP, std::uint32_t(8));
+    TIFFSetField(tif.get(), TIFFTAG_ORIENTATION, std::uint16_t(page.orientation));
+    if (page.resolutionX > 0) {
+        TIFFSetField(tif.get(), TIFFTAG_XRESOLUTION, page.resolutionX);
+        TIFFSetField(tif.get(), TIFFTAG_YRESOLUTION, page.resolutionY);
+        TIFFSetField(tif.get(), TIFFTAG_RESOLUTIONUNIT, std::uint16_t(page.resolutionUnit));
+    }
+    std::vector<unsigned char> row(page.width);
+    for (int y = 0; y < page.height; ++y) {
+        std::copy_n(page.rows.begin() + std::ptrdiff_t(y) * page.width, page.width, row.begin());
+        if (TIFFWriteScanline(tif.get(), row.data(), std::uint32_t(y), 0) < 0)
+            return false;
+    }
+    return TIFFWriteDirectory(tif.get()) != 0;
+}
+
+GrayPage plainPage(int width, int height)
+{
+    GrayPage page;
+    page.width = width;
+    page.height = height;
+    page.rows.assign(std::size_t(width) * height, 128);
+    return page;
+}
+
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+} // namespace
+
+class TestNconvertCorpus : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void corpus_data();
+    void corpus();
+    void corpusIsFullyListed();
+    void orientation_data();
+    void orientation();
+    void density_data();
+    void density();
+    void outputName_data();
+    void outputName();
+    void refused_data();
+    void refused();
+
+private:
+    void verifyCleanFailure(const Run &run, const QStringList &filesBefore);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestNconvertCorpus::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+// A failed run: non-zero exit, exactly one "nconvert: error:" line, the folder as it was before.
+void TestNconvertCorpus::verifyCleanFailure(const Run &run, const QStringList &filesBefore)
+{
+    QVERIFY2(run.finished, "nconvert did not finish");
+    QVERIFY(run.exitCode > 0);
+    QVERIFY2(run.standardError.startsWith("nconvert: error: "), run.standardError.constData());
+    QVERIFY2(run.standardError.endsWith('\n') && run.standardError.count('\n') == 1, run.standardError.constData());
+    QCOMPARE(filesIn(m_dir->path()), filesBefore);
+}
+
+void TestNconvertCorpus::corpus_data()
+{
+    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("components");
+    QTest::addColumn<int>("dpiX");
+    QTest::addColumn<int>("dpiY");
+    for (const CorpusCase &c : kCorpus)
+        QTest::newRow(c.file) << c.outcome << c.width << c.height << c.components << c.dpiX << c.dpiY;
+}
+
+void TestNconvertCorpus::corpus()
+{
+    QFETCH(Outcome, outcome);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, components);
+    QFETCH(int, dpiX);
+    QFETCH(int, dpiY);
+
+    const QString name = QString::fromLatin1(QTest::currentDataTag());
+    const QString input = m_dir->filePath(name);
+    QVERIFY(QFile::copy(QStringLiteral(KESTRUNE_CORPUS_DIR "/") + name, input));
+    const QStringList before = filesIn(m_dir->path());
+    const QString output = m_dir->filePath(QFileInfo(name).completeBaseName() + QStringLiteral(".jpg"));
+
+    const Run run = runConverter({QStringLiteral("-out"), QStringLiteral("jpeg"), input});
+    QVERIFY2(run.finished, "nconvert did not finish");
+    if (outcome == Outcome::Fails || (outcome == Outcome::ConvertsOrFails && run.exitCode != 0)) {
+        verifyCleanFailure(run, before);
+        return;
+    }
+    QVERIFY2(run.exitCode == 0, run.standardError.constData());
+    QVERIFY(run.standardError.isEmpty());
+    QStringList expectedFiles = QStringList(before) << QFileInfo(output).fileName();
+    expectedFiles.sort();
+    QCOMPARE(filesIn(m_dir->path()), expectedFiles);
+
+    const JpegImage jpeg = readJpeg(output);
+    QVERIFY(jpeg.valid);
+    QCOMPARE(jpeg.width, width);
+    QCOMPARE(jpeg.height, height);
+    QCOMPARE(jpeg.components, components);
+    if (dpiX == 0) {
+        QCOMPARE(jpeg.densityUnit, 0);
+        QCOMPARE(jpeg.densityX, jpeg.densityY);
+    } else {
+        QCOMPARE(jpeg.densityUnit, 1);
+        QCOMPARE(jpeg.densityX, dpiX);
+        QCOMPARE(jpeg.densityY, dpiY);
+    }
+}
+
+// A file added to the corpus must get a row above, with its expected outcome.
+void TestNconvertCorpus::corpusIsFullyListed()
+{
+    const QStringList files = QDir(QStringLiteral(KESTRUNE_CORPUS_DIR)).entryList({QStringLiteral("*.tif")}, QDir::Files);
+    QVERIFY(!files.isEmpty());
+    QSet<QString> listed;
+    for (const CorpusCase &c : kCorpus)
+        listed.insert(QString::fromLatin1(c.file));
+    for (const QString &file : files)
+        QVERIFY2(listed.contains(file), qPrintable(file + QStringLiteral(" has no expected outcome")));
+}
+
+// The upright picture has four blocks of distinct gray; each Orientation value gets it stored the
+// way that value describes, and nconvert must bring back the upright picture.
+void TestNconvertCorpus::orientation_data()
+{
+    QTest::addColumn<int>("orientation");
+    QTest::newRow("1 top-left") << 1;
+    QTest::newRow("2 top-right (mirrored)") << 2;
+    QTest::newRow("3 bottom-right (180)") << 3;
+    QTest::newRow("4 bottom-left (flipped)") << 4;
+    QTest::newRow("5 left-top (transposed)") << 5;
+    QTest::newRow("6 right-top (90 clockwise)") << 6;
+    QTest::newRow("7 right-bottom (transverse)") << 7;
+    QTest::newRow("8 left-bottom (90 anticlockwise)") << 8;
+}
+
+void TestNconvertCorpus::orientation()
+{
+    QFETCH(int, orientation);
+    constexpr int width = 64;
+    constexpr int height = 32;
+    const int blockShade[2][2] = {{20, 90}, {160, 235}}; // [top/bottom][left/right]
+    auto upright = [&](int x, int y) { return blockShade[y >= height / 2][x >= width / 2]; };
+
+    // Stored row r, column c shows the upright pixel the tag puts there.
+    const bool transposed = orientation >= 5;
+    GrayPage page = plainPage(transposed ? height : width, transposed ? width : height);
+    page.orientation = orientation;
+    page.resolutionX = 204;
+    page.resolutionY = 98;
+    for (int r = 0; r < page.height; ++r) {
+        for (int c = 0; c < page.width; ++c) {
+            int x = 0;
+            int y = 0;
+            switch (orientation) {
+            case 1: x = c; y = r; break;
+            case 2: x = width - 1 - c; y = r; break;
+            case 3: x = width - 1 - c; y = height - 1 - r; break;
+            case 4: x = c; y = height - 1 - r; break;
+            case 5: x = r; y = c; break;
+            case 6: x = width - 1 - r; y = c; break;
+            case 7: x = width - 1 - r; y = height - 1 - c; break;
+            case 8: x = r; y = height - 1 - c; break;
+            }
+            page.rows[std::size_t(r) * page.width + c] = static_cast<unsigned char>(upright(x, y));
+        }
+    }
+    const QString input = m_dir->filePath(QStringLiteral("page.tif"));
+    QVERIFY(writeGrayTiff(input, page));
+
+    const Run run = runConverter({QStringLiteral("-out"), QStringLiteral("jpeg"), input});
+    QVERIFY(run.finished);
+    QVERIFY2(run.exitCode == 0, run.standardError.constData());
+    const JpegImage jpeg = readJpeg(m_dir->filePath(QStringLiteral("page.jpg")), true);
+    QVERIFY(jpeg.valid);
+    QCOMPARE(jpeg.width, width);
+    QCOMPARE(jpeg.height, height);
+    QCOMPARE(jpeg.components, 1);
+    // A 204 x 98 dpi fax page turned on its side is 98 x 204 dpi.
+    QCOMPARE(jpeg.densityUnit, 1);
+    QCOMPARE(jpeg.densityX, transposed ? 98 : 204);
+    QCOMPARE(jpeg.densityY, transposed ? 204 : 98);
+    for (int by = 0; by < 2; ++by) {
+        for (int bx = 0; bx < 2; ++bx) {
+            const int x = bx * width / 2 + width / 4;
+            const int y = by * height / 2 + height / 4;
+            QVERIFY2(qAbs(jpeg.at(x, y) - blockShade[by][bx]) <= 6,
+                     qPrintable(QStringLiteral("block %1,%2 is %3").arg(bx).arg(by).arg(jpeg.at(x, y))));
+        }
+    }
+}
+
+void TestNconvertCorpus::density_data()
+{
+    QTest::addColumn<float>("resolutionX");
+    QTest::addColumn<float>("resolutionY");
+    QTest::addColumn<int>("resolutionUnit");
+    QTest::addColumn<int>("densityUnit");
+    QTest::addColumn<int>("densityX");
+    QTest::addColumn<int>("densityY");
+
+    QTest::newRow("fax 204 x 98 dpi") << 204.0f << 98.0f << int(RESUNIT_INCH) << 1 << 204 << 98;
+    QTest::newRow("centimetres to inches") << 80.0f << 40.0f << int(RESUNIT_CENTIMETER) << 1 << 203 << 102;
+    QTest::newRow("aspect ratio only") << 2.0f << 1.0f << int(RESUNIT_NONE) << 0 << 2 << 1;
+    QTest::newRow("no resolution") << 0.0f << 0.0f << int(RESUNIT_INCH) << 0 << 1 << 1;
+}
+
+void TestNconvertCorpus::density()
+{
+    QFETCH(float, resolutionX);
+    QFETCH(float, resolutionY);
+    QFETCH(int, resolutionUnit);
+    QFETCH(int, densityUnit);
+    QFETCH(int, densityX);
+    QFETCH(int, densityY);
+
+    GrayPage page = plainPage(16, 16);
+    page.resolutionX = resolutionX;
+    page.resolutionY = resolutionY;
+    page.resolutionUnit = resolutionUnit;
+    const QString input = m_dir->filePath(QStringLiteral("page.tif"));
+    QVERIFY(writeGrayTiff(input, page));
+
+    const Run run = runConverter({QStringLiteral("-out"), QStringLiteral("jpeg"), input});
+    QVERIFY(run.finished);
+    QVERIFY2(run.exitCode == 0, run.standardError.constData());
+    const JpegImage jpeg = readJpeg(m_dir->filePath(QStringLiteral("page.jpg")));
+    QVERIFY(jpeg.valid);
+    QCOMPARE(jpeg.densityUnit, densityUnit);
+    QCOMPARE(jpeg.densityX, densityX);
+    QCOMPARE(jpeg.densityY, densityY);
+}
+
+void TestNconvertCorpus::outputName_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("output");
+    QTest::newRow("last extension replaced") << "scan.final.tif" << "scan.final.jpg";
+    QTest::newRow("upper-case extension") << "PAGE.TIFF" << "PAGE.jpg";
+    QTest::newRow("no extension") << "page" << "page.jpg";
+    QTest::newRow("spaces and a leading dash") << "-my page (2).tif" << "-my page (2).jpg";
+    QTest::newRow("dotted folder") << "scans.v2/page" << "scans.v2/page.jpg";
+}
+
+void TestNconvertCorpus::outputName()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, output);
+    const QString inputPath = m_dir->filePath(input);
+    QVERIFY(QDir().mkpath(QFileInfo(inputPath).path()));
+    QVERIFY(writeGrayTiff(inputPath, plainPage(8, 8)));
+
+    const Run run = runConverter({QStringLiteral("-out"), QStringLiteral("jpeg"), inputPath});
+    QVERIFY(run.finished);
+    QVERIFY2(run.exitCode == 0, run.standardError.constData());
+    QVERIFY(readJpeg(m_dir->filePath(output)).valid);
+    QCOMPARE(filesIn(QFileInfo(inputPath).path()).size(), 2);
+}
+
+// Runs that must be refused: bad command lines, a page too large to convert, and a TIFF whose name
+// would make the output replace it. "%1" stands for a small valid TIFF named `fixture`.
+void TestNconvertCorpus::refused_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QSize>("fixtureSize");
+
+    const QString valid = QStringLiteral("page.tif");
+    const QSize small(8, 8);
+    QTest::newRow("no arguments") << QStringList() << valid << small;
+    QTest::newRow("missing file") << QStringList{"-out", "jpeg"} << valid << small;
+    QTest::newRow("other format") << QStringList{"-out", "png", "%1"} << valid << small;
+    QTest::newRow("unknown switch") << QStringList{"-in", "jpeg", "%1"} << valid << small;
+    QTest::newRow("extra argument") << QStringList{"-out", "jpeg", "%1", "%1"} << valid << small;
+    QTest::newRow("no such file") << QStringList{"-out", "jpeg", "%1.missing"} << valid << small;
+    QTest::newRow("folder") << QStringList{"-out", "jpeg", "."} << valid << small;
+    QTest::newRow("output would replace input") << QStringList{"-out", "jpeg", "%1"} << QStringLiteral("page.jpg") << small;
+    // Only the header claims this size; the refusal must come before any page-sized allocation.
+    QTest::newRow("over the pixel limit") << QStringList{"-out", "jpeg", "%1"} << valid << QSize(50000, 30000);
+}
+
+void TestNconvertCorpus::refused()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, fixture);
+    QFETCH(QSize, fixtureSize);
+
+    const QString fixturePath = m_dir->filePath(fixture);
+    if (fixtureSize.width() * qint64(fixtureSize.height()) > 1000000) {
+        // A directory without image data: libtiff writes the tags, nconvert must never read further.
+        std::unique_ptr<TIFF, decltype(&TIFFClose)> tif(TIFFOpen(QFile::encodeName(fixturePath).constData(), "w"),
+                                                        &TIFFClose);
+        QVERIFY(tif);
+        TIFFSetField(tif.get(), TIFFTAG_IMAGEWIDTH, std::uint32_t(fixtureSize.width()));
+        TIFFSetField(tif.get(), TIFFTAG_IMAGELENGTH, std::uint32_t(fixtureSize.height()));
+        TIFFSetField(tif.get(), TIFFTAG_BITSPERSAMPLE, std::uint16_t(8));
+        TIFFSetField(tif.get(), TIFFTAG_SAMPLESPERPIXEL, std::uint16_t(3));
+        TIFFSetField(tif.get(), TIFFTAG_PHOTOMETRIC, std::uint16_t(PHOTOMETRIC_RGB));
+        TIFFSetField(tif.get(), TIFFTAG_ROWSPERSTRIP, std::uint32_t(fixtureSize.height()));
+        QVERIFY(TIFFWriteDirectory(tif.get()));
+    } else {
+        QVERIFY(writeGrayTiff(fixturePath, plainPage(fixtureSize.width(), fixtureSize.height())));
+    }
+    QFile fixtureFile(fixturePath);
+    QVERIFY(fixtureFile.open(QIODevice::ReadOnly));
+    const QByteArray fixtureBytes = fixtureFile.readAll();
+    fixtureFile.close();
+    for (QString &argument : arguments)
+        argument.replace(QStringLiteral("%1"), fixturePath);
+    const QStringList before = filesIn(m_dir->path());
+
+    const Run run = runConverter(arguments, m_dir->path());
+
+    verifyCleanFailure(run, before);
+    QVERIFY(fixtureFile.open(QIODevice::ReadOnly));
+    QCOMPARE(fixtureFile.readAll(), fixtureBytes);
+}
+
+QTEST_GUILESS_MAIN(TestNconvertCorpus)
+#include "tst_nconvert_corpus.moc"
