@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace kestrune {
+
+class Platform;
+
+// True when a folder name holds a character the scan will not use: a control code, a code from
+// 127 to 159, or "?" (which is also what a character outside the narrow code page becomes).
+bool HasUnsafeChars(const QString &name);
+
+// Folder names the scan never collects: 260 characters or more, unsafe characters, "?", "." and "..".
+bool isSkippedFolderName(const QString &name);
+
+// True for the attribute values of hidden system folders (22, and 1046 as a reparse point),
+// which the scan neither enters nor collects unless they are a root.
+bool isHiddenSystemFolder(int attributes);
+
+// True when a folder path is too long for the scan to enter (260 characters or more).
+bool isTooLongToEnter(const QString &folderPath);
+
+// Extends the folder list (each entry ending in a separator) in place with the folders below
+// its entries: one level down, or with recurse all levels, level by level (breadth first).
+// Entries that cannot be read are dropped silently; any other listing failure is reported and
+// the scan goes on. No real folder is entered twice, so links pointing back up the tree can
+// neither trap the scan nor bring files twice. Yields to the event loop as it goes.
+void GetSubDirectories2016(QStringList &folders, bool recurse, Platform &platform);
+
+// Hands each file a scan adds from one entry of the folder list to append, in the directory's
+// order: names matching the pattern, less names beginning with "~" and files that are exactly
+// hidden and archive (34), each passed through CleanPath. Yields to the event loop now and then
+// so a huge folder does not freeze the window. Throws AppError when the folder cannot be listed.
+void appendScannedFiles(const QString &folderEntry, const QString &pattern,
+                        const std::function<void(const QString &)> &append);
+
+} // namespace kestrune
