@@ -8,6 +8,7 @@
 #include "convert/conversionrun.h"
 #include "convert/documentwriter.h"
 #include "filelist/filelistwidget.h"
+#include "filelist/folderscan.h"
 #include "filelist/opendialogadder.h"
 #include "platform/platform.h"
 #include "util/paths.h"
@@ -492,10 +493,56 @@ void Form1::PushButton2_Click()
 
 void Form1::PushButton3_Click()
 {
+    ReportingProcedure proc(m_platform, Location::PushButton3Click);
+    QString extension;
+    proc.step(100, [&] {
+        extension = m_platform.inputBox(QStringLiteral("Enter file extension to load:\r\r"
+                                                       "(* for all files, txt for all txt files, doc for all doc "
+                                                       "files, etc.)"),
+                                        m_applicationTitle,
+                                        m_settings.read(SettingKey::Extension, QStringLiteral("tif")));
+    });
+    if (extension.isEmpty())
+        return;
+    proc.step(102, [&] { m_settings.write(SettingKey::Extension, extension); });
+    QString folder;
+    proc.step(104, [&] {
+        folder = m_platform.browseForFolder(QStringLiteral("Please select folder:"),
+                                            m_settings.read(SettingKey::LastFolder, QString()));
+    });
+    if (folder.isEmpty())
+        return;
+    proc.step(106, [&] { m_settings.write(SettingKey::LastFolder, folder); });
+    proc.step(108, [&] { setMousePointer(Pointer::Hourglass); });
+    QStringList folders{folder + pathSeparator()};
+    proc.step(110, [&] { GetSubDirectories2016(folders, true, m_platform); });
+    const QString pattern = QStringLiteral("*.") + extension;
+    // One folder that cannot be listed is reported; the folders after it are still added.
+    const auto append = [this](const QString &path) { ListView1->appendItem(path); };
+    for (const QString &entry : std::as_const(folders))
+        proc.step(112, [&] { appendScannedFiles(entry, pattern, append); });
+    proc.step(114, [&] { setMousePointer(Pointer::Default); });
 }
 
-void Form1::ListView1_OLEDragDrop(const QStringList &)
+void Form1::ListView1_OLEDragDrop(const QStringList &paths)
 {
+    const auto append = [this](const QString &path) { ListView1->appendItem(path); };
+    for (const QString &path : paths) {
+        // The drop reports nothing: a path that cannot be examined or listed is passed over.
+        skipOnFailure([&] {
+            const std::optional<int> attributes = FileAttributes(path);
+            if (!attributes)
+                return;
+            if (!(*attributes & Attribute::Directory)) {
+                append(path);
+                return;
+            }
+            QStringList folders{path + pathSeparator()};
+            GetSubDirectories2016(folders, true, m_platform);
+            for (const QString &entry : std::as_const(folders))
+                skipOnFailure([&] { appendScannedFiles(entry, QStringLiteral("*.*"), append); });
+        });
+    }
 }
 
 } // namespace kestrune
