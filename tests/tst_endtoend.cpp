@@ -1,0 +1,138 @@
+#include "app/form1.h"
+#include "app/settingsstore.h"
+#include "filelist/filelistwidget.h"
+#include "libreofficecheck.h"
+#include "platform/scriptedplatform.h"
+#include "tifffixture.h"
+
+#include <QDir>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace kestrune;
+
+// The whole program from the list to the saved documents: the window with the scripted platform,
+// the real splitter and converter, the real document writer, and LibreOffice opening the result.
+class EndToEndTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        const QString missing = test::missingLibreOfficeTools();
+        if (!missing.isEmpty())
+            QFAIL(qPrintable("Install the test tools first (make test does): " + missing));
+    }
+
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        for (const char *folder : {"program", "temp", "in", "in/more", "out", "Desktop"})
+            QVERIFY(QDir(m_dir->path()).mkpath(folder));
+        m_platform = std::make_unique<ScriptedPlatform>();
+        m_platform->program = m_dir->filePath("program");
+        m_platform->desktop = m_dir->filePath("Desktop");
+        m_platform->environmentValues.insert("TEMP", m_dir->filePath("temp"));
+        m_settings = std::make_unique<SettingsStore>(m_dir->filePath("store.ini"));
+        m_form = std::make_unique<Form1>(*m_platform, *m_settings);
+        m_form->Form_Load();
+        m_form->Text1->setText(m_dir->filePath("out") + QDir::separator());
+    }
+
+    void documentsOpenInLibreOfficeWithEveryPage()
+    {
+        // Combine mode, saved into the chosen folder: 3 + 1 + 12 pictures, page breaks only within a file.
+        m_form->ListView1->appendItem(tiff("in/three.tif", 3));
+        m_form->ListView1->appendItem(tiff("in/more/one.tif", 1));
+        m_form->ListView1->appendItem(tiff("in/twelve.tif", 12));
+        m_form->ListView1->appendItem(native("in/missing.tif"));
+        convert();
+        const QString combined = m_dir->filePath("out/convert_result.doc");
+        QVERIFY(QFile::exists(combined));
+        QVERIFY(QFile::rename(combined, m_dir->filePath("out/combined.doc")));
+
+        // Separate mode beside the originals, with autosize; a file that yields no page still gets its document.
+        m_form->PushButton8_Click();
+        m_form->Option2->click();
+        m_form->Option6->click();
+        m_form->Option4->click();
+        QVERIFY(!m_form->Frame6->isEnabled());
+        m_form->ListView1->appendItem(tiff("in/pair.tif", 2));
+        m_form->ListView1->appendItem(tiff("in/more/pair.tif", 1));
+        QFile notTiff(m_dir->filePath("in/notes.tif"));
+        QVERIFY(notTiff.open(QIODevice::WriteOnly));
+        notTiff.write("this is not a TIFF file");
+        notTiff.close();
+        m_form->ListView1->appendItem(native("in/notes.tif"));
+        convert();
+        // LibreOffice names its PDFs after the documents, so the second "pair" gets a name of its own.
+        QVERIFY(QFile::rename(m_dir->filePath("in/more/pair.doc"), m_dir->filePath("in/more/pair-second.doc")));
+
+        const QStringList documents{m_dir->filePath("out/combined.doc"), m_dir->filePath("in/pair.doc"),
+                                    m_dir->filePath("in/more/pair-second.doc"), m_dir->filePath("in/notes.doc")};
+        const QList<test::RenderedDocument> rendered = test::renderWithLibreOffice(documents, m_dir->filePath("lo"));
+        const QList<QPair<int, int>> expected{{16, 16}, {2, 2}, {1, 1}, {1, 0}};
+        QCOMPARE(rendered.size(), expected.size());
+        for (qsizetype i = 0; i < rendered.size(); ++i) {
+            QVERIFY2(rendered.at(i).error.isEmpty(), qPrintable(rendered.at(i).error));
+            const QPair<int, int> pagesAndImages{rendered.at(i).pages, rendered.at(i).images};
+            QCOMPARE(pagesAndImages, expected.at(i));
+        }
+    }
+
+    void failedSaveIsReportedAndTheRunEnds()
+    {
+        // Something that is not a file already holds the document's name, so the save must fail.
+        QVERIFY(QDir(m_dir->path()).mkpath("out/convert_result.doc"));
+        m_form->ListView1->appendItem(tiff("in/a.tif", 1));
+        convert();
+        QCOMPARE(m_platform->shownMessages.size(), 2);
+        QVERIFY(m_platform->shownMessages.at(0).text.contains("in Orvandel2021/08/31.Form1.PushButton2_Click at line"));
+        QCOMPARE(m_platform->shownMessages.at(1).text, QStringLiteral("Done."));
+        QVERIFY(!m_form->isConverting());
+        QVERIFY(QFileInfo(m_dir->filePath("out/convert_result.doc")).isDir());
+    }
+
+private:
+    QString native(const QString &relative) const { return QDir::toNativeSeparators(m_dir->filePath(relative)); }
+
+    // A TIFF of full-size pages, so that every picture takes a page of its own.
+    QString tiff(const QString &relative, int pages)
+    {
+        QList<QSize> sizes;
+        for (int i = 0; i < pages; ++i)
+            sizes << QSize(600 - i, 800);
+        if (!fixture::writeGrayTiff(m_dir->filePath(relative), sizes))
+            qFatal("cannot write %s", qPrintable(relative));
+        return native(relative);
+    }
+
+    void convert()
+    {
+        const qsizetype before = m_platform->shownMessages.size();
+        m_form->PushButton2_Click();
+        QVERIFY(!m_form->isConverting());
+        QCOMPARE(m_platform->shownMessages.last().text, QStringLiteral("Done."));
+        QVERIFY(m_platform->shownMessages.size() > before);
+        QCOMPARE(m_form->ProgressBar1->value(), 0);
+        QCOMPARE(m_form->ProgressBar1->format(), QStringLiteral("Progress Bar"));
+        QCOMPARE(m_form->mousePointer(), Pointer::Default);
+        QVERIFY(QDir(m_dir->filePath("temp")).isEmpty());
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ScriptedPlatform> m_platform;
+    std::unique_ptr<SettingsStore> m_settings;
+    std::unique_ptr<Form1> m_form;
+};
+
+QTEST_MAIN(EndToEndTest)
+#include "tst_endtoend.moc"
