@@ -31,6 +31,7 @@ public:
     void quit() override;
 
 private:
+    void discardDocument();
     void requireDocument(const QString &action) const;
     DocumentItem &lastPicture(const QString &action);
     QString stagedPicturePath(qint32 pictureNumber) const;

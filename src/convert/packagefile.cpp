@@ -47,7 +47,7 @@ void PackageFile::addData(const QString &name, const QByteArray &data)
 
 void PackageFile::addFile(const QString &name, const QString &sourcePath, bool store)
 {
-    zip_source_t *source = zip_source_file(m_archive, QFile::encodeName(sourcePath).constData(), 0, ZIP_LENGTH_TO_END);
+    zip_source_t *source = zip_source_file(m_archive, QFile::encodeName(sourcePath).constData(), 0, -1);
     add(name, source, store);
 }
 

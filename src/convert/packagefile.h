@@ -5,6 +5,7 @@
 #include <QString>
 
 struct zip;
+struct zip_source;
 
 namespace kestrune {
 
@@ -27,10 +28,10 @@ public:
 
 private:
     [[noreturn]] void fail(const QString &reason) const;
-    void add(const QString &name, struct zip_source *source, bool store);
+    void add(const QString &name, zip_source *source, bool store);
 
     QString m_path;
-    struct zip *m_archive = nullptr;
+    zip *m_archive = nullptr;
     QList<QByteArray> m_buffers; // libzip reads them only in commit()
 };
 

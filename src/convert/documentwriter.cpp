@@ -1,0 +1,252 @@
+#include "convert/documentwriter.h"
+
+#include "app/apperror.h"
+#include "convert/jpeginfo.h"
+#include "convert/packagefile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <functional>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace kestrune {
+
+namespace {
+
+QString nativePath(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// The size Word gives a newly inserted picture: its physical size from its density, scaled down
+// with its proportions kept where it would not fit between the margins.
+void applyInsertedSize(const JpegInfo &info, const PageSetup &page, DocumentItem &picture)
+{
+    const double width = info.width * double(ooxml::EmuPerInch) / info.dpiX;
+    const double height = info.height * double(ooxml::EmuPerInch) / info.dpiY;
+    const double fitWidth = double(page.textWidthTwips()) * ooxml::EmuPerTwip;
+    const double fitHeight = double(page.textHeightTwips()) * ooxml::EmuPerTwip;
+    const double scale = std::min({1.0, fitWidth / width, fitHeight / height});
+    // The bound keeps a picture scaled to the text area inside it despite rounding.
+    picture.widthEmu = qBound<qint64>(1, qRound64(width * scale), qint64(fitWidth));
+    picture.heightEmu = qBound<qint64>(1, qRound64(height * scale), qint64(fitHeight));
+}
+
+// Keeps the picture under the document's own name, since the caller deletes its file next.
+// A hard link costs nothing; a copy serves where a link is not possible (another file system).
+bool stagePictureFile(const QString &source, const QString &staged, QString *error)
+{
+#ifdef Q_OS_UNIX
+    if (::linkat(AT_FDCWD, QFile::encodeName(source).constData(), AT_FDCWD, QFile::encodeName(staged).constData(),
+                 AT_SYMLINK_FOLLOW) == 0)
+        return true;
+#endif
+    QFile file(source);
+    if (file.copy(staged))
+        return true;
+    *error = file.errorString();
+    return false;
+}
+
+void writeStagingFile(const QString &path, const QString &target,
+                      const std::function<bool(QIODevice *)> &write)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && write(&file) && file.flush())
+        return;
+    throw AppError(ErrorNumber::PathFileAccess,
+                   QStringLiteral("Cannot save %1: cannot write the temporary file %2: %3")
+                       .arg(nativePath(target), nativePath(path), file.errorString()));
+}
+
+} // namespace
+
+DocumentWriter::DocumentWriter(const PageSetup &page) : m_page(page) {}
+
+DocumentWriter::~DocumentWriter() = default;
+
+void DocumentWriter::start()
+{
+    // A new start is a new, empty instance: whatever the previous one held is dropped.
+    discardDocument();
+    m_started = true;
+}
+
+void DocumentWriter::addDocument()
+{
+    if (!m_started)
+        throw AppError(ErrorNumber::InvalidCall,
+                       QStringLiteral("Cannot add a document: the document writer has not been started"));
+    auto staging = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/kestrune-document-XXXXXX"));
+    if (!staging->isValid())
+        throw AppError(ErrorNumber::PathFileAccess,
+                       QStringLiteral("Cannot add a document: cannot create a folder in %1: %2")
+                           .arg(nativePath(QDir::tempPath()), staging->errorString()));
+    // The new document takes the insertion point; the previous one is dropped unsaved.
+    discardDocument();
+    m_staging = std::move(staging);
+}
+
+void DocumentWriter::addPicture(const QString &fileName, bool linkToFile, bool saveWithDocument)
+{
+    const QString action = QStringLiteral("insert the picture %1").arg(nativePath(fileName));
+    requireDocument(action);
+    if (linkToFile)
+        throw AppError(ErrorNumber::InvalidCall,
+                       QStringLiteral("Cannot %1: linked pictures are not supported").arg(action));
+    if (!saveWithDocument)
+        throw AppError(ErrorNumber::InvalidCall,
+                       QStringLiteral("Cannot %1: a picture that is not linked must be saved with the document")
+                           .arg(action));
+
+    const JpegInfo info = readJpegInfo(fileName);
+    DocumentItem picture;
+    picture.kind = DocumentItem::Kind::Picture;
+    picture.pictureNumber = m_pictureCount + 1;
+    applyInsertedSize(info, m_page, picture);
+
+    const QString staged = stagedPicturePath(picture.pictureNumber);
+    QString error;
+    if (!stagePictureFile(fileName, staged, &error)) {
+        QFile::remove(staged);
+        throw AppError(ErrorNumber::PathFileAccess, QStringLiteral("Cannot %1: %2").arg(action, error));
+    }
+    m_items.append(picture);
+    m_pictureCount = picture.pictureNumber;
+    m_lastPicture = m_items.size() - 1;
+}
+
+void DocumentWriter::setPictureHeight(qint16 points)
+{
+    const QString action = QStringLiteral("set the picture height to %1 points").arg(points);
+    DocumentItem &picture = lastPicture(action);
+    if (points <= 0)
+        throw AppError(ErrorNumber::InvalidCall, QStringLiteral("Cannot %1: the value is out of range").arg(action));
+    picture.heightEmu = points * ooxml::EmuPerPoint;
+}
+
+void DocumentWriter::setPictureWidth(qint16 points)
+{
+    const QString action = QStringLiteral("set the picture width to %1 points").arg(points);
+    DocumentItem &picture = lastPicture(action);
+    if (points <= 0)
+        throw AppError(ErrorNumber::InvalidCall, QStringLiteral("Cannot %1: the value is out of range").arg(action));
+    picture.widthEmu = points * ooxml::EmuPerPoint;
+}
+
+void DocumentWriter::insertBreak(qint16 type)
+{
+    const QString action = QStringLiteral("insert a break of type %1").arg(type);
+    requireDocument(action);
+    if (!ooxml::isInlineBreak(type))
+        throw AppError(ErrorNumber::InvalidCall,
+                       QStringLiteral("Cannot %1: only line, page and column breaks are supported").arg(action));
+    DocumentItem item;
+    item.kind = DocumentItem::Kind::Break;
+    item.breakType = type;
+    m_items.append(item);
+}
+
+void DocumentWriter::saveAs(const SaveAsArguments &args)
+{
+    const QString target = args.fileName.isEmpty() ? QString() : QFileInfo(args.fileName).absoluteFilePath();
+    const QString action = QStringLiteral("save %1").arg(nativePath(target));
+    requireDocument(action);
+    if (target.isEmpty())
+        throw AppError(ErrorNumber::PathNotFound, QStringLiteral("Cannot save the document: no file name was given"));
+    // A password would have to encrypt the file; saving it unprotected would betray the caller.
+    if (!args.password.isEmpty() || !args.writePassword.isEmpty())
+        throw AppError(ErrorNumber::InvalidCall,
+                       QStringLiteral("Cannot %1: password protection is not supported").arg(action));
+
+    const QFileInfo targetInfo(target);
+    if (targetInfo.isDir())
+        throw AppError(ErrorNumber::PathFileAccess,
+                       QStringLiteral("Cannot %1: a folder of that name exists").arg(action));
+    const QString folder = targetInfo.absolutePath();
+    if (!QFileInfo(folder).isDir())
+        throw AppError(ErrorNumber::PathNotFound,
+                       QStringLiteral("Cannot %1: the folder %2 does not exist").arg(action, nativePath(folder)));
+    writePackage(target, args);
+}
+
+void DocumentWriter::quit()
+{
+    if (!m_started)
+        throw AppError(ErrorNumber::InvalidCall,
+                       QStringLiteral("Cannot quit: the document writer has not been started"));
+    discardDocument();
+    m_started = false;
+}
+
+void DocumentWriter::discardDocument()
+{
+    m_staging.reset(); // removes the staged pictures
+    m_items.clear();
+    m_pictureCount = 0;
+    m_lastPicture = -1;
+}
+
+void DocumentWriter::requireDocument(const QString &action) const
+{
+    if (!m_started)
+        throw AppError(ErrorNumber::InvalidCall,
+                       QStringLiteral("Cannot %1: the document writer has not been started").arg(action));
+    if (!m_staging)
+        throw AppError(ErrorNumber::InvalidCall, QStringLiteral("Cannot %1: no document is open").arg(action));
+}
+
+DocumentItem &DocumentWriter::lastPicture(const QString &action)
+{
+    requireDocument(action);
+    if (m_lastPicture < 0)
+        throw AppError(ErrorNumber::InvalidCall,
+                       QStringLiteral("Cannot %1: no picture has been inserted").arg(action));
+    return m_items[m_lastPicture];
+}
+
+QString DocumentWriter::stagedPicturePath(qint32 pictureNumber) const
+{
+    return m_staging->filePath(QStringLiteral("image%1.jpg").arg(pictureNumber));
+}
+
+void DocumentWriter::writePackage(const QString &target, const SaveAsArguments &args)
+{
+    DocumentSettings settings;
+    settings.lockComments = args.lockComments;
+    settings.readOnlyRecommended = args.readOnlyRecommended;
+    settings.embedTrueTypeFonts = args.embedTrueTypeFonts;
+    settings.saveFormsData = args.saveFormsData;
+    const bool withSettings = !settings.isDefault();
+
+    // The two parts that grow with the pictures are written to the staging folder and streamed.
+    const QString documentXml = m_staging->filePath(QStringLiteral("document.xml"));
+    const QString documentRels = m_staging->filePath(QStringLiteral("document.xml.rels"));
+    writeStagingFile(documentXml, target, [this](QIODevice *device) {
+        return ooxml::writeDocument(device, m_items, m_page);
+    });
+    writeStagingFile(documentRels, target, [this, withSettings](QIODevice *device) {
+        return ooxml::writeDocumentRelationships(device, m_pictureCount, withSettings);
+    });
+
+    PackageFile package(target);
+    package.addData(QStringLiteral("[Content_Types].xml"), ooxml::contentTypes(withSettings));
+    package.addData(QStringLiteral("_rels/.rels"), ooxml::packageRelationships());
+    package.addFile(QStringLiteral("word/document.xml"), documentXml, false);
+    package.addFile(QStringLiteral("word/_rels/document.xml.rels"), documentRels, false);
+    if (withSettings)
+        package.addData(QStringLiteral("word/settings.xml"), ooxml::settings(settings));
+    for (qint32 n = 1; n <= m_pictureCount; ++n)
+        package.addFile(ooxml::mediaPartName(n), stagedPicturePath(n), true);
+    package.commit();
+}
+
+} // namespace kestrune

@@ -1,0 +1,720 @@
+#include "jpegfixture.h"
+#include "libreofficecheck.h"
+
+#include "app/apperror.h"
+#include "convert/documentwriter.h"
+
+#include <QDir>
+#include <QHash>
+#include <QMap>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <QtTest>
+
+#include <zip.h>
+
+#include <memory>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
+using namespace kestrune;
+
+namespace {
+
+const QString WordNs = QStringLiteral("http://schemas.openxmlformats.org/wordprocessingml/2006/main");
+const QString DrawingNs = QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing");
+const QString DrawingMainNs = QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/main");
+const QString PictureNs = QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/picture");
+const QString RelationshipsNs = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
+
+constexpr qint64 EmuPerPoint = 12700;
+
+struct PackageEntry
+{
+    QByteArray data;
+    bool stored = false;
+};
+
+// Every member of a zip package, read with libzip and checked for consistency.
+QMap<QString, PackageEntry> readPackage(const QString &path)
+{
+    QMap<QString, PackageEntry> entries;
+    int code = 0;
+    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    if (!archive)
+        return entries;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+        zip_stat_t stat;
+        zip_stat_index(archive, zip_uint64_t(i), 0, &stat);
+        PackageEntry entry;
+        entry.stored = stat.comp_method == ZIP_CM_STORE;
+        entry.data.resize(qsizetype(stat.size));
+        zip_file_t *file = zip_fopen_index(archive, zip_uint64_t(i), 0);
+        if (file) {
+            if (zip_fread(file, entry.data.data(), stat.size) != zip_int64_t(stat.size))
+                entry.data.clear();
+            zip_fclose(file);
+        }
+        entries.insert(QString::fromUtf8(stat.name), entry);
+    }
+    zip_close(archive);
+    return entries;
+}
+
+struct Shape
+{
+    QString docPrId;
+    QString cNvPrId;
+    QString embed;
+    qint64 extentCx = -1;
+    qint64 extentCy = -1;
+    qint64 extCx = -1;
+    qint64 extCy = -1;
+};
+
+// What a reader of word/document.xml sees: the running flow and the page.
+struct ParsedDocument
+{
+    QStringList flow; // "picture", "break:page", ...
+    QList<Shape> shapes;
+    int paragraphs = 0;
+    QString pageWidth;
+    QString pageHeight;
+    QStringList margins; // top, right, bottom, left
+    QString error;
+};
+
+ParsedDocument parseDocument(const QByteArray &xml)
+{
+    ParsedDocument parsed;
+    QXmlStreamReader reader(xml);
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QStringView ns = reader.namespaceUri();
+        const QStringView name = reader.name();
+        const QXmlStreamAttributes attributes = reader.attributes();
+        const auto number = [&attributes](const QString &attribute) {
+            return attributes.value(attribute).toLongLong();
+        };
+        if (ns == WordNs && name == u"p") {
+            ++parsed.paragraphs;
+        } else if (ns == DrawingNs && name == u"inline") {
+            parsed.flow.append(QStringLiteral("picture"));
+            parsed.shapes.append(Shape{});
+        } else if (ns == WordNs && name == u"br") {
+            const QString type = attributes.value(WordNs, QStringLiteral("type")).toString();
+            parsed.flow.append(QStringLiteral("break:") + (type.isEmpty() ? QStringLiteral("line") : type));
+        } else if (ns == WordNs && name == u"pgSz") {
+            parsed.pageWidth = attributes.value(WordNs, QStringLiteral("w")).toString();
+            parsed.pageHeight = attributes.value(WordNs, QStringLiteral("h")).toString();
+        } else if (ns == WordNs && name == u"pgMar") {
+            for (const char *side : {"top", "right", "bottom", "left"})
+                parsed.margins.append(attributes.value(WordNs, QLatin1String(side)).toString());
+        } else if (!parsed.shapes.isEmpty()) {
+            Shape &shape = parsed.shapes.last();
+            if (ns == DrawingNs && name == u"extent") {
+                shape.extentCx = number(QStringLiteral("cx"));
+                shape.extentCy = number(QStringLiteral("cy"));
+            } else if (ns == DrawingNs && name == u"docPr") {
+                shape.docPrId = attributes.value(QStringLiteral("id")).toString();
+            } else if (ns == PictureNs && name == u"cNvPr") {
+                shape.cNvPrId = attributes.value(QStringLiteral("id")).toString();
+            } else if (ns == DrawingMainNs && name == u"blip") {
+                shape.embed = attributes.value(RelationshipsNs, QStringLiteral("embed")).toString();
+            } else if (ns == DrawingMainNs && name == u"ext") {
+                shape.extCx = number(QStringLiteral("cx"));
+                shape.extCy = number(QStringLiteral("cy"));
+            }
+        }
+    }
+    if (reader.hasError())
+        parsed.error = reader.errorString();
+    return parsed;
+}
+
+// Relationship id -> package part name, for the relationships of word/document.xml.
+QHash<QString, QString> parseDocumentRelationships(const QByteArray &xml)
+{
+    QHash<QString, QString> targets;
+    QXmlStreamReader reader(xml);
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == u"Relationship")
+            targets.insert(reader.attributes().value(QStringLiteral("Id")).toString(),
+                           QStringLiteral("word/") + reader.attributes().value(QStringLiteral("Target")).toString());
+    }
+    return targets;
+}
+
+struct SavedDocument
+{
+    QMap<QString, PackageEntry> entries;
+    ParsedDocument document;
+    QHash<QString, QString> relationships;
+};
+
+SavedDocument openSaved(const QString &path)
+{
+    SavedDocument saved;
+    saved.entries = readPackage(path);
+    saved.document = parseDocument(saved.entries.value(QStringLiteral("word/document.xml")).data);
+    saved.relationships =
+        parseDocumentRelationships(saved.entries.value(QStringLiteral("word/_rels/document.xml.rels")).data);
+    return saved;
+}
+
+QStringList folderEntries(const QString &path)
+{
+    return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+} // namespace
+
+class DocumentWriterTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void flowOfPicturesAndBreaks_data();
+    void flowOfPicturesAndBreaks();
+    void pictureSize_data();
+    void pictureSize();
+    void pageOfTheDocument_data();
+    void pageOfTheDocument();
+    void operationsOutOfOrderFail_data();
+    void operationsOutOfOrderFail();
+    void saveReplacesAndRepeats();
+    void failedSaveKeepsEarlierFile_data();
+    void failedSaveKeepsEarlierFile();
+    void stagingFolderIsRemoved();
+    void saveSettingsArguments();
+    void opensInLibreOffice();
+
+private:
+    QString jpeg(int width, int height, double dpiX, double dpiY, bool noise = false);
+    // Inserts a fresh picture per "picture" and a page break per "break", deleting each picture
+    // file right after it is inserted, as the conversion run does; returns the pictures' bytes.
+    QList<QByteArray> place(DocumentWriter &writer, const QStringList &flow);
+    QString out(const QString &name) const { return m_out->filePath(name); }
+
+    std::unique_ptr<QTemporaryDir> m_out;
+    std::unique_ptr<QTemporaryDir> m_pictures;
+    QTemporaryDir m_temp; // the system temporary folder while testing
+    int m_shade = 0;
+};
+
+void DocumentWriterTest::initTestCase()
+{
+    // The writer stages pictures in the temporary folder; a private one shows what it leaves.
+    QVERIFY(m_temp.isValid());
+    qputenv("TMPDIR", QFile::encodeName(m_temp.path()));
+    QCOMPARE(QDir::tempPath(), QDir(m_temp.path()).canonicalPath());
+}
+
+void DocumentWriterTest::init()
+{
+    m_out = std::make_unique<QTemporaryDir>(m_temp.filePath(QStringLiteral("out-XXXXXX")));
+    m_pictures = std::make_unique<QTemporaryDir>(m_temp.filePath(QStringLiteral("pictures-XXXXXX")));
+    QVERIFY(m_out->isValid());
+    QVERIFY(m_pictures->isValid());
+}
+
+void DocumentWriterTest::cleanup()
+{
+    m_out.reset();
+    m_pictures.reset();
+    QCOMPARE(folderEntries(m_temp.path()), QStringList());
+}
+
+QString DocumentWriterTest::jpeg(int width, int height, double dpiX, double dpiY, bool noise)
+{
+    ++m_shade;
+    const QString path = m_pictures->filePath(QStringLiteral("image%1.jpg").arg(m_shade));
+    if (!fixture::writeJpeg(path, width, height, dpiX, dpiY, m_shade, noise))
+        return {};
+    return path;
+}
+
+QList<QByteArray> DocumentWriterTest::place(DocumentWriter &writer, const QStringList &flow)
+{
+    QList<QByteArray> pictures;
+    for (const QString &step : flow) {
+        if (step == u"break") {
+            writer.insertBreak(7);
+            continue;
+        }
+        const QString path = jpeg(40, 30, 96, 96);
+        pictures.append(fixture::readFile(path));
+        writer.addPicture(path, false, true);
+        QFile::remove(path);
+    }
+    return pictures;
+}
+
+void DocumentWriterTest::flowOfPicturesAndBreaks_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("flow");
+
+    const QString picture = QStringLiteral("picture");
+    const QString pageBreak = QStringLiteral("break:page");
+    QTest::newRow("three pages of one file")
+        << QStringList{picture, "break", picture, "break", picture}
+        << QStringList{picture, pageBreak, picture, pageBreak, picture};
+    QTest::newRow("two one-page files combined") << QStringList{picture, picture} << QStringList{picture, picture};
+    QTest::newRow("one page") << QStringList{picture} << QStringList{picture};
+    QTest::newRow("no page") << QStringList() << QStringList();
+}
+
+void DocumentWriterTest::flowOfPicturesAndBreaks()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, flow);
+
+    DocumentWriter writer(PageSetup::letter());
+    writer.start();
+    writer.addDocument();
+    const QList<QByteArray> pictures = place(writer, steps);
+    const QString target = out(QStringLiteral("result.doc"));
+    writer.saveAs({target});
+    writer.quit();
+    QCOMPARE(folderEntries(m_out->path()), QStringList{QStringLiteral("result.doc")});
+
+    const SavedDocument saved = openSaved(target);
+    QVERIFY(saved.entries.contains(QStringLiteral("[Content_Types].xml")));
+    QVERIFY(saved.entries.contains(QStringLiteral("_rels/.rels")));
+    QVERIFY2(saved.document.error.isEmpty(), qPrintable(saved.document.error));
+    QCOMPARE(saved.document.flow, flow);
+    QCOMPARE(saved.document.paragraphs, 1);
+
+    QSet<QString> docPrIds;
+    QSet<QString> cNvPrIds;
+    QStringList media;
+    for (qsizetype i = 0; i < saved.document.shapes.size(); ++i) {
+        const Shape &shape = saved.document.shapes[i];
+        docPrIds.insert(shape.docPrId);
+        cNvPrIds.insert(shape.cNvPrId);
+        QVERIFY(shape.extentCx > 0 && shape.extentCy > 0);
+        QCOMPARE(shape.extCx, shape.extentCx);
+        QCOMPARE(shape.extCy, shape.extentCy);
+        const QString part = saved.relationships.value(shape.embed);
+        QVERIFY2(part.startsWith(QStringLiteral("word/media/")), qPrintable(part));
+        media.append(part);
+        // The picture itself, byte for byte, although its file was deleted after inserting it.
+        QCOMPARE(saved.entries.value(part).data, pictures[i]);
+        QVERIFY2(saved.entries.value(part).stored, qPrintable(part));
+    }
+    QCOMPARE(docPrIds.size(), pictures.size());
+    QCOMPARE(cNvPrIds.size(), pictures.size());
+    QCOMPARE(QSet<QString>(media.cbegin(), media.cend()).size(), pictures.size());
+    qsizetype mediaEntries = 0;
+    for (auto it = saved.entries.cbegin(); it != saved.entries.cend(); ++it)
+        mediaEntries += it.key().startsWith(QStringLiteral("word/media/")) ? 1 : 0;
+    QCOMPARE(mediaEntries, pictures.size());
+}
+
+void DocumentWriterTest::pictureSize_data()
+{
+    QTest::addColumn<QSize>("pixels");
+    QTest::addColumn<double>("dpiX");
+    QTest::addColumn<double>("dpiY");
+    QTest::addColumn<bool>("a4");
+    QTest::addColumn<int>("heightPoints"); // set when > 0, then the width
+    QTest::addColumn<int>("widthPoints");
+    QTest::addColumn<qint64>("cx");
+    QTest::addColumn<qint64>("cy");
+
+    // The physical size from the density (EMU: 914400 per inch), whole when it fits.
+    QTest::newRow("96 dpi") << QSize(200, 100) << 96.0 << 96.0 << false << 0 << 0 << qint64(1905000)
+                            << qint64(952500);
+    QTest::newRow("fax 204 x 98 dpi keeps its proportions")
+        << QSize(408, 196) << 204.0 << 98.0 << false << 0 << 0 << qint64(1828800) << qint64(1828800);
+    // Too large for the text area (6.5 x 9 inch on Letter): scaled down with the aspect kept.
+    QTest::newRow("full fax page on Letter") << QSize(1728, 2200) << 204.0 << 196.0 << false << 0 << 0
+                                             << qint64(5943600) << qint64(7875944);
+    QTest::newRow("full fax page on A4") << QSize(1728, 2200) << 204.0 << 196.0 << true << 0 << 0
+                                         << qint64(5731510) << qint64(7594901);
+    QTest::newRow("tall page limited by height") << QSize(800, 2000) << 100.0 << 100.0 << false << 0 << 0
+                                                 << qint64(3291840) << qint64(8229600);
+    // A fixed size is taken as given, whatever the picture's own proportions.
+    QTest::newRow("fixed 630 x 430 points") << QSize(1728, 2200) << 204.0 << 196.0 << false << 630 << 430
+                                            << qint64(430 * EmuPerPoint) << qint64(630 * EmuPerPoint);
+    QTest::newRow("fixed size on a wide picture") << QSize(300, 100) << 96.0 << 96.0 << true << 630 << 430
+                                                  << qint64(430 * EmuPerPoint) << qint64(630 * EmuPerPoint);
+}
+
+void DocumentWriterTest::pictureSize()
+{
+    QFETCH(QSize, pixels);
+    QFETCH(double, dpiX);
+    QFETCH(double, dpiY);
+    QFETCH(bool, a4);
+    QFETCH(int, heightPoints);
+    QFETCH(int, widthPoints);
+    QFETCH(qint64, cx);
+    QFETCH(qint64, cy);
+
+    DocumentWriter writer(a4 ? PageSetup::a4() : PageSetup::letter());
+    writer.start();
+    writer.addDocument();
+    // A picture before the one measured shows that the size goes to the last one only.
+    writer.addPicture(jpeg(96, 96, 96, 96), false, true);
+    writer.addPicture(jpeg(pixels.width(), pixels.height(), dpiX, dpiY), false, true);
+    if (heightPoints > 0) {
+        writer.setPictureHeight(qint16(heightPoints));
+        writer.setPictureWidth(qint16(widthPoints));
+    }
+    const QString target = out(QStringLiteral("sized.doc"));
+    writer.saveAs({target});
+
+    const ParsedDocument document = openSaved(target).document;
+    QCOMPARE(document.shapes.size(), 2);
+    QCOMPARE(document.shapes[0].extentCx, qint64(914400));
+    QCOMPARE(document.shapes[0].extentCy, qint64(914400));
+    const Shape &shape = document.shapes[1];
+    QCOMPARE(shape.extentCx, cx);
+    QCOMPARE(shape.extentCy, cy);
+    QCOMPARE(shape.extCx, cx);
+    QCOMPARE(shape.extCy, cy);
+}
+
+void DocumentWriterTest::pageOfTheDocument_data()
+{
+    QTest::addColumn<PageSetup>("page");
+    QTest::addColumn<QString>("width");
+    QTest::addColumn<QString>("height");
+
+    QTest::newRow("Letter") << PageSetup::letter() << QStringLiteral("12240") << QStringLiteral("15840");
+    QTest::newRow("A4") << PageSetup::a4() << QStringLiteral("11906") << QStringLiteral("16838");
+}
+
+void DocumentWriterTest::pageOfTheDocument()
+{
+    QFETCH(PageSetup, page);
+    QFETCH(QString, width);
+    QFETCH(QString, height);
+
+    DocumentWriter writer(page);
+    writer.start();
+    writer.addDocument();
+    const QString target = out(QStringLiteral("page.doc"));
+    writer.saveAs({target});
+
+    const ParsedDocument document = openSaved(target).document;
+    QCOMPARE(document.pageWidth, width);
+    QCOMPARE(document.pageHeight, height);
+    QCOMPARE(document.margins, QStringList(4, QStringLiteral("1440")));
+}
+
+void DocumentWriterTest::operationsOutOfOrderFail_data()
+{
+    QTest::addColumn<QStringList>("steps"); // the last one must fail
+    QTest::addColumn<QString>("description");
+
+    QTest::newRow("document before start") << QStringList{"addDocument"}
+                                           << QStringLiteral("Cannot add a document: the document writer has not been started");
+    QTest::newRow("picture before start") << QStringList{"picture"} << QStringLiteral("has not been started");
+    QTest::newRow("picture without document") << QStringList{"start", "picture"}
+                                              << QStringLiteral("no document is open");
+    QTest::newRow("height without picture") << QStringList{"start", "addDocument", "height"}
+                                            << QStringLiteral("Cannot set the picture height to 630 points: no picture has been inserted");
+    QTest::newRow("width without picture") << QStringList{"start", "addDocument", "break", "width"}
+                                           << QStringLiteral("no picture has been inserted");
+    QTest::newRow("break before start") << QStringList{"break"} << QStringLiteral("has not been started");
+    QTest::newRow("section break") << QStringList{"start", "addDocument", "sectionBreak"}
+                                   << QStringLiteral("only line, page and column breaks are supported");
+    QTest::newRow("save after quit") << QStringList{"start", "addDocument", "picture", "quit", "save"}
+                                     << QStringLiteral("has not been started");
+    QTest::newRow("save without document") << QStringList{"start", "save"} << QStringLiteral("no document is open");
+    QTest::newRow("quit before start") << QStringList{"quit"}
+                                       << QStringLiteral("Cannot quit: the document writer has not been started");
+    QTest::newRow("quit twice") << QStringList{"start", "quit", "quit"} << QStringLiteral("has not been started");
+    QTest::newRow("missing picture") << QStringList{"start", "addDocument", "missingPicture"}
+                                     << QStringLiteral("Cannot read the picture");
+    QTest::newRow("picture that is no JPEG") << QStringList{"start", "addDocument", "textPicture"}
+                                             << QStringLiteral("not a JPEG image");
+    QTest::newRow("linked picture") << QStringList{"start", "addDocument", "linkedPicture"}
+                                    << QStringLiteral("linked pictures are not supported");
+    QTest::newRow("zero height") << QStringList{"start", "addDocument", "picture", "zeroHeight"}
+                                 << QStringLiteral("out of range");
+    QTest::newRow("save with password") << QStringList{"start", "addDocument", "passwordSave"}
+                                        << QStringLiteral("password protection is not supported");
+    QTest::newRow("save without name") << QStringList{"start", "addDocument", "namelessSave"}
+                                       << QStringLiteral("no file name was given");
+}
+
+void DocumentWriterTest::operationsOutOfOrderFail()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QString, description);
+
+    const QString textFile = m_pictures->filePath(QStringLiteral("notes.jpg"));
+    QVERIFY(fixture::rewriteFile(textFile, "plain text"));
+    const QString target = out(QStringLiteral("never.doc"));
+
+    DocumentWriter writer(PageSetup::a4());
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        const QString &step = steps[i];
+        try {
+            if (step == u"start")
+                writer.start();
+            else if (step == u"addDocument")
+                writer.addDocument();
+            else if (step == u"picture")
+                writer.addPicture(jpeg(20, 20, 96, 96), false, true);
+            else if (step == u"missingPicture")
+                writer.addPicture(m_pictures->filePath(QStringLiteral("gone.jpg")), false, true);
+            else if (step == u"textPicture")
+                writer.addPicture(textFile, false, true);
+            else if (step == u"linkedPicture")
+                writer.addPicture(jpeg(20, 20, 96, 96), true, false);
+            else if (step == u"height")
+                writer.setPictureHeight(630);
+            else if (step == u"width")
+                writer.setPictureWidth(430);
+            else if (step == u"zeroHeight")
+                writer.setPictureHeight(0);
+            else if (step == u"break")
+                writer.insertBreak(7);
+            else if (step == u"sectionBreak")
+                writer.insertBreak(2);
+            else if (step == u"save")
+                writer.saveAs({target});
+            else if (step == u"passwordSave")
+                writer.saveAs({target, false, QStringLiteral("secret")});
+            else if (step == u"namelessSave")
+                writer.saveAs({});
+            else if (step == u"quit")
+                writer.quit();
+            else
+                QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
+            QVERIFY2(i + 1 < steps.size(), qPrintable(QStringLiteral("no error from ") + step));
+        } catch (const AppError &error) {
+            QVERIFY2(i + 1 == steps.size(), qPrintable(step + QStringLiteral(": ") + error.description()));
+            QVERIFY2(error.description().contains(description), qPrintable(error.description()));
+            QVERIFY(error.number() != 0);
+        }
+    }
+    QVERIFY(!QFileInfo::exists(target));
+}
+
+void DocumentWriterTest::saveReplacesAndRepeats()
+{
+    const QString target = out(QStringLiteral("result.doc"));
+    QVERIFY(fixture::rewriteFile(target, "an older document"));
+
+    DocumentWriter writer(PageSetup::letter());
+    writer.start();
+    writer.addDocument();
+    place(writer, {QStringLiteral("picture")});
+    writer.saveAs({target});
+    QCOMPARE(openSaved(target).document.flow, QStringList{QStringLiteral("picture")});
+    // The document stays open after a save: it can go on and be saved again, under another name.
+    place(writer, {QStringLiteral("break"), QStringLiteral("picture")});
+    const QString second = out(QStringLiteral("second.doc"));
+    writer.saveAs({second});
+    writer.quit();
+
+    QCOMPARE(openSaved(target).document.flow, QStringList{QStringLiteral("picture")});
+    QCOMPARE(openSaved(second).document.flow,
+             (QStringList{QStringLiteral("picture"), QStringLiteral("break:page"), QStringLiteral("picture")}));
+    QCOMPARE(folderEntries(m_out->path()), (QStringList{QStringLiteral("result.doc"), QStringLiteral("second.doc")}));
+    // A new file gets the permissions of any newly created file, not those of a private temporary file.
+    QFile reference(out(QStringLiteral("reference")));
+    QVERIFY(reference.open(QIODevice::WriteOnly));
+    QCOMPARE(QFileInfo(second).permissions(), reference.permissions());
+    reference.remove();
+}
+
+void DocumentWriterTest::failedSaveKeepsEarlierFile_data()
+{
+    QTest::addColumn<QString>("target"); // relative to the output folder
+    QTest::addColumn<QString>("prepare");
+    QTest::addColumn<qint32>("number");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("missing folder") << QStringLiteral("missing/result.doc") << QString()
+                                    << ErrorNumber::PathNotFound << QStringLiteral("does not exist");
+    QTest::newRow("folder is a file") << QStringLiteral("plain/result.doc") << QStringLiteral("plain")
+                                      << ErrorNumber::PathNotFound << QStringLiteral("does not exist");
+    QTest::newRow("name of a folder") << QStringLiteral("result.doc") << QStringLiteral("result.doc/")
+                                      << ErrorNumber::PathFileAccess << QStringLiteral("a folder of that name exists");
+#ifdef Q_OS_UNIX
+    // A file size limit makes the write fail part way, as a full disk does.
+    QTest::newRow("write fails part way") << QStringLiteral("result.doc") << QStringLiteral("limit")
+                                          << ErrorNumber::PathFileAccess << QStringLiteral("File too large");
+#endif
+}
+
+void DocumentWriterTest::failedSaveKeepsEarlierFile()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, prepare);
+    QFETCH(qint32, number);
+    QFETCH(QString, reason);
+
+    const QString earlier = out(QStringLiteral("result.doc"));
+    if (prepare == u"result.doc/")
+        QVERIFY(QDir(m_out->path()).mkdir(QStringLiteral("result.doc")));
+    else
+        QVERIFY(fixture::rewriteFile(earlier, "an earlier document"));
+    if (prepare == u"plain")
+        QVERIFY(fixture::rewriteFile(out(prepare), "a file, not a folder"));
+    const QStringList before = folderEntries(m_out->path());
+
+    DocumentWriter writer(PageSetup::letter());
+    writer.start();
+    writer.addDocument();
+    writer.addPicture(jpeg(600, 600, 96, 96, true), false, true);
+    const QString path = out(target);
+    try {
+#ifdef Q_OS_UNIX
+        rlimit oldLimit{};
+        if (prepare == u"limit") {
+            getrlimit(RLIMIT_FSIZE, &oldLimit);
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit small = oldLimit;
+            small.rlim_cur = 64 * 1024;
+            setrlimit(RLIMIT_FSIZE, &small);
+        }
+        const auto restore = qScopeGuard([&] {
+            if (prepare == u"limit")
+                setrlimit(RLIMIT_FSIZE, &oldLimit);
+        });
+#endif
+        writer.saveAs({path});
+        QFAIL("the save did not fail");
+    } catch (const AppError &error) {
+        QCOMPARE(error.number(), number);
+        const QString expected = QStringLiteral("Cannot save %1: ").arg(QDir::toNativeSeparators(path));
+        QVERIFY2(error.description().startsWith(expected), qPrintable(error.description()));
+        QVERIFY2(error.description().contains(reason), qPrintable(error.description()));
+    }
+    QCOMPARE(folderEntries(m_out->path()), before);
+    if (QFileInfo(earlier).isFile())
+        QCOMPARE(fixture::readFile(earlier), QByteArray("an earlier document"));
+
+    // The document is still whole: a save to a good place works afterwards.
+    const QString good = out(QStringLiteral("good.doc"));
+    writer.saveAs({good});
+    QCOMPARE(openSaved(good).document.flow, QStringList{QStringLiteral("picture")});
+}
+
+void DocumentWriterTest::stagingFolderIsRemoved()
+{
+    {
+        DocumentWriter writer(PageSetup::letter());
+        writer.start();
+        writer.addDocument();
+        place(writer, {QStringLiteral("picture"), QStringLiteral("picture")});
+        QCOMPARE(folderEntries(m_temp.path()).size(), 3); // out, pictures and the staging folder
+        writer.quit();
+        QCOMPARE(folderEntries(m_temp.path()).size(), 2);
+
+        // A second document of the same start drops the first; a new start drops everything.
+        writer.start();
+        writer.addDocument();
+        place(writer, {QStringLiteral("picture")});
+        writer.addDocument();
+        QCOMPARE(folderEntries(m_temp.path()).size(), 3);
+        writer.start();
+        QCOMPARE(folderEntries(m_temp.path()).size(), 2);
+        writer.addDocument();
+        place(writer, {QStringLiteral("picture")});
+    }
+    // Destroyed without quit.
+    QCOMPARE(folderEntries(m_temp.path()).size(), 2);
+}
+
+void DocumentWriterTest::saveSettingsArguments()
+{
+    DocumentWriter writer(PageSetup::letter());
+    writer.start();
+    writer.addDocument();
+    const QString plain = out(QStringLiteral("plain.doc"));
+    writer.saveAs({plain});
+    QVERIFY(!readPackage(plain).contains(QStringLiteral("word/settings.xml")));
+
+    SaveAsArguments args{out(QStringLiteral("protected.doc"))};
+    args.lockComments = true;
+    args.readOnlyRecommended = true;
+    writer.saveAs(args);
+    const QMap<QString, PackageEntry> entries = readPackage(args.fileName);
+    const QByteArray settings = entries.value(QStringLiteral("word/settings.xml")).data;
+    QVERIFY2(settings.contains("<w:writeProtection w:recommended=\"1\"/>"), settings.constData());
+    QVERIFY2(settings.contains("<w:documentProtection w:edit=\"comments\" w:enforcement=\"1\"/>"), settings.constData());
+    QVERIFY(entries.value(QStringLiteral("word/_rels/document.xml.rels")).data.contains("Target=\"settings.xml\""));
+    QVERIFY(entries.value(QStringLiteral("[Content_Types].xml")).data.contains("/word/settings.xml"));
+}
+
+void DocumentWriterTest::opensInLibreOffice()
+{
+    const QString missing = test::missingLibreOfficeTools();
+    QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("not installed: ") + missing));
+
+    struct Case
+    {
+        QString name;
+        PageSetup page;
+        QStringList flow;
+        bool tall; // a picture exactly as high as the text area, instead of a fax page
+        bool fixedSize;
+        int pages;
+        int images;
+    };
+    const QString picture = QStringLiteral("picture");
+    const QString pageBreak = QStringLiteral("break");
+    // Pictures that fill the text area: a break after each must not add an empty page.
+    const QList<Case> cases{
+        {QStringLiteral("three-pages"), PageSetup::letter(), {picture, pageBreak, picture, pageBreak, picture}, false, false, 3, 3},
+        {QStringLiteral("three-tall-pages"), PageSetup::letter(), {picture, pageBreak, picture, pageBreak, picture}, true, false, 3, 3},
+        {QStringLiteral("three-pages-a4"), PageSetup::a4(), {picture, pageBreak, picture, pageBreak, picture}, false, false, 3, 3},
+        {QStringLiteral("autosized"), PageSetup::letter(), {picture, pageBreak, picture, pageBreak, picture}, false, true, 3, 3},
+        {QStringLiteral("one-page"), PageSetup::a4(), {picture}, true, false, 1, 1},
+        {QStringLiteral("two-files"), PageSetup::letter(), {picture, picture}, false, false, 2, 2},
+        {QStringLiteral("empty"), PageSetup::a4(), {}, false, false, 1, 0},
+    };
+
+    QStringList documents;
+    for (const Case &c : cases) {
+        DocumentWriter writer(c.page);
+        writer.start();
+        writer.addDocument();
+        for (const QString &step : c.flow) {
+            if (step == pageBreak) {
+                writer.insertBreak(7);
+                continue;
+            }
+            const QString path = c.tall ? jpeg(800, 2000, 100, 100) : jpeg(1728, 2200, 204, 196);
+            writer.addPicture(path, false, true);
+            QFile::remove(path);
+            if (c.fixedSize) {
+                writer.setPictureHeight(630);
+                writer.setPictureWidth(430);
+            }
+        }
+        documents.append(out(c.name + QStringLiteral(".doc")));
+        writer.saveAs({documents.last()});
+        writer.quit();
+    }
+
+    QTemporaryDir work(m_temp.filePath(QStringLiteral("office-XXXXXX")));
+    const QList<test::RenderedDocument> rendered = test::renderWithLibreOffice(documents, work.path());
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const QString what = cases[i].name + QStringLiteral(": ") + rendered[i].error;
+        QVERIFY2(rendered[i].error.isEmpty(), qPrintable(what));
+        QCOMPARE(rendered[i].images, cases[i].images);
+        QCOMPARE(rendered[i].pages, cases[i].pages);
+    }
+}
+
+QTEST_GUILESS_MAIN(DocumentWriterTest)
+#include "tst_documentwriter.moc"
