@@ -25,7 +25,8 @@ QString converterOutputName(const QString &input)
 {
     const QString name = FileNameOfPath(input);
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString stem = dot < 0 ? name : name.left(dot);
+    // A leading dot starts a hidden name, not an extension.
+    const QString stem = dot <= 0 ? name : name.left(dot);
     return FolderOfPath(input) + stem + QStringLiteral(".jpg");
 }
 
