@@ -23,7 +23,7 @@ std::uint16_t densityValue(double value)
 
 TiffPage::TiffPage(const char *path)
 {
-    m_tif = m_diagnostics.open(path);
+    m_tif.reset(m_diagnostics.open(path));
     // libtiff opens some damaged directories after reporting an error; such a page is not trusted.
     m_diagnostics.check("the image directory is damaged");
     readLayout();
@@ -31,17 +31,16 @@ TiffPage::TiffPage(const char *path)
     m_diagnostics.check("the image directory is damaged");
 }
 
-TiffPage::~TiffPage()
+void TiffPage::Closer::operator()(TIFF *tif) const
 {
-    if (m_tif)
-        TIFFClose(m_tif);
+    TIFFClose(tif);
 }
 
 void TiffPage::readLayout()
 {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    if (!TIFFGetField(m_tif, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(m_tif, TIFFTAG_IMAGELENGTH, &height))
+    if (!TIFFGetField(m_tif.get(), TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(m_tif.get(), TIFFTAG_IMAGELENGTH, &height))
         m_diagnostics.fail("the image size is missing");
     if (width == 0 || height == 0)
         throw ConvertError("the image has no pixels");
@@ -61,15 +60,15 @@ void TiffPage::readLayout()
     std::uint16_t orientation = ORIENTATION_TOPLEFT;
     std::uint16_t extraCount = 0;
     std::uint16_t *extraTypes = nullptr;
-    TIFFGetFieldDefaulted(m_tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
-    TIFFGetFieldDefaulted(m_tif, TIFFTAG_BITSPERSAMPLE, &bits);
-    TIFFGetFieldDefaulted(m_tif, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
-    TIFFGetFieldDefaulted(m_tif, TIFFTAG_PLANARCONFIG, &planar);
-    TIFFGetFieldDefaulted(m_tif, TIFFTAG_COMPRESSION, &compression);
-    TIFFGetFieldDefaulted(m_tif, TIFFTAG_INKSET, &inkSet);
-    TIFFGetFieldDefaulted(m_tif, TIFFTAG_ORIENTATION, &orientation);
-    TIFFGetFieldDefaulted(m_tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes);
-    if (!TIFFGetField(m_tif, TIFFTAG_PHOTOMETRIC, &photometric))
+    TIFFGetFieldDefaulted(m_tif.get(), TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(m_tif.get(), TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(m_tif.get(), TIFFTAG_SAMPLEFORMAT, &sampleFormat);
+    TIFFGetFieldDefaulted(m_tif.get(), TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(m_tif.get(), TIFFTAG_COMPRESSION, &compression);
+    TIFFGetFieldDefaulted(m_tif.get(), TIFFTAG_INKSET, &inkSet);
+    TIFFGetFieldDefaulted(m_tif.get(), TIFFTAG_ORIENTATION, &orientation);
+    TIFFGetFieldDefaulted(m_tif.get(), TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes);
+    if (!TIFFGetField(m_tif.get(), TIFFTAG_PHOTOMETRIC, &photometric))
         m_diagnostics.fail("the colour interpretation is missing");
     if (samples < 1 || samples > kMaxSamplesPerPixel) {
         throw ConvertError("the image has " + std::to_string(samples) + " samples per pixel, more than the "
@@ -84,11 +83,11 @@ void TiffPage::readLayout()
     m_layout.bitsPerSample = bits;
     m_layout.samplesPerPixel = samples;
     m_layout.separatePlanes = planar == PLANARCONFIG_SEPARATE && samples > 1;
-    m_layout.tiled = TIFFIsTiled(m_tif);
+    m_layout.tiled = TIFFIsTiled(m_tif.get());
 
     // libjpeg turns YCbCr into RGB itself when asked, which also undoes any chroma subsampling.
     if (photometric == PHOTOMETRIC_YCBCR && compression == COMPRESSION_JPEG) {
-        TIFFSetField(m_tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+        TIFFSetField(m_tif.get(), TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
         photometric = PHOTOMETRIC_RGB;
     }
     switch (photometric) {
@@ -144,7 +143,7 @@ void TiffPage::readLayout()
     if (sampleFormat == SAMPLEFORMAT_INT)
         throw ConvertError("images with signed integer samples are not supported");
     char reason[1024] = "";
-    if (!TIFFRGBAImageOK(m_tif, reason))
+    if (!TIFFRGBAImageOK(m_tif.get(), reason))
         throw ConvertError(std::string("this kind of image is not supported: ") + reason);
 }
 
@@ -152,12 +151,12 @@ void TiffPage::readDensity()
 {
     float x = 0;
     float y = 0;
-    if (!TIFFGetField(m_tif, TIFFTAG_XRESOLUTION, &x) || !TIFFGetField(m_tif, TIFFTAG_YRESOLUTION, &y))
+    if (!TIFFGetField(m_tif.get(), TIFFTAG_XRESOLUTION, &x) || !TIFFGetField(m_tif.get(), TIFFTAG_YRESOLUTION, &y))
         return;
     if (!std::isfinite(x) || !std::isfinite(y) || x <= 0 || y <= 0)
         return;
     std::uint16_t unit = RESUNIT_INCH;
-    TIFFGetFieldDefaulted(m_tif, TIFFTAG_RESOLUTIONUNIT, &unit);
+    TIFFGetFieldDefaulted(m_tif.get(), TIFFTAG_RESOLUTIONUNIT, &unit);
     double scale = 1.0;
     if (unit == RESUNIT_CENTIMETER)
         scale = 2.54;
@@ -169,9 +168,9 @@ void TiffPage::readDensity()
 void TiffPage::readRows(RowSink &sink)
 {
     if (m_direct)
-        readDirect(m_tif, m_layout, m_diagnostics, sink);
+        readDirect(m_tif.get(), m_layout, m_diagnostics, sink);
     else
-        readRgba(m_tif, m_layout, m_diagnostics, sink);
+        readRgba(m_tif.get(), m_layout, m_diagnostics, sink);
 }
 
 } // namespace kestrune::nconvert

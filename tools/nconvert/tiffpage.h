@@ -4,6 +4,7 @@
 #include "tiffdiagnostics.h"
 
 #include <cstdint>
+#include <memory>
 
 typedef struct tiff TIFF;
 
@@ -25,7 +26,7 @@ class TiffPage
 public:
     // Opens the file and checks the page; throws ConvertError when it cannot be converted.
     explicit TiffPage(const char *path);
-    ~TiffPage();
+    // libtiff keeps a pointer to m_diagnostics, so the object never moves.
     TiffPage(const TiffPage &) = delete;
     TiffPage &operator=(const TiffPage &) = delete;
 
@@ -40,8 +41,14 @@ private:
     void readLayout();
     void readDensity();
 
+    struct Closer
+    {
+        void operator()(TIFF *tif) const;
+    };
+
     TiffDiagnostics m_diagnostics;
-    TIFF *m_tif = nullptr;
+    // Owned here so that the file is closed even when the constructor refuses the page.
+    std::unique_ptr<TIFF, Closer> m_tif;
     PageLayout m_layout;
     bool m_direct = false;
     int m_orientation = 1;
