@@ -1,14 +1,22 @@
 # The two commands of the README: `make run` and `make test`.
 BUILD_DIR ?= build
+SANITIZE_DIR ?= build-sanitize
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build deps-run deps-test
+.PHONY: run test test-sanitize build deps-run deps-test
 
 run: deps-run build
 	@scripts/run.sh "$(BUILD_DIR)/src/kestrune"
 
 test: deps-test build
 	cd "$(BUILD_DIR)" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	$(MAKE) test-sanitize
+
+# The image converter and its corpus test once more, built with AddressSanitizer and UBSan.
+test-sanitize: deps-test
+	@[ -f "$(SANITIZE_DIR)/build.ninja" ] || cmake -S . -B "$(SANITIZE_DIR)" -G Ninja -DKESTRUNE_TOOLS_ONLY=ON -DKESTRUNE_SANITIZE=ON
+	cmake --build "$(SANITIZE_DIR)" -j $(JOBS)
+	ctest --test-dir "$(SANITIZE_DIR)" --output-on-failure -j $(JOBS)
 
 build:
 	@[ -f "$(BUILD_DIR)/build.ninja" ] || cmake -S . -B "$(BUILD_DIR)" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
