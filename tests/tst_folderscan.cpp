@@ -1,0 +1,407 @@
+#include "app/errorreport.h"
+#include "filelist/folderscan.h"
+#include "platform/scriptedplatform.h"
+#include "util/paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+#ifdef Q_OS_LINUX
+#include <dirent.h>
+#include <linux/capability.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
+using namespace kestrune;
+
+namespace {
+
+QChar sep() { return QDir::separator(); }
+
+void touch(const QString &path)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+}
+
+// A folder entry as the scan keeps it: native separators and one at the end.
+QString entry(const QString &path) { return QDir::toNativeSeparators(path) + sep(); }
+
+int depthBelow(const QString &root, const QString &folderEntry)
+{
+    return folderEntry.mid(root.size()).count(sep());
+}
+
+QStringList filesOf(const QStringList &folders, const QString &pattern)
+{
+    QStringList files;
+    for (const QString &folder : folders)
+        appendScannedFiles(folder, pattern, [&](const QString &path) { files.append(path); });
+    return files;
+}
+
+QSet<QString> relativeTo(const QString &root, const QStringList &paths)
+{
+    QSet<QString> result;
+    for (const QString &path : paths)
+        result.insert(QDir::fromNativeSeparators(path.mid(root.size() + 1)));
+    return result;
+}
+
+#ifdef Q_OS_LINUX
+// A root test process may read every folder whatever its mode. Dropping the override
+// capabilities for a while makes a mode-000 folder unreadable here as for any other user.
+class FileAccessOverrideDropped
+{
+public:
+    FileAccessOverrideDropped()
+    {
+        if (syscall(SYS_capget, &m_header, m_saved) != 0)
+            return;
+        __user_cap_data_struct reduced[2] = {m_saved[0], m_saved[1]};
+        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        m_dropped = syscall(SYS_capset, &m_header, reduced) == 0;
+    }
+    ~FileAccessOverrideDropped()
+    {
+        if (m_dropped)
+            syscall(SYS_capset, &m_header, m_saved);
+    }
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_dropped = false;
+};
+
+// While it lives, the process can open no further file.
+class NoFreeFileHandles
+{
+public:
+    NoFreeFileHandles()
+    {
+        getrlimit(RLIMIT_NOFILE, &m_saved);
+        const int lowestFree = dup(0);
+        close(lowestFree);
+        rlimit reduced = m_saved;
+        reduced.rlim_cur = static_cast<rlim_t>(lowestFree);
+        setrlimit(RLIMIT_NOFILE, &reduced);
+    }
+    ~NoFreeFileHandles() { setrlimit(RLIMIT_NOFILE, &m_saved); }
+
+private:
+    rlimit m_saved{};
+};
+#endif
+
+} // namespace
+
+class FolderScanTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        m_root = QDir::toNativeSeparators(m_dir->path());
+        m_platform = std::make_unique<ScriptedPlatform>();
+    }
+
+    void unsafeChars_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("unsafe");
+        QTest::newRow("plain") << "Scans 2021" << false;
+        QTest::newRow("quotes and spaces") << "it's \"mine\"" << false;
+        QTest::newRow("accented") << QStringLiteral("Bücher é") << false;
+        QTest::newRow("outside Latin") << QStringLiteral("書類") << false;
+        QTest::newRow("no-break space 160") << QStringLiteral("a\u00a0b") << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("question mark") << "why?" << true;
+        QTest::newRow("control code 1") << QStringLiteral("a\u0001") << true;
+        QTest::newRow("tab") << "a\tb" << true;
+        QTest::newRow("delete 127") << QStringLiteral("a\u007f") << true;
+        QTest::newRow("code 133") << QStringLiteral("\u0085x") << true;
+        QTest::newRow("code 159") << QStringLiteral("x\u009f") << true;
+    }
+
+    void unsafeChars()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, unsafe);
+        QCOMPARE(HasUnsafeChars(name), unsafe);
+    }
+
+    void skipRules_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("skipped");
+        QTest::newRow("ordinary") << "pages" << false;
+        QTest::newRow("259 characters") << QString(259, 'n') << false;
+        QTest::newRow("260 characters") << QString(260, 'n') << true;
+        QTest::newRow("dot") << "." << true;
+        QTest::newRow("dot dot") << ".." << true;
+        QTest::newRow("dot folder") << ".cache" << false;
+        QTest::newRow("question mark") << "a?b" << true;
+        QTest::newRow("control code") << "a\nb" << true;
+    }
+
+    void skipRules()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, skipped);
+        QCOMPARE(isSkippedFolderName(name), skipped);
+    }
+
+    void attributeAndLengthRules()
+    {
+        QVERIFY(isHiddenSystemFolder(22));
+        QVERIFY(isHiddenSystemFolder(1046));
+        for (int other : {16, 18, 19, 20, 23, 1040, 1042, 1047})
+            QVERIFY2(!isHiddenSystemFolder(other), qPrintable(QString::number(other)));
+        QVERIFY(!isTooLongToEnter(QString(259, 'p')));
+        QVERIFY(isTooLongToEnter(QString(260, 'p')));
+    }
+
+    void fixtureTreeBreadthFirstWithSkips()
+    {
+        QDir root(m_dir->path());
+        const QStringList folders{"one", "two", "two/deeper", "two/deeper/deepest", "one/below",
+                                  "sp ace 'q' \"dq\" ünï", ".dotfolder", "bad?name", "ctl\x01name",
+                                  "dir.tif"};
+        for (const QString &folder : folders)
+            QVERIFY(root.mkpath(folder));
+        for (const QString &file : {"a.tif", "B.TIF", "c.txt", "~lock.tif", ".hidden.tif", ".readonly.tif",
+                                    "one/x.tif", "one/below/y.tif", "two/deeper/deepest/z.tif",
+                                    "sp ace 'q' \"dq\" ünï/u.tif", ".dotfolder/h.tif", "bad?name/q.tif",
+                                    "ctl\x01name/k.tif", "dir.tif/d.tif"})
+            touch(root.filePath(file));
+        // Read-only makes the dot file hidden + read-only + archive (35), which is added;
+        // the writable dot file is exactly hidden + archive (34), which never is.
+        QVERIFY(QFile::setPermissions(root.filePath(".readonly.tif"), QFileDevice::ReadOwner));
+        QCOMPARE(FileAttributes(root.filePath(".hidden.tif")), std::optional<int>(34));
+        QCOMPARE(FileAttributes(root.filePath(".readonly.tif")), std::optional<int>(35));
+
+        QStringList scanned{entry(m_dir->path())};
+        GetSubDirectories2016(scanned, true, *m_platform);
+
+        const QString start = entry(m_dir->path());
+        QCOMPARE(scanned.first(), start);
+        QSet<QString> found;
+        int lastDepth = 0;
+        for (const QString &folder : scanned) {
+            const int depth = depthBelow(start, folder);
+            QVERIFY2(depth >= lastDepth, "folders come level by level");
+            lastDepth = depth;
+            found.insert(QDir::fromNativeSeparators(folder.mid(start.size())));
+        }
+        QCOMPARE(found, (QSet<QString>{"", "one/", "two/", "sp ace 'q' \"dq\" ünï/", ".dotfolder/", "dir.tif/",
+                                       "one/below/", "two/deeper/", "two/deeper/deepest/"}));
+        QCOMPARE(scanned.size(), found.size());
+        QVERIFY(m_platform->shownMessages.isEmpty());
+
+        const QStringList tifs = filesOf(scanned, "*.tif");
+        QCOMPARE(relativeTo(m_root, tifs),
+                 (QSet<QString>{"a.tif", "B.TIF", ".readonly.tif", "one/x.tif", "one/below/y.tif",
+                                "two/deeper/deepest/z.tif", "sp ace 'q' \"dq\" ünï/u.tif", ".dotfolder/h.tif",
+                                "dir.tif/d.tif"}));
+        QCOMPARE(tifs.size(), 9);
+        for (const QString &path : tifs)
+            QCOMPARE(path, CleanPath(path));
+        // The chosen folder's own files come first.
+        QCOMPARE(relativeTo(m_root, tifs.mid(0, 3)), (QSet<QString>{"a.tif", "B.TIF", ".readonly.tif"}));
+        QCOMPARE(relativeTo(m_root, filesOf(scanned, "*.TXT")), QSet<QString>{"c.txt"});
+        QVERIFY(filesOf(scanned, "*..tif").isEmpty());
+    }
+
+    void oneLevelOnlyWithoutRecurse()
+    {
+        QDir root(m_dir->path());
+        QVERIFY(root.mkpath("a/b/c"));
+        QStringList scanned{entry(m_dir->path())};
+        GetSubDirectories2016(scanned, false, *m_platform);
+        QCOMPARE(scanned, (QStringList{entry(m_dir->path()), entry(root.filePath("a"))}));
+    }
+
+    void symbolicLinkLoopsEndAndAddEachFileOnce()
+    {
+        QDir root(m_dir->path());
+        QVERIFY(root.mkpath("a/b"));
+        touch(root.filePath("top.tif"));
+        touch(root.filePath("a/mid.tif"));
+        touch(root.filePath("a/b/low.tif"));
+        QVERIFY(QFile::link(m_dir->path(), root.filePath("a/b/up-to-root")));
+        QVERIFY(QFile::link(root.filePath("a"), root.filePath("a/b/up-to-a")));
+        QVERIFY(QFile::link(root.filePath("a"), root.filePath("alias-of-a")));
+        QVERIFY(QFile::link(root.filePath("a/b/self-loop"), root.filePath("a/b/self-loop")));
+
+        QStringList scanned{entry(m_dir->path())};
+        GetSubDirectories2016(scanned, true, *m_platform);
+        QCOMPARE(scanned.size(), 3);
+
+        const QStringList files = filesOf(scanned, "*.*");
+        QSet<QString> real;
+        for (const QString &path : files)
+            real.insert(QFileInfo(path).canonicalFilePath());
+        QCOMPARE(files.size(), 3);
+        QCOMPARE(real.size(), 3);
+    }
+
+    void unreadableFolderIsDroppedSilently()
+    {
+#ifdef Q_OS_LINUX
+        QDir root(m_dir->path());
+        QVERIFY(root.mkpath("locked/inner"));
+        QVERIFY(root.mkpath("open"));
+        touch(root.filePath("locked/secret.tif"));
+        touch(root.filePath("open/fine.tif"));
+        const QString locked = root.filePath("locked");
+        QVERIFY(QFile::setPermissions(locked, QFileDevice::Permissions()));
+
+        QStringList scanned{entry(m_dir->path())};
+        QStringList unreadableStart{entry(locked)};
+        bool blocked = false;
+        {
+            FileAccessOverrideDropped asOrdinaryUser;
+            DIR *probe = opendir(QFile::encodeName(locked).constData());
+            blocked = probe == nullptr;
+            if (probe)
+                closedir(probe);
+            GetSubDirectories2016(scanned, true, *m_platform);
+            GetSubDirectories2016(unreadableStart, true, *m_platform);
+        }
+        QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        if (!blocked)
+            QSKIP("This process reads folders whatever their permissions");
+
+        QCOMPARE(scanned, (QStringList{entry(m_dir->path()), entry(root.filePath("open"))}));
+        QVERIFY(unreadableStart.isEmpty());
+        QVERIFY(m_platform->shownMessages.isEmpty());
+#else
+        QSKIP("Needs Linux capabilities to lock a folder against this process");
+#endif
+    }
+
+    void folderVanishingDuringTheScanIsDroppedSilently()
+    {
+        QDir root(m_dir->path());
+        QVERIFY(root.mkpath("gone/sub"));
+        QVERIFY(root.mkpath("stays/sub"));
+        QStringList scanned{entry(root.filePath("gone")), entry(root.filePath("stays"))};
+        // The scan lets the window run before it lists a folder; the folder goes in that moment.
+        QTimer::singleShot(0, [&] { QDir(root.filePath("gone")).removeRecursively(); });
+        GetSubDirectories2016(scanned, true, *m_platform);
+        QCOMPARE(scanned, (QStringList{entry(root.filePath("stays")), entry(root.filePath("stays/sub"))}));
+        QVERIFY(m_platform->shownMessages.isEmpty());
+    }
+
+    void otherListingFailuresAreReportedAndTheScanGoesOn()
+    {
+#ifdef Q_OS_LINUX
+        QDir root(m_dir->path());
+        QVERIFY(root.mkpath("first/sub"));
+        QVERIFY(root.mkpath("second/sub"));
+        QStringList scanned{entry(root.filePath("first")), entry(root.filePath("second"))};
+        {
+            NoFreeFileHandles exhausted;
+            GetSubDirectories2016(scanned, true, *m_platform);
+        }
+        QCOMPARE(scanned, (QStringList{entry(root.filePath("first")), entry(root.filePath("second"))}));
+        QCOMPARE(m_platform->shownMessages.size(), 2);
+        for (const MessageBoxRequest &report : std::as_const(m_platform->shownMessages)) {
+            QCOMPARE(report.title, QStringLiteral("Application Error"));
+            QVERIFY2(report.text.contains(Location::GetSubDirectories2016 + "at line 110"), qPrintable(report.text));
+        }
+#else
+        QSKIP("Needs a file-handle limit to make listing fail");
+#endif
+    }
+
+    void deepTreeIsScannedWithoutRecursionTrouble()
+    {
+        QString path = m_dir->path();
+        QStringList expected{"top.tif"};
+        QString relative;
+        for (int level = 1; level <= 50; ++level) {
+            relative += QStringLiteral("d%1/").arg(level % 10);
+            path += QStringLiteral("/d%1").arg(level % 10);
+            expected.append(relative + QStringLiteral("f%1.tif").arg(level));
+        }
+        QVERIFY(QDir().mkpath(path));
+        QVERIFY(entry(path).size() < 260);
+        touch(m_dir->filePath("top.tif"));
+        QString folder = m_dir->path();
+        for (int level = 1; level <= 50; ++level) {
+            folder += QStringLiteral("/d%1").arg(level % 10);
+            touch(folder + QStringLiteral("/f%1.tif").arg(level));
+        }
+
+        QStringList scanned{entry(m_dir->path())};
+        GetSubDirectories2016(scanned, true, *m_platform);
+        QCOMPARE(scanned.size(), 51);
+        const QStringList files = filesOf(scanned, "*.tif");
+        QStringList relativeFiles;
+        for (const QString &file : files)
+            relativeFiles.append(QDir::fromNativeSeparators(file.mid(m_root.size() + 1)));
+        QCOMPARE(relativeFiles, expected);
+    }
+
+    void pathsOf260CharactersAreListedButNotEntered()
+    {
+        QString path = m_dir->path();
+        while (entry(path).size() < 300)
+            path += QStringLiteral("/level-name");
+        QVERIFY(QDir().mkpath(path));
+
+        QStringList scanned{entry(m_dir->path())};
+        GetSubDirectories2016(scanned, true, *m_platform);
+        const QString deepest = scanned.last();
+        QVERIFY(deepest.size() >= 260);
+        QVERIFY(FolderOfPath(deepest.chopped(1)).size() < 260);
+        QVERIFY(entry(path).size() > deepest.size());
+    }
+
+    void wideFolderGivesEveryFile()
+    {
+        QDir root(m_dir->path());
+        for (int i = 0; i < 10000; ++i)
+            touch(root.filePath(QStringLiteral("page%1.tif").arg(i)));
+        QStringList scanned{entry(m_dir->path())};
+        GetSubDirectories2016(scanned, true, *m_platform);
+        QCOMPARE(scanned.size(), 1);
+        QCOMPARE(filesOf(scanned, "*.tif").size(), 10000);
+    }
+
+    void rootKeepsItsSeparatorAndIsEntered()
+    {
+        const QString root = QDir::toNativeSeparators(QDir::rootPath());
+        QStringList scanned{root + sep()};
+        GetSubDirectories2016(scanned, false, *m_platform);
+        QVERIFY(scanned.size() > 1);
+        QCOMPARE(scanned.first(), root + sep());
+        // Entries below a root carry the doubled separator; the paths that reach the list are cleaned.
+        for (const QString &folder : scanned.mid(1)) {
+            QVERIFY(folder.startsWith(root + sep()));
+            QCOMPARE(CleanPath(folder), root + folder.mid(root.size() + 1));
+        }
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_root;
+    std::unique_ptr<ScriptedPlatform> m_platform;
+};
+
+QTEST_GUILESS_MAIN(FolderScanTest)
+#include "tst_folderscan.moc"
