@@ -265,14 +265,14 @@ int main(int argc, char *argv[])
     for (int kind = 0; kind < 2; ++kind) {
         const QStringList kindFiles = files.filter(kind == 0 ? QStringLiteral("/g4-") : QStringLiteral("/gray-"));
         Figures &figures = kinds[kind];
-        timer.start();
         for (const QString &path : kindFiles) {
             extraction.ImageCounter = 1;
+            timer.start();
             extraction.ConvertTIFFtoJPG(path);
+            figures.extractionSeconds += double(timer.nsecsElapsed()) / 1e9;
             figures.extracted += extraction.ImageCounter - 1;
             removeImages(work.path());
         }
-        figures.extractionSeconds = double(timer.nsecsElapsed()) / 1e9;
         timer.restart();
         figures.limitPages = convertInProcess(kindFiles, work.path());
         figures.limitSeconds = double(timer.nsecsElapsed()) / 1e9;

@@ -55,7 +55,9 @@ void PageExtraction::takeImage(ReportingProcedure &procedure, const QString &jpe
                                int countLine)
 {
     const QString image = inFolder(QStringLiteral("image%1.jpg").arg(ImageCounter));
-    procedure.step(copyLine, [&] { CopyFileChecked(jpeg, image); });
+    // Moved rather than copied: the converter's JPEG is ours and goes right after, and a page
+    // image can be megabytes.
+    procedure.step(copyLine, [&] { MoveFileChecked(jpeg, image); });
     procedure.step(deleteLine, [&] { DeleteFileQuietly(jpeg); });
     procedure.step(countLine, [&] {
         if (ImageCounter == std::numeric_limits<qint16>::max())

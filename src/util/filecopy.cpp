@@ -19,6 +19,23 @@ void CopyFileChecked(const QString &source, const QString &destination)
         CopyFileFso(from, to);
 }
 
+void MoveFileChecked(const QString &source, const QString &destination)
+{
+    if (source.trimmed().isEmpty() || destination.trimmed().isEmpty())
+        return;
+    const QString from = CleanPath(source);
+    const QString to = CleanPath(destination);
+    if (!FileExistsOnDisk(from) || !FolderExists(FolderOfPath(to)) || isSameFile(from, to))
+        return;
+    const QFileInfo target(to);
+    if (target.isDir())
+        return;
+    if (target.exists() || target.isSymLink())
+        ForceDeleteFile(to);
+    // Across file systems QFile copies and then removes the source by itself.
+    QFile::rename(from, to);
+}
+
 void CopyFileFso(const QString &source, const QString &destination)
 {
     const QFileInfo target(destination);

@@ -10,6 +10,9 @@ void CopyFileChecked(const QString &source, const QString &destination);
 // Copies a file, replacing an existing destination; every failure is ignored. Copying a file
 // onto itself leaves it untouched.
 void CopyFileFso(const QString &source, const QString &destination);
+// Moves source to destination (replacing it) under the same conditions as CopyFileChecked.
+// Never reports the move's own failure.
+void MoveFileChecked(const QString &source, const QString &destination);
 // True when both paths lead to the same existing file.
 bool isSameFile(const QString &first, const QString &second);
 
