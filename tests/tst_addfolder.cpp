@@ -1,0 +1,350 @@
+#include "app/errorreport.h"
+#include "app/form1.h"
+#include "app/settingsstore.h"
+#include "filelist/filelistwidget.h"
+#include "platform/scriptedplatform.h"
+
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSet>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include <memory>
+
+using namespace kestrune;
+
+namespace {
+
+QString native(const QString &path) { return QDir::toNativeSeparators(path); }
+
+void touch(const QString &path)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+}
+
+QMimeData *urlData(const QStringList &paths)
+{
+    auto *data = new QMimeData;
+    QList<QUrl> urls;
+    for (const QString &path : paths)
+        urls.append(QUrl::fromLocalFile(path));
+    data->setUrls(urls);
+    return data;
+}
+
+} // namespace
+
+// The window's ways of adding whole folders (the scan button and drops), and the save options.
+class AddFolderTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        QDir root(m_dir->path());
+        QVERIFY(root.mkpath("program"));
+        QVERIFY(root.mkpath("Desktop"));
+        m_platform = std::make_unique<ScriptedPlatform>();
+        m_platform->program = m_dir->filePath("program");
+        m_platform->desktop = m_dir->filePath("Desktop");
+        m_settings = std::make_unique<SettingsStore>(m_dir->filePath("store.ini"));
+        m_form = std::make_unique<Form1>(*m_platform, *m_settings);
+        m_form->Form_Load();
+
+        // The tree the scans work on.
+        QVERIFY(root.mkpath("tree/sub/deeper"));
+        QVERIFY(root.mkpath("tree/what?"));
+        for (const char *file : {"tree/a.tif", "tree/B.TIF", "tree/notes.txt", "tree/~$lock.tif", "tree/.hidden.tif",
+                                 "tree/.readonly.tif", "tree/sub/c.tif", "tree/sub/deeper/d.tif",
+                                 "tree/what?/e.tif", "tree/noextension"})
+            touch(root.filePath(file));
+        QVERIFY(QFile::setPermissions(root.filePath("tree/.readonly.tif"), QFileDevice::ReadOwner));
+        m_tree = native(root.filePath("tree"));
+    }
+
+    void cleanup()
+    {
+        m_form.reset();
+    }
+
+    void scanPromptsWithStoredExtension()
+    {
+        m_settings->write(SettingKey::Extension, "jpg");
+        m_form->PushButton3_Click();   // the scripted box answers with the empty text: cancel
+        QCOMPARE(m_platform->shownInputs.size(), 1);
+        const auto &shown = m_platform->shownInputs.first();
+        QCOMPARE(shown.prompt, QStringLiteral("Enter file extension to load:\r\r(* for all files, txt for all txt "
+                                              "files, doc for all doc files, etc.)"));
+        QCOMPARE(shown.title, m_form->applicationTitle());
+        QCOMPARE(shown.defaultText, QStringLiteral("jpg"));
+        QVERIFY(m_platform->shownBrowsers.isEmpty());
+        QCOMPARE(m_settings->read(SettingKey::Extension, "unset"), QStringLiteral("jpg"));
+
+        QSettings(m_settings->fileName(), QSettings::IniFormat).remove("Kestrune/Extension");
+        m_form->PushButton3_Click();
+        QCOMPARE(m_platform->shownInputs.last().defaultText, QStringLiteral("tif"));
+    }
+
+    void extensionIsKeptWhenThePickerIsCancelled()
+    {
+        m_settings->write(SettingKey::LastFolder, m_tree);
+        m_platform->inputAnswers.enqueue("png");
+        m_form->PushButton3_Click();
+        QCOMPARE(m_platform->shownBrowsers.size(), 1);
+        QCOMPARE(m_platform->shownBrowsers.first().title, QStringLiteral("Please select folder:"));
+        QCOMPARE(m_platform->shownBrowsers.first().startFolder, m_tree);
+        QCOMPARE(m_settings->read(SettingKey::Extension, "unset"), QStringLiteral("png"));
+        QCOMPARE(m_settings->read(SettingKey::LastFolder, "unset"), m_tree);
+        QCOMPARE(m_form->mousePointer(), Pointer::Default);
+        QCOMPARE(m_form->ListView1->topLevelItemCount(), 0);
+
+        m_form->PushButton3_Click();
+        QCOMPARE(m_platform->shownInputs.last().defaultText, QStringLiteral("png"));
+    }
+
+    void scanAddsMatchingFiles_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList tifs{"a.tif", "B.TIF", ".readonly.tif", "sub/c.tif", "sub/deeper/d.tif"};
+        QTest::newRow("tif") << "tif" << tifs;
+        QTest::newRow("capitals") << "TIF" << tifs;
+        QTest::newRow("everything") << "*"
+                                    << QStringList{"a.tif", "B.TIF", ".readonly.tif", "notes.txt", "noextension",
+                                                   "sub/c.tif", "sub/deeper/d.tif"};
+        QTest::newRow("leading dot") << ".tif" << QStringList{};
+        QTest::newRow("nothing matches") << "docx" << QStringList{};
+    }
+
+    void scanAddsMatchingFiles()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QStringList, expected);
+        m_platform->inputAnswers.enqueue(answer);
+        m_platform->folderAnswers.enqueue(m_tree);
+        m_form->PushButton3_Click();
+
+        QCOMPARE(m_settings->read(SettingKey::Extension, "unset"), answer);
+        QCOMPARE(m_settings->read(SettingKey::LastFolder, "unset"), m_tree);
+        QStringList added;
+        for (const QString &path : m_form->ListView1->paths()) {
+            QVERIFY2(path.startsWith(m_tree + QDir::separator()), qPrintable(path));
+            added.append(QDir::fromNativeSeparators(path.mid(m_tree.size() + 1)));
+        }
+        // Folder by folder: the chosen folder's files first, then each level below.
+        QCOMPARE(QSet<QString>(added.begin(), added.end()), QSet<QString>(expected.begin(), expected.end()));
+        QCOMPARE(added.size(), expected.size());
+        for (qsizetype i = 1; i < added.size(); ++i)
+            QVERIFY(added.at(i).count('/') >= added.at(i - 1).count('/'));
+        QCOMPARE(m_form->mousePointer(), Pointer::Default);
+        QVERIFY(m_platform->shownMessages.isEmpty());
+    }
+
+    void sameFolderTwiceAddsTwice()
+    {
+        for (int i = 0; i < 2; ++i) {
+            m_platform->inputAnswers.enqueue("tif");
+            m_platform->folderAnswers.enqueue(native(m_tree + "/sub"));
+            m_form->PushButton3_Click();
+        }
+        QCOMPARE(m_form->ListView1->topLevelItemCount(), 4);
+        QCOMPARE(m_platform->shownBrowsers.last().startFolder, native(m_tree + "/sub"));
+    }
+
+    void windowStaysResponsiveDuringAWideScan()
+    {
+        QDir wide(m_dir->filePath("wide"));
+        QVERIFY(wide.mkpath("."));
+        for (int i = 0; i < 10000; ++i)
+            touch(wide.filePath(QStringLiteral("scan%1.tif").arg(i)));
+        m_form->ListView1->appendItem("already listed.tif");
+
+        int ticks = 0;
+        int ticksWithHourglass = 0;
+        QTimer ticker;
+        ticker.setInterval(0);
+        connect(&ticker, &QTimer::timeout, this, [&] {
+            ++ticks;
+            if (m_form->mousePointer() == Pointer::Hourglass)
+                ++ticksWithHourglass;
+            // Clearing while the hourglass shows must leave the list alone.
+            m_form->PushButton8_Click();
+        });
+        ticker.start();
+        m_platform->inputAnswers.enqueue("tif");
+        m_platform->folderAnswers.enqueue(native(wide.path()));
+        m_form->PushButton3_Click();
+        ticker.stop();
+
+        QCOMPARE(m_form->ListView1->topLevelItemCount(), 10001);
+        QVERIFY2(ticksWithHourglass > 10, qPrintable(QString::number(ticksWithHourglass)));
+        QCOMPARE(ticks, ticksWithHourglass);
+        QCOMPARE(m_form->mousePointer(), Pointer::Default);
+    }
+
+    void dragOverRefusesDataWithoutFiles()
+    {
+        FileListWidget *list = m_form->ListView1;
+        auto text = std::make_unique<QMimeData>();
+        text->setText("just words");
+        QDragEnterEvent refused(QPoint(5, 5), Qt::CopyAction, text.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(list->viewport(), &refused);
+        QVERIFY(!refused.isAccepted());
+
+        auto web = std::make_unique<QMimeData>();
+        web->setUrls({QUrl("https://example.com/a.tif")});
+        QDragEnterEvent remote(QPoint(5, 5), Qt::CopyAction, web.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(list->viewport(), &remote);
+        QVERIFY(!remote.isAccepted());
+
+        std::unique_ptr<QMimeData> files(urlData({m_tree + "/a.tif"}));
+        QDragEnterEvent accepted(QPoint(5, 5), Qt::CopyAction, files.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(list->viewport(), &accepted);
+        QVERIFY(accepted.isAccepted());
+
+        QDropEvent dropText(QPointF(5, 5), Qt::CopyAction, text.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(list->viewport(), &dropText);
+        QCOMPARE(list->topLevelItemCount(), 0);
+    }
+
+    void dropAddsFilesAsTheyAreAndFoldersWhole()
+    {
+        const QString textFile = native(m_tree + "/notes.txt");
+        const QString missing = native(m_dir->filePath("vanished.tif"));
+        const QString other = native(m_tree + "/sub/deeper/d.tif");
+        std::unique_ptr<QMimeData> data(urlData({textFile, missing, native(m_tree + "/sub"), other}));
+
+        int ticksWithHourglass = 0;
+        QTimer ticker;
+        ticker.setInterval(0);
+        connect(&ticker, &QTimer::timeout, this, [&] {
+            if (m_form->mousePointer() == Pointer::Hourglass)
+                ++ticksWithHourglass;
+        });
+        ticker.start();
+        // A drop reaches the list only after its drag was accepted on entering.
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_form->ListView1->viewport(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_form->ListView1->viewport(), &drop);
+        ticker.stop();
+
+        QCOMPARE(m_form->ListView1->paths(),
+                 (QStringList{textFile, native(m_tree + "/sub/c.tif"), native(m_tree + "/sub/deeper/d.tif"), other}));
+        QCOMPARE(ticksWithHourglass, 0);
+        QVERIFY(m_platform->shownMessages.isEmpty());
+        QVERIFY(m_platform->shownInputs.isEmpty());
+    }
+
+    void droppedFolderFollowsTheScanRules()
+    {
+        QDir root(m_dir->path());
+        QVERIFY(root.mkpath("second"));
+        QVERIFY(root.mkpath("empty"));
+        touch(m_dir->filePath("second/f.doc"));
+        m_form->ListView1_OLEDragDrop({m_tree, native(m_dir->filePath("empty")), native(m_dir->filePath("gone")),
+                                       native(m_dir->filePath("second"))});
+        QStringList added = m_form->ListView1->paths();
+        QCOMPARE(added.last(), native(m_dir->filePath("second/f.doc")));
+        added.removeLast();
+        QSet<QString> relative;
+        for (const QString &path : added)
+            relative.insert(QDir::fromNativeSeparators(path.mid(m_tree.size() + 1)));
+        QCOMPARE(relative, (QSet<QString>{"a.tif", "B.TIF", ".readonly.tif", "notes.txt", "noextension", "sub/c.tif",
+                                          "sub/deeper/d.tif"}));
+        QCOMPARE(added.size(), relative.size());
+    }
+
+    void optionClicksStoreTheirPair_data()
+    {
+        QTest::addColumn<QString>("partner");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QStringList>("stored");
+        QTest::addColumn<bool>("frame6Enabled");
+        QTest::newRow("Option2") << "Option1" << "Option2" << QStringList{"Option1=False", "Option2=True"} << true;
+        QTest::newRow("Option1") << "Option2" << "Option1" << QStringList{"Option1=True", "Option2=False"} << true;
+        QTest::newRow("Option4") << "Option3" << "Option4" << QStringList{"Option3=False", "Option4=True"} << true;
+        QTest::newRow("Option3") << "Option4" << "Option3" << QStringList{"Option3=True", "Option4=False"} << true;
+        QTest::newRow("Option6") << "Option5" << "Option6" << QStringList{"Option5=False", "Option6=True"} << false;
+        QTest::newRow("Option5") << "Option6" << "Option5" << QStringList{"Option5=True", "Option6=False"} << true;
+    }
+
+    void optionClicksStoreTheirPair()
+    {
+        QFETCH(QString, partner);
+        QFETCH(QString, button);
+        QFETCH(QStringList, stored);
+        QFETCH(bool, frame6Enabled);
+        // Start from the other choice of the pair, so the click really changes the selection.
+        m_form->findChild<QRadioButton *>(partner)->click();
+        m_form->findChild<QRadioButton *>(button)->click();
+        QVERIFY(m_form->findChild<QRadioButton *>(button)->isChecked());
+        QSettings ini(m_settings->fileName(), QSettings::IniFormat);
+        for (const QString &pair : stored) {
+            const QStringList parts = pair.split('=');
+            QCOMPARE(ini.value("Kestrune/" + parts.first()).toString(), parts.last());
+        }
+        QCOMPARE(m_form->Frame6->isEnabled(), frame6Enabled);
+        QCOMPARE(m_form->Text1->isEnabled(), frame6Enabled);
+        QCOMPARE(m_form->PushButton4->isEnabled(), frame6Enabled);
+    }
+
+    void outputFolderBrowse_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("shown");
+        const QString root = native(QDir::rootPath());
+        QTest::newRow("folder") << "/srv/scans/out" << native("/srv/scans/out/");
+        QTest::newRow("root keeps its one separator") << root << root;
+        QTest::newRow("cancel") << "" << "";
+    }
+
+    void outputFolderBrowse()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, shown);
+        answer = native(answer);
+        m_settings->write(SettingKey::LastFolderDot, native("/earlier/choice"));
+        m_form->Text1->setText(native("/typed/"));
+        m_platform->folderAnswers.enqueue(answer);
+        m_form->PushButton4_Click();
+
+        QCOMPARE(m_platform->shownBrowsers.size(), 1);
+        QCOMPARE(m_platform->shownBrowsers.first().title, QStringLiteral("Please select folder:"));
+        QCOMPARE(m_platform->shownBrowsers.first().startFolder, native("/earlier/choice"));
+        if (answer.isEmpty()) {
+            QCOMPARE(m_form->Text1->text(), native("/typed/"));
+            QCOMPARE(m_settings->read(SettingKey::LastFolderDot, "unset"), native("/earlier/choice"));
+        } else {
+            QCOMPARE(m_form->Text1->text(), shown);
+            QCOMPARE(m_settings->read(SettingKey::LastFolderDot, "unset"), answer);
+        }
+        QCOMPARE(m_settings->read(SettingKey::Text1, "unset"), m_form->Text1->text());
+        QVERIFY(m_platform->shownMessages.isEmpty());
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ScriptedPlatform> m_platform;
+    std::unique_ptr<SettingsStore> m_settings;
+    std::unique_ptr<Form1> m_form;
+    QString m_tree;
+};
+
+QTEST_MAIN(AddFolderTest)
+#include "tst_addfolder.moc"
