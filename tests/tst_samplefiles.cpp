@@ -1,0 +1,246 @@
+#include "app/errorreport.h"
+#include "app/form1.h"
+#include "app/samplefiles.h"
+#include "app/settingsstore.h"
+#include "filelist/filelistwidget.h"
+#include "platform/scriptedplatform.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <memory>
+
+using namespace kestrune;
+
+namespace {
+
+void touch(const QString &path)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+}
+
+const QString Question = QStringLiteral("Would you like this software to open the folder where these sample files are "
+                                        "stored (so that you can view them before working with them)?");
+
+} // namespace
+
+class SampleFilesTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        QDir root(m_dir->path());
+        QVERIFY(root.mkpath("program/Samples"));
+        QVERIFY(root.mkpath("Desktop"));
+        m_platform = std::make_unique<ScriptedPlatform>();
+        m_platform->program = QDir::toNativeSeparators(m_dir->filePath("program"));
+        m_platform->desktop = QDir::toNativeSeparators(m_dir->filePath("Desktop"));
+        m_settings = std::make_unique<SettingsStore>(m_dir->filePath("store.ini"));
+    }
+
+    void scramblingRoundTripsEveryByte()
+    {
+        QByteArray every;
+        for (int code = 1; code <= 255; ++code)
+            every.append(static_cast<char>(code));
+        for (const QByteArray &key : {QByteArray("tarnwick"), QByteArray("\xff"), QByteArray("\x01\x80")}) {
+            const QByteArray scrambled = scrambleBytes(every, key);
+            QVERIFY(!scrambled.contains('\0'));
+            QCOMPARE(unscrambleBytes(scrambled, key), every);
+        }
+        // The wrap subtracts 255, not 256: a sum of 256 gives 1, a sum of 255 stays.
+        QCOMPARE(scrambleBytes("\x80", "\x80"), QByteArray("\x01"));
+        QCOMPARE(scrambleBytes("\x7f", "\x80"), QByteArray("\xff"));
+        QCOMPARE(unscrambleBytes("\x01", "\x80"), QByteArray("\x80"));
+        QCOMPARE(unscrambleBytes("\xff", "\x80"), QByteArray("\x7f"));
+        QCOMPARE(ScrambleText("", "tarnwick"), QString());
+    }
+
+    void scrambledPathsSurviveTheStore()
+    {
+        const QString paths = QStringLiteral("/opt/Kestrune/Samples/ünï 書類.tif|/tmp/it's \"q\" ~x.tif");
+        m_settings->write(SettingKey::Snapshot, ScrambleText(paths, "tarnwick"));
+        SettingsStore reopened(m_settings->fileName());
+        QCOMPARE(UnscrambleText(reopened.read(SettingKey::Snapshot, QString()), "tarnwick"), paths);
+    }
+
+    void overlongTextsAreRefused()
+    {
+        QCOMPARE(scrambleBytes(QByteArray(32767, 'a'), "tarnwick").size(), 32767);
+        QVERIFY_THROWS_EXCEPTION(AppError, scrambleBytes(QByteArray(32768, 'a'), "tarnwick"));
+    }
+
+    void overlongSnapshotIsReportedWithoutACrash()
+    {
+        m_settings->write(SettingKey::Snapshot, QString(40000, QLatin1Char('x')));
+        Form1 form(*m_platform, *m_settings);
+        form.Form_Load();
+        QVERIFY(m_platform->shownMessages.isEmpty());
+        QCOMPARE(m_settings->read(SettingKey::Snapshot, QString()).size(), 40000);
+
+        form.PushButton9_Click();
+        QCOMPARE(m_platform->shownMessages.size(), 1);
+        QVERIFY(m_platform->shownMessages.first().text.contains(Location::PushButton9Click + "at line 100"));
+        QCOMPARE(form.ListView1->topLevelItemCount(), 0);
+    }
+
+    void startUpRecordsTheSamplesOnce()
+    {
+        const QString samples = m_platform->program + QDir::separator() + "Samples" + QDir::separator();
+        for (const char *name : {"one.tif", "two pages.tif", "colour.tif"})
+            touch(samples + name);
+        {
+            Form1 form(*m_platform, *m_settings);
+            form.Form_Load();
+        }
+        const QString recorded = m_settings->read(SettingKey::Snapshot, QString());
+        QVERIFY(!recorded.isEmpty());
+        const QStringList paths = UnscrambleText(recorded, "tarnwick").split('|');
+        QCOMPARE(QSet<QString>(paths.begin(), paths.end()),
+                 (QSet<QString>{samples + "one.tif", samples + "two pages.tif", samples + "colour.tif"}));
+
+        // A file put in later is not picked up while a record is stored.
+        touch(samples + "later.tif");
+        {
+            Form1 form(*m_platform, *m_settings);
+            form.Form_Load();
+            m_platform->messageAnswers.enqueue(MessageAnswer::No);
+            form.PushButton9_Click();
+            QCOMPARE(form.ListView1->topLevelItemCount(), 3);
+        }
+        QCOMPARE(m_settings->read(SettingKey::Snapshot, QString()), recorded);
+        QCOMPARE(m_platform->shownMessages.size(), 1);
+    }
+
+    void emptyOrMissingSamplesFolderIsRecordedAgainLater()
+    {
+        {
+            Form1 form(*m_platform, *m_settings);
+            form.Form_Load();
+        }
+        QVERIFY(m_settings->contains(SettingKey::Snapshot));
+        QCOMPARE(m_settings->read(SettingKey::Snapshot, "unset"), QString());
+
+        QVERIFY(QDir(m_platform->program + "/Samples").removeRecursively());
+        {
+            Form1 form(*m_platform, *m_settings);
+            form.Form_Load();
+        }
+        QCOMPARE(m_settings->read(SettingKey::Snapshot, "unset"), QString());
+        QVERIFY(m_platform->shownMessages.isEmpty());
+
+        QVERIFY(QDir().mkpath(m_platform->program + "/Samples"));
+        touch(m_platform->program + "/Samples/new.tif");
+        {
+            Form1 form(*m_platform, *m_settings);
+            form.Form_Load();
+        }
+        QCOMPARE(UnscrambleText(m_settings->read(SettingKey::Snapshot, QString()), "tarnwick"),
+                 QDir::toNativeSeparators(m_platform->program + "/Samples/new.tif"));
+    }
+
+    void loadingAddsEachRecordedFileOnce()
+    {
+        const QString samples = m_platform->program + QDir::separator() + "Samples" + QDir::separator();
+        for (const char *name : {"a.tif", "b.tif", "c.tif"})
+            touch(samples + name);
+        Form1 form(*m_platform, *m_settings);
+        form.Form_Load();
+        QFile::remove(samples + "b.tif");
+        // An item differing only in letter case is another path.
+        form.ListView1->appendItem(samples + "A.TIF");
+
+        m_platform->messageAnswers.enqueue(MessageAnswer::Yes);
+        form.PushButton9_Click();
+        m_platform->messageAnswers.enqueue(MessageAnswer::No);
+        form.PushButton9_Click();
+
+        QStringList listed = form.ListView1->paths();
+        QCOMPARE(listed.takeFirst(), samples + "A.TIF");
+        QCOMPARE(QSet<QString>(listed.begin(), listed.end()), (QSet<QString>{samples + "a.tif", samples + "c.tif"}));
+        QCOMPARE(listed.size(), 2);
+
+        QCOMPARE(m_platform->shownMessages.size(), 2);
+        for (const MessageBoxRequest &question : std::as_const(m_platform->shownMessages)) {
+            QCOMPARE(question.text, Question);
+            QCOMPARE(question.title, form.applicationTitle());
+            QCOMPARE(question.buttons, MessageButtons::YesNo);
+            QCOMPARE(question.defaultAnswer, MessageAnswer::Yes);
+            QCOMPARE(question.icon, MessageIcon::None);
+        }
+        QCOMPARE(m_platform->openedTargets, QStringList{m_platform->program + QDir::separator() + "Samples"});
+    }
+
+    void movedProgramFolderKeepsTheOldPaths()
+    {
+        touch(m_platform->program + "/Samples/a.tif");
+        touch(m_platform->program + "/Samples/b.tif");
+        {
+            Form1 form(*m_platform, *m_settings);
+            form.Form_Load();
+        }
+        const QString oldProgram = m_platform->program;
+        const QString newProgram = QDir::toNativeSeparators(m_dir->filePath("moved"));
+        QVERIFY(QDir().rename(oldProgram, newProgram));
+        m_platform->program = newProgram;
+        // One old path exists again, put back by hand.
+        QVERIFY(QDir().mkpath(oldProgram + "/Samples"));
+        touch(oldProgram + "/Samples/b.tif");
+
+        Form1 form(*m_platform, *m_settings);
+        form.Form_Load();
+        form.PushButton9_Click();
+        QCOMPARE(form.ListView1->paths(), QStringList{QDir::toNativeSeparators(oldProgram + "/Samples/b.tif")});
+        QCOMPARE(m_platform->shownMessages.size(), 1);
+    }
+
+    void missingRecordAddsNothingButStillAsks()
+    {
+        Form1 form(*m_platform, *m_settings);
+        form.PushButton9_Click();
+        QCOMPARE(form.ListView1->topLevelItemCount(), 0);
+        QCOMPARE(m_platform->shownMessages.size(), 1);
+        QCOMPARE(m_platform->shownMessages.first().text, Question);
+    }
+
+    void builtSamplesAreASinglePageAMultiPageAndAColourFile()
+    {
+        QDir samples(QStringLiteral(KESTRUNE_SAMPLES_DIR));
+        const QStringList names = samples.entryList({"*.tif"}, QDir::Files);
+        QCOMPARE(names.size(), 3);
+        QList<int> pageCounts;
+        int colourFiles = 0;
+        for (const QString &name : names) {
+            TIFF *tiff = TIFFOpen(QFile::encodeName(samples.filePath(name)).constData(), "r");
+            QVERIFY2(tiff, qPrintable(name));
+            uint16_t samplesPerPixel = 1;
+            TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samplesPerPixel);
+            if (samplesPerPixel == 3)
+                ++colourFiles;
+            pageCounts.append(TIFFNumberOfDirectories(tiff));
+            TIFFClose(tiff);
+        }
+        std::sort(pageCounts.begin(), pageCounts.end());
+        QCOMPARE(pageCounts, (QList<int>{1, 1, 3}));
+        QCOMPARE(colourFiles, 1);
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ScriptedPlatform> m_platform;
+    std::unique_ptr<SettingsStore> m_settings;
+};
+
+QTEST_MAIN(SampleFilesTest)
+#include "tst_samplefiles.moc"
