@@ -542,9 +542,9 @@ void DocumentWriterTest::failedSaveKeepsEarlierFile_data()
     QTest::addColumn<QString>("reason");
 
     QTest::newRow("missing folder") << QStringLiteral("missing/result.doc") << QString()
-                                    << ErrorNumber::PathNotFound << QStringLiteral("does not exist");
+                                    << ErrorNumber::PathNotFound << QStringLiteral("missing does not exist");
     QTest::newRow("folder is a file") << QStringLiteral("plain/result.doc") << QStringLiteral("plain")
-                                      << ErrorNumber::PathNotFound << QStringLiteral("does not exist");
+                                      << ErrorNumber::PathNotFound << QStringLiteral("plain is not a folder");
     QTest::newRow("name of a folder") << QStringLiteral("result.doc") << QStringLiteral("result.doc/")
                                       << ErrorNumber::PathFileAccess << QStringLiteral("a folder of that name exists");
 #ifdef Q_OS_UNIX
@@ -578,16 +578,19 @@ void DocumentWriterTest::failedSaveKeepsEarlierFile()
     try {
 #ifdef Q_OS_UNIX
         rlimit oldLimit{};
+        void (*oldHandler)(int) = SIG_DFL;
         if (prepare == u"limit") {
             getrlimit(RLIMIT_FSIZE, &oldLimit);
-            std::signal(SIGXFSZ, SIG_IGN);
+            oldHandler = std::signal(SIGXFSZ, SIG_IGN); // the write fails instead of ending the process
             rlimit small = oldLimit;
             small.rlim_cur = 64 * 1024;
             setrlimit(RLIMIT_FSIZE, &small);
         }
         const auto restore = qScopeGuard([&] {
-            if (prepare == u"limit")
+            if (prepare == u"limit") {
                 setrlimit(RLIMIT_FSIZE, &oldLimit);
+                std::signal(SIGXFSZ, oldHandler);
+            }
         });
 #endif
         writer.saveAs({path});

@@ -172,9 +172,12 @@ void DocumentWriter::saveAs(const SaveAsArguments &args)
         throw AppError(ErrorNumber::PathFileAccess,
                        QStringLiteral("Cannot %1: a folder of that name exists").arg(action));
     const QString folder = targetInfo.absolutePath();
-    if (!QFileInfo(folder).isDir())
+    const QFileInfo folderInfo(folder);
+    if (!folderInfo.isDir())
         throw AppError(ErrorNumber::PathNotFound,
-                       QStringLiteral("Cannot %1: the folder %2 does not exist").arg(action, nativePath(folder)));
+                       QStringLiteral("Cannot %1: %2 %3").arg(action, nativePath(folder),
+                                                              folderInfo.exists() ? QStringLiteral("is not a folder")
+                                                                                  : QStringLiteral("does not exist")));
     writePackage(target, args);
 }
 
