@@ -1,5 +1,6 @@
 #include "convert/workingfolder.h"
 
+#include "app/apperror.h"
 #include "platform/scriptedplatform.h"
 
 #include <QDir>
@@ -18,6 +19,7 @@ private slots:
     void temporaryFolderFollowsTemp_data();
     void temporaryFolderFollowsTemp();
     void privateFreshAndRemoved();
+    void uncreatableFolderIsReported();
 };
 
 void WorkingFolderTest::temporaryFolderFollowsTemp_data()
@@ -74,6 +76,23 @@ void WorkingFolderTest::privateFreshAndRemoved()
     }
     QVERIFY(!QFileInfo::exists(firstPath));
     QVERIFY(QDir(shared.path()).isEmpty());
+}
+
+void WorkingFolderTest::uncreatableFolderIsReported()
+{
+    // A folder nobody can create entries in, not even the administrator the tests may run as.
+    const QString readOnly = QStringLiteral("/proc");
+    if (!QFileInfo(readOnly).isDir())
+        QSKIP("no /proc on this system");
+    ScriptedPlatform platform;
+    platform.environmentValues.insert(QStringLiteral("TEMP"), readOnly);
+    try {
+        WorkingFolder folder(platform);
+        QFAIL("a working folder was made in /proc");
+    } catch (const AppError &error) {
+        QVERIFY2(error.description().startsWith(QStringLiteral("Cannot create a working folder in /proc: ")),
+                 qPrintable(error.description()));
+    }
 }
 
 QTEST_GUILESS_MAIN(WorkingFolderTest)

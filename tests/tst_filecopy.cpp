@@ -1,0 +1,103 @@
+#include "util/filecopy.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace kestrune;
+
+class FileCopyTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void copyAndMove_data();
+    void copyAndMove();
+
+private:
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+    void write(const QString &name, const QByteArray &content);
+    QByteArray read(const QString &name) const;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void FileCopyTest::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("out")));
+}
+
+void FileCopyTest::cleanup()
+{
+    m_dir.reset();
+}
+
+void FileCopyTest::write(const QString &name, const QByteArray &content)
+{
+    QFile file(path(name));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+QByteArray FileCopyTest::read(const QString &name) const
+{
+    QFile file(path(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void FileCopyTest::copyAndMove_data()
+{
+    QTest::addColumn<bool>("move");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("destination");
+    QTest::addColumn<QByteArray>("sourceAfter");
+    QTest::addColumn<QByteArray>("destinationAfter");
+    const QByteArray missing("<missing>");
+    // The source holds "new"; "out/old.tif" holds "old" and "out/ro.tif" is read-only.
+    QTest::newRow("copy") << false << "a.tif" << "out/b.tif" << QByteArray("new") << QByteArray("new");
+    QTest::newRow("copy replaces") << false << "a.tif" << "out/old.tif" << QByteArray("new") << QByteArray("new");
+    QTest::newRow("copy replaces read-only") << false << "a.tif" << "out/ro.tif" << QByteArray("new") << QByteArray("new");
+    QTest::newRow("copy onto itself") << false << "a.tif" << "a.tif" << QByteArray("new") << QByteArray("new");
+    QTest::newRow("copy, missing source") << false << "none.tif" << "out/b.tif" << missing << missing;
+    QTest::newRow("copy, missing folder") << false << "a.tif" << "gone/b.tif" << QByteArray("new") << missing;
+    QTest::newRow("copy, blank source") << false << " " << "out/b.tif" << missing << missing;
+    QTest::newRow("copy, wildcard characters are names") << false << "what?*.tif" << "out/b.tif" << QByteArray("new")
+                                                          << QByteArray("new");
+    QTest::newRow("move") << true << "a.tif" << "out/b.tif" << missing << QByteArray("new");
+    QTest::newRow("move replaces") << true << "a.tif" << "out/old.tif" << missing << QByteArray("new");
+    QTest::newRow("move onto itself") << true << "a.tif" << "a.tif" << QByteArray("new") << QByteArray("new");
+    QTest::newRow("move, missing folder") << true << "a.tif" << "gone/b.tif" << QByteArray("new") << missing;
+}
+
+void FileCopyTest::copyAndMove()
+{
+    QFETCH(bool, move);
+    QFETCH(QString, source);
+    QFETCH(QString, destination);
+    QFETCH(QByteArray, sourceAfter);
+    QFETCH(QByteArray, destinationAfter);
+    if (!source.trimmed().isEmpty() && source != QLatin1String("none.tif"))
+        write(source, "new");
+    write(QStringLiteral("out/old.tif"), "old");
+    write(QStringLiteral("out/ro.tif"), "old");
+    QVERIFY(QFile::setPermissions(path(QStringLiteral("out/ro.tif")), QFileDevice::ReadOwner));
+
+    const QString from = source.trimmed().isEmpty() ? source : path(source);
+    if (move)
+        MoveFileChecked(from, path(destination));
+    else
+        CopyFileChecked(from, path(destination));
+
+    if (!source.trimmed().isEmpty())
+        QCOMPARE(read(source), sourceAfter);
+    QCOMPARE(read(destination), destinationAfter);
+}
+
+QTEST_GUILESS_MAIN(FileCopyTest)
+#include "tst_filecopy.moc"
