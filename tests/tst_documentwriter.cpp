@@ -547,6 +547,8 @@ void DocumentWriterTest::failedSaveKeepsEarlierFile_data()
                                       << ErrorNumber::PathNotFound << QStringLiteral("plain is not a folder");
     QTest::newRow("name of a folder") << QStringLiteral("result.doc") << QStringLiteral("result.doc/")
                                       << ErrorNumber::PathFileAccess << QStringLiteral("a folder of that name exists");
+    QTest::newRow("read-only earlier file") << QStringLiteral("result.doc") << QStringLiteral("read-only")
+                                            << ErrorNumber::PermissionDenied << QStringLiteral("the file is read-only");
 #ifdef Q_OS_UNIX
     // A file size limit makes the write fail part way, as a full disk does.
     QTest::newRow("write fails part way") << QStringLiteral("result.doc") << QStringLiteral("limit")
@@ -568,6 +570,8 @@ void DocumentWriterTest::failedSaveKeepsEarlierFile()
         QVERIFY(fixture::rewriteFile(earlier, "an earlier document"));
     if (prepare == u"plain")
         QVERIFY(fixture::rewriteFile(out(prepare), "a file, not a folder"));
+    if (prepare == u"read-only")
+        QVERIFY(QFile::setPermissions(earlier, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
     const QStringList before = folderEntries(m_out->path());
 
     DocumentWriter writer(PageSetup::letter());

@@ -3,6 +3,7 @@
 #include "app/apperror.h"
 #include "convert/jpeginfo.h"
 #include "convert/packagefile.h"
+#include "util/paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -171,6 +172,10 @@ void DocumentWriter::saveAs(const SaveAsArguments &args)
     if (targetInfo.isDir())
         throw AppError(ErrorNumber::PathFileAccess,
                        QStringLiteral("Cannot %1: a folder of that name exists").arg(action));
+    // The read-only attribute protects a file from being saved over, as Word respects it.
+    const std::optional<int> attributes = FileAttributes(target);
+    if (targetInfo.isFile() && attributes && (*attributes & Attribute::ReadOnly))
+        throw AppError(ErrorNumber::PermissionDenied, QStringLiteral("Cannot %1: the file is read-only").arg(action));
     const QString folder = targetInfo.absolutePath();
     const QFileInfo folderInfo(folder);
     if (!folderInfo.isDir())
