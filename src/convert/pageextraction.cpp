@@ -51,13 +51,13 @@ void PageExtraction::runTool(const QString &tool, const QStringList &arguments)
     ShellAndWait(inFolder(tool), arguments, show, m_folder);
 }
 
-void PageExtraction::takeImage(ReportingProcedure &procedure, const QString &jpeg, int copyLine, int deleteLine,
+void PageExtraction::takeImage(ReportingProcedure &procedure, const QString &jpeg, int moveLine, int deleteLine,
                                int countLine)
 {
     const QString image = inFolder(QStringLiteral("image%1.jpg").arg(ImageCounter));
     // Moved rather than copied: the converter's JPEG is ours and goes right after, and a page
     // image can be megabytes.
-    procedure.step(copyLine, [&] { MoveFileChecked(jpeg, image); });
+    procedure.step(moveLine, [&] { MoveFileChecked(jpeg, image); });
     procedure.step(deleteLine, [&] { DeleteFileQuietly(jpeg); });
     procedure.step(countLine, [&] {
         if (ImageCounter == std::numeric_limits<qint16>::max())

@@ -25,7 +25,7 @@ public:
 private:
     QString inFolder(const QString &name) const;
     void runTool(const QString &tool, const QStringList &arguments);
-    void takeImage(ReportingProcedure &procedure, const QString &jpeg, int copyLine, int deleteLine, int countLine);
+    void takeImage(ReportingProcedure &procedure, const QString &jpeg, int moveLine, int deleteLine, int countLine);
 
     Platform &m_platform;
     QString m_folder;
