@@ -221,6 +221,32 @@ private slots:
         QCOMPARE(list->topLevelItemCount(), 0);
     }
 
+    void dropNeverAnswersMove_data()
+    {
+        QTest::addColumn<int>("offered");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("copy or move offered") << int(Qt::CopyAction | Qt::MoveAction) << true;
+        QTest::newRow("move only") << int(Qt::MoveAction) << false;
+    }
+
+    void dropNeverAnswersMove()
+    {
+        QFETCH(int, offered);
+        QFETCH(bool, accepted);
+        // A shift-drag from a file manager proposes a move; answering it would let the source delete the file.
+        std::unique_ptr<QMimeData> data(urlData({m_tree + "/a.tif"}));
+        const auto actions = Qt::DropActions(offered);
+        QDragEnterEvent enter(QPoint(5, 5), actions, data.get(), Qt::LeftButton, Qt::ShiftModifier);
+        QCoreApplication::sendEvent(m_form->ListView1->viewport(), &enter);
+        QDropEvent drop(QPointF(5, 5), actions, data.get(), Qt::LeftButton, Qt::ShiftModifier);
+        QCOMPARE(drop.proposedAction(), Qt::MoveAction);
+        QCoreApplication::sendEvent(m_form->ListView1->viewport(), &drop);
+        QCOMPARE(m_form->ListView1->paths(), QStringList{native(m_tree + "/a.tif")});
+        QCOMPARE(drop.isAccepted(), accepted);
+        if (accepted)
+            QCOMPARE(drop.dropAction(), Qt::CopyAction);
+    }
+
     void dropAddsFilesAsTheyAreAndFoldersWhole()
     {
         const QString textFile = native(m_tree + "/notes.txt");

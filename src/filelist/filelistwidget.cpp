@@ -183,7 +183,15 @@ void FileListWidget::dropEvent(QDropEvent *event)
         event->ignore();
         return;
     }
-    event->acceptProposedAction();
+    // The list only records paths. Answering "moved" would tell a file manager that it may
+    // delete its originals, so the drop is reported as a copy, or not at all where the source
+    // offers only a move.
+    if (event->possibleActions() & Qt::CopyAction) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
     if (pathsDropped)
         pathsDropped(dropped);
 }
