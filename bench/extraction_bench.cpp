@@ -36,6 +36,7 @@ namespace {
 constexpr uint32_t PageWidth = 2480;
 constexpr uint32_t PageHeight = 3508;
 constexpr int JpegQuality = 90;
+constexpr int Rounds = 3;
 
 enum class PageKind { Bilevel, Gray };
 
@@ -262,21 +263,33 @@ int main(int argc, char *argv[])
     };
     Figures kinds[2];
     QElapsedTimer timer;
+    // The machine may be shared: each kind is measured in alternating rounds and the best round
+    // of each side counts, which keeps both sides' figures from the same conditions.
     for (int kind = 0; kind < 2; ++kind) {
         const QStringList kindFiles = files.filter(kind == 0 ? QStringLiteral("/g4-") : QStringLiteral("/gray-"));
         Figures &figures = kinds[kind];
-        for (const QString &path : kindFiles) {
-            extraction.ImageCounter = 1;
-            timer.start();
-            extraction.ConvertTIFFtoJPG(path);
-            figures.extractionSeconds += double(timer.nsecsElapsed()) / 1e9;
-            figures.extracted += extraction.ImageCounter - 1;
+        for (int round = 0; round < Rounds; ++round) {
+            int extracted = 0;
+            double seconds = 0;
+            for (const QString &path : kindFiles) {
+                extraction.ImageCounter = 1;
+                timer.start();
+                extraction.ConvertTIFFtoJPG(path);
+                seconds += double(timer.nsecsElapsed()) / 1e9;
+                extracted += extraction.ImageCounter - 1;
+                removeImages(work.path());
+            }
+            if (round == 0 || seconds < figures.extractionSeconds)
+                figures = {extracted, seconds, figures.limitPages, figures.limitSeconds};
+            timer.restart();
+            const int limitPages = convertInProcess(kindFiles, work.path());
+            const double limitSeconds = double(timer.nsecsElapsed()) / 1e9;
             removeImages(work.path());
+            if (round == 0 || limitSeconds < figures.limitSeconds) {
+                figures.limitPages = limitPages;
+                figures.limitSeconds = limitSeconds;
+            }
         }
-        timer.restart();
-        figures.limitPages = convertInProcess(kindFiles, work.path());
-        figures.limitSeconds = double(timer.nsecsElapsed()) / 1e9;
-        removeImages(work.path());
     }
 
     // Where the time goes, per kind: the splitter alone on the files, the converter alone on the

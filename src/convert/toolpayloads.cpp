@@ -60,6 +60,8 @@ void writeToolFiles(const QString &workingFolder)
                                        "Reinstall Kestrune.")),
               folder + ToolFile::Converter);
 
+    // Copied rather than run where it lies: the working folder then holds exactly the tools this
+    // run uses, and nothing that changes on the search path during a run changes what it runs.
     const QString splitter = findSystemSplitter();
     const QString splitterMissing = QStringLiteral(
         "The TIFF splitter 'tiffsplit' was not found. Install the Debian package libtiff-tools.");
