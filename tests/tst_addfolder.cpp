@@ -3,6 +3,7 @@
 #include "app/settingsstore.h"
 #include "filelist/filelistwidget.h"
 #include "platform/scriptedplatform.h"
+#include "windowfixture.h"
 
 #include <QDir>
 #include <QDropEvent>
@@ -46,22 +47,15 @@ QMimeData *urlData(const QStringList &paths)
 } // namespace
 
 // The window's ways of adding whole folders (the scan button and drops), and the save options.
-class AddFolderTest : public QObject
+class AddFolderTest : public QObject, private WindowFixture
 {
     Q_OBJECT
 
 private slots:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
+        QVERIFY(resetFixture());
         QDir root(m_dir->path());
-        QVERIFY(root.mkpath("program"));
-        QVERIFY(root.mkpath("Desktop"));
-        m_platform = std::make_unique<ScriptedPlatform>();
-        m_platform->program = m_dir->filePath("program");
-        m_platform->desktop = m_dir->filePath("Desktop");
-        m_settings = std::make_unique<SettingsStore>(m_dir->filePath("store.ini"));
         m_form = std::make_unique<Form1>(*m_platform, *m_settings);
         m_form->Form_Load();
 
@@ -365,9 +359,6 @@ private slots:
     }
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<ScriptedPlatform> m_platform;
-    std::unique_ptr<SettingsStore> m_settings;
     std::unique_ptr<Form1> m_form;
     QString m_tree;
 };

@@ -4,6 +4,7 @@
 #include "libreofficecheck.h"
 #include "platform/scriptedplatform.h"
 #include "tifffixture.h"
+#include "windowfixture.h"
 
 #include <QDir>
 #include <QGroupBox>
@@ -19,7 +20,7 @@ using namespace kestrune;
 
 // The whole program from the list to the saved documents: the window with the scripted platform,
 // the real splitter and converter, the real document writer, and LibreOffice opening the result.
-class EndToEndTest : public QObject
+class EndToEndTest : public QObject, private WindowFixture
 {
     Q_OBJECT
 
@@ -33,15 +34,8 @@ private slots:
 
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        for (const char *folder : {"program", "temp", "in", "in/more", "out", "Desktop"})
-            QVERIFY(QDir(m_dir->path()).mkpath(folder));
-        m_platform = std::make_unique<ScriptedPlatform>();
-        m_platform->program = m_dir->filePath("program");
-        m_platform->desktop = m_dir->filePath("Desktop");
+        QVERIFY(resetFixture({"temp", "in/more", "out"}));
         m_platform->environmentValues.insert("TEMP", m_dir->filePath("temp"));
-        m_settings = std::make_unique<SettingsStore>(m_dir->filePath("store.ini"));
         m_form = std::make_unique<Form1>(*m_platform, *m_settings);
         m_form->Form_Load();
         m_form->Text1->setText(m_dir->filePath("out") + QDir::separator());
@@ -128,9 +122,6 @@ private:
         QVERIFY(QDir(m_dir->filePath("temp")).isEmpty());
     }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<ScriptedPlatform> m_platform;
-    std::unique_ptr<SettingsStore> m_settings;
     std::unique_ptr<Form1> m_form;
 };
 

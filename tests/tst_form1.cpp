@@ -2,6 +2,7 @@
 #include "app/settingsstore.h"
 #include "filelist/filelistwidget.h"
 #include "platform/scriptedplatform.h"
+#include "windowfixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,22 +16,12 @@
 
 using namespace kestrune;
 
-class Form1Test : public QObject
+class Form1Test : public QObject, private WindowFixture
 {
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        QVERIFY(QDir(m_dir->path()).mkpath("program"));
-        QVERIFY(QDir(m_dir->path()).mkpath("Desktop"));
-        m_platform = std::make_unique<ScriptedPlatform>();
-        m_platform->program = m_dir->filePath("program");
-        m_platform->desktop = m_dir->filePath("Desktop");
-        m_settings = std::make_unique<SettingsStore>(m_dir->filePath("store.ini"));
-    }
+    void init() { QVERIFY(resetFixture()); }
 
     void startupWithEmptyStore()
     {
@@ -326,11 +317,6 @@ private slots:
         list->pointerMoved(rect(last).center());
         QVERIFY(visible(last + 1));
     }
-
-private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<ScriptedPlatform> m_platform;
-    std::unique_ptr<SettingsStore> m_settings;
 };
 
 QTEST_MAIN(Form1Test)

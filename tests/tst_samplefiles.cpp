@@ -4,6 +4,7 @@
 #include "app/settingsstore.h"
 #include "filelist/filelistwidget.h"
 #include "platform/scriptedplatform.h"
+#include "windowfixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,22 +32,14 @@ const QString Question = QStringLiteral("Would you like this software to open th
 
 } // namespace
 
-class SampleFilesTest : public QObject
+class SampleFilesTest : public QObject, private WindowFixture
 {
     Q_OBJECT
 
 private slots:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        QDir root(m_dir->path());
-        QVERIFY(root.mkpath("program/Samples"));
-        QVERIFY(root.mkpath("Desktop"));
-        m_platform = std::make_unique<ScriptedPlatform>();
-        m_platform->program = QDir::toNativeSeparators(m_dir->filePath("program"));
-        m_platform->desktop = QDir::toNativeSeparators(m_dir->filePath("Desktop"));
-        m_settings = std::make_unique<SettingsStore>(m_dir->filePath("store.ini"));
+        QVERIFY(resetFixture({"program/Samples"}));
     }
 
     void scramblingRoundTripsEveryByte()
@@ -235,11 +228,6 @@ private slots:
         QCOMPARE(pageCounts, (QList<int>{1, 1, 3}));
         QCOMPARE(colourFiles, 1);
     }
-
-private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<ScriptedPlatform> m_platform;
-    std::unique_ptr<SettingsStore> m_settings;
 };
 
 QTEST_MAIN(SampleFilesTest)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/pointer.h"
+
 #include <QCursor>
 #include <QWidget>
 
@@ -18,14 +20,6 @@ class ConversionRun;
 class FileListWidget;
 class Platform;
 class SettingsStore;
-
-// The window's pointer values; the hourglass doubles as the busy marker.
-namespace Pointer {
-constexpr int Default = 0;
-constexpr int Arrow = 1;
-constexpr int Hourglass = 11;
-constexpr int Custom = 99;
-}
 
 // The main window: creates the controls, restores the user's choices and wires every control to
 // its handler. The handlers stay short; the work is done in util/, filelist/ and convert/.

@@ -2,6 +2,7 @@
 
 #include "app/apperror.h"
 #include "app/errorreport.h"
+#include "app/pointer.h"
 #include "convert/outputnames.h"
 #include "convert/pageextraction.h"
 #include "convert/pageorder.h"
@@ -18,8 +19,6 @@ namespace kestrune {
 
 namespace {
 
-constexpr int HourglassPointer = 11;
-constexpr int DefaultPointer = 0;
 constexpr qint16 AutosizeHeight = 630;
 constexpr qint16 AutosizeWidth = 430;
 constexpr qint16 PageBreak = 7;
@@ -72,7 +71,7 @@ void ConversionRun::PushButton2_Click()
         inputs.append(m_controls.itemText(i));
     Context context{proc, std::nullopt, std::nullopt, OutputNames(inputs)};
 
-    proc.step(104, [&] { m_controls.setPointer(HourglassPointer); });
+    proc.step(104, [&] { m_controls.setPointer(Pointer::Hourglass); });
     proc.step(106, [&] {
         context.workingFolder.emplace(m_platform);
         writeToolFiles(context.workingFolder->path());
@@ -91,7 +90,7 @@ void ConversionRun::PushButton2_Click()
 
     proc.step(180, [&] { context.extraction.reset(); });
     proc.step(182, [&] { context.workingFolder.reset(); });
-    proc.step(184, [&] { m_controls.setPointer(DefaultPointer); });
+    proc.step(184, [&] { m_controls.setPointer(Pointer::Default); });
     proc.step(186, [&] { m_controls.setProgress(0, QStringLiteral("Progress Bar")); });
     if (!m_stopRequested)
         proc.step(188, [&] { m_controls.showMessage(QStringLiteral("Done.")); });
@@ -106,7 +105,7 @@ void ConversionRun::showFileProgress(Context &context, int i, const QString &tif
         m_controls.setProgress(percent, QStringLiteral("Processing: ") + FileNameOfPath(tiffPath));
     });
     context.proc.step(firstLine + 2, [&] { QCoreApplication::processEvents(); });
-    context.proc.step(firstLine + 4, [&] { m_controls.setPointer(HourglassPointer); });
+    context.proc.step(firstLine + 4, [&] { m_controls.setPointer(Pointer::Hourglass); });
 }
 
 void ConversionRun::startDocument(Context &context, std::unique_ptr<WordSession> &word, int firstLine)
