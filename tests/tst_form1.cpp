@@ -112,6 +112,32 @@ private slots:
         QVERIFY(form.Frame6->isEnabled());
     }
 
+    void damagedStoreStillOpensTheWindow_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("binary garbage") << QByteArray("\x00\xff\xfe[Kes\x01trune]\n=\n\x80\x81==\n[", 24);
+        QTest::newRow("garbage values") << QByteArray("[Kestrune]\nOption1=@Variant(\\0\\0\\0\\x7f)\nOption5=yes\n"
+                                                      "Text1=@ByteArray(\\xff)\nSnapshot=\\x\n");
+    }
+
+    void damagedStoreStillOpensTheWindow()
+    {
+        QFETCH(QByteArray, content);
+        QFile store(m_dir->filePath("store.ini"));
+        QVERIFY(store.open(QIODevice::WriteOnly));
+        store.write(content);
+        store.close();
+        m_settings = std::make_unique<SettingsStore>(m_dir->filePath("store.ini"));
+
+        Form1 form(*m_platform, *m_settings);
+        form.Form_Load();
+        // Whatever could not be read is reported by its step; one button of each pair still shows.
+        for (const MessageBoxRequest &shown : m_platform->shownMessages)
+            QCOMPARE(shown.title, QStringLiteral("Application Error"));
+        QVERIFY(form.Option3->isChecked() != form.Option4->isChecked());
+        QCOMPARE(form.ListView1->headerItem()->text(0), QStringLiteral("TIFF File(s)"));
+    }
+
     void missingDesktopLeavesText1EmptyAndIsReported()
     {
         m_platform->desktop.clear();
