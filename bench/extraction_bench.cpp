@@ -3,6 +3,7 @@
 //   extraction_bench [PAGES_PER_KIND] [PAGES_PER_FILE]
 // Pages are 300-dpi A4 (2480 x 3508): bilevel CCITT G4 and 8-bit grayscale (Deflate).
 
+#include "benchpages.h"
 #include "convert/pageextraction.h"
 #include "convert/shellandwait.h"
 #include "convert/toolpayloads.h"
@@ -12,206 +13,20 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 
-#include <jpeglib.h>
-#include <tiffio.h>
-
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <memory>
 #include <string_view>
-#include <vector>
 
 using namespace kestrune;
+using namespace kestrune::bench;
 
 namespace {
 
-constexpr uint32_t PageWidth = 2480;
-constexpr uint32_t PageHeight = 3508;
-constexpr int JpegQuality = 90;
 constexpr int Rounds = 3;
-
-enum class PageKind { Bilevel, Gray };
-
-using TiffHandle = std::unique_ptr<TIFF, decltype(&TIFFClose)>;
-
-// A page that looks like typed text: lines of "words" (dark runs) on a light background, the
-// grayscale kind with a soft paper gradient and noise, so the codecs do realistic work.
-void fillRow(std::vector<uint8_t> &gray, uint32_t y, uint32_t seed)
-{
-    const uint32_t lineHeight = 60;
-    const uint32_t inLine = y % lineHeight;
-    const bool textRow = y > 300 && y < PageHeight - 300 && inLine > 18 && inLine < 48;
-    QRandomGenerator words(seed * 7919 + y / lineHeight);
-    QRandomGenerator noise(seed * 104729 + y);
-    uint32_t x = 0;
-    while (x < PageWidth) {
-        const uint32_t word = 40 + words.bounded(220);
-        const uint32_t gap = 20 + words.bounded(40);
-        for (uint32_t i = 0; i < word + gap && x < PageWidth; ++i, ++x) {
-            const bool ink = textRow && x > 250 && x < PageWidth - 250 && i < word && ((x * 13 + y * 7) % 11) < 8;
-            const int paper = 235 - int(y / 200) + int(noise.bounded(12));
-            gray[x] = uint8_t(ink ? 20 + noise.bounded(40) : paper);
-        }
-    }
-}
-
-bool writePages(const QString &path, PageKind kind, int pages, uint32_t firstSeed)
-{
-    TiffHandle tiff(TIFFOpen(path.toLocal8Bit().constData(), "w"), &TIFFClose);
-    if (!tiff)
-        return false;
-    std::vector<uint8_t> gray(PageWidth);
-    std::vector<uint8_t> packed((PageWidth + 7) / 8);
-    for (int page = 0; page < pages; ++page) {
-        TIFF *t = tiff.get();
-        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, PageWidth);
-        TIFFSetField(t, TIFFTAG_IMAGELENGTH, PageHeight);
-        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
-        TIFFSetField(t, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
-        TIFFSetField(t, TIFFTAG_XRESOLUTION, 300.0f);
-        TIFFSetField(t, TIFFTAG_YRESOLUTION, 300.0f);
-        TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, uint16_t(RESUNIT_INCH));
-        TIFFSetField(t, TIFFTAG_SUBFILETYPE, uint32_t(FILETYPE_PAGE));
-        TIFFSetField(t, TIFFTAG_PAGENUMBER, uint16_t(page), uint16_t(pages));
-        if (kind == PageKind::Bilevel) {
-            TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, uint16_t(1));
-            TIFFSetField(t, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_MINISWHITE));
-            TIFFSetField(t, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_CCITTFAX4));
-            TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, PageHeight);
-        } else {
-            TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
-            TIFFSetField(t, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_MINISBLACK));
-            TIFFSetField(t, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_ADOBE_DEFLATE));
-            TIFFSetField(t, TIFFTAG_PREDICTOR, uint16_t(PREDICTOR_HORIZONTAL));
-            TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, uint32_t(16));
-        }
-        for (uint32_t y = 0; y < PageHeight; ++y) {
-            fillRow(gray, y, firstSeed + uint32_t(page));
-            void *row = gray.data();
-            if (kind == PageKind::Bilevel) {
-                std::fill(packed.begin(), packed.end(), 0);
-                for (uint32_t x = 0; x < PageWidth; ++x) {
-                    if (gray[x] < 128)
-                        packed[x / 8] |= uint8_t(0x80 >> (x % 8));
-                }
-                row = packed.data();
-            }
-            if (TIFFWriteScanline(t, row, y, 0) < 0)
-                return false;
-        }
-        if (!TIFFWriteDirectory(t))
-            return false;
-    }
-    return true;
-}
-
-// The practical limit: every page of every file decoded with libtiff and written as a
-// quality-90 grayscale JPEG with libjpeg-turbo, in one process, one row at a time.
-int convertInProcess(const QStringList &files, const QString &outputFolder)
-{
-    int written = 0;
-    for (const QString &path : files) {
-        TiffHandle tiff(TIFFOpen(path.toLocal8Bit().constData(), "r"), &TIFFClose);
-        if (!tiff)
-            continue;
-        do {
-            TIFF *t = tiff.get();
-            uint32_t width = 0, height = 0;
-            uint16_t bits = 1, photometric = PHOTOMETRIC_MINISWHITE;
-            TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &width);
-            TIFFGetField(t, TIFFTAG_IMAGELENGTH, &height);
-            TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bits);
-            TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric);
-            std::vector<uint8_t> raw(size_t(TIFFScanlineSize(t)));
-            std::vector<uint8_t> gray(width);
-
-            const QString out = QDir(outputFolder).filePath(QStringLiteral("limit%1.jpg").arg(written + 1));
-            FILE *file = std::fopen(out.toLocal8Bit().constData(), "wb");
-            if (!file)
-                return written;
-            jpeg_compress_struct jpeg{};
-            jpeg_error_mgr errors{};
-            jpeg.err = jpeg_std_error(&errors);
-            jpeg_create_compress(&jpeg);
-            jpeg_stdio_dest(&jpeg, file);
-            jpeg.image_width = width;
-            jpeg.image_height = height;
-            jpeg.input_components = 1;
-            jpeg.in_color_space = JCS_GRAYSCALE;
-            jpeg_set_defaults(&jpeg);
-            jpeg_set_quality(&jpeg, JpegQuality, TRUE);
-            jpeg.density_unit = 1;
-            jpeg.X_density = 300;
-            jpeg.Y_density = 300;
-            jpeg_start_compress(&jpeg, TRUE);
-            for (uint32_t y = 0; y < height; ++y) {
-                TIFFReadScanline(t, raw.data(), y, 0);
-                if (bits == 1) {
-                    const uint8_t ink = photometric == PHOTOMETRIC_MINISWHITE ? 0 : 255;
-                    for (uint32_t x = 0; x < width; ++x)
-                        gray[x] = (raw[x / 8] & (0x80 >> (x % 8))) ? ink : uint8_t(255 - ink);
-                } else {
-                    std::copy_n(raw.begin(), width, gray.begin());
-                }
-                JSAMPROW row = gray.data();
-                jpeg_write_scanlines(&jpeg, &row, 1);
-            }
-            jpeg_finish_compress(&jpeg);
-            jpeg_destroy_compress(&jpeg);
-            std::fclose(file);
-            ++written;
-        } while (TIFFReadDirectory(tiff.get()));
-    }
-    return written;
-}
-
-void removeImages(const QString &folder)
-{
-    QDir dir(folder);
-    for (const QString &name : dir.entryList({QStringLiteral("image*.jpg"), QStringLiteral("limit*.jpg")}, QDir::Files))
-        dir.remove(name);
-}
-
-double peakMegabytes(int who)
-{
-    rusage usage{};
-    getrusage(who, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
-}
-
-// "--peak PROGRAM ARGS...": runs PROGRAM and prints its peak resident memory in kilobytes.
-// A fresh small process does the fork, so the figure is the tool's own and not a copy of the
-// benchmark's pages inherited through fork.
-int reportPeakOfChild(char *argv[])
-{
-    const pid_t child = fork();
-    if (child == 0) {
-        execv(argv[0], argv);
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    if (child < 0 || wait4(child, &status, 0, &usage) != child)
-        return 1;
-    std::printf("%ld\n", usage.ru_maxrss);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
-}
-
-double toolPeakMegabytes(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--peak"), program} + arguments);
-    process.waitForFinished(-1);
-    return process.readAllStandardOutput().trimmed().toDouble() / 1024.0;
-}
 
 } // namespace
 

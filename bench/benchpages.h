@@ -1,0 +1,43 @@
+#pragma once
+
+// What the benchmarks share: generated 300-dpi A4 pages, the in-process libtiff + libjpeg-turbo
+// loop that sets the practical limit, and peak-memory figures that are not inflated by fork.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+namespace kestrune::bench {
+
+constexpr uint32_t PageWidth = 2480;
+constexpr uint32_t PageHeight = 3508;
+
+enum class PageKind { Bilevel, Gray };
+
+// Writes a multi-page TIFF of typed-looking pages: bilevel CCITT G4 or 8-bit grayscale
+// (Deflate). Each page's content follows from firstSeed + its index.
+bool writePages(const QString &path, PageKind kind, int pages, uint32_t firstSeed);
+
+// The practical limit: every page of every file decoded with libtiff and written as a
+// quality-90 grayscale JPEG ("limitN.jpg" in outputFolder). Returns the pages written.
+int convertInProcess(const QStringList &files, const QString &outputFolder);
+
+// Removes the page images ("image*.jpg") and the limit loop's JPEGs from folder.
+void removeImages(const QString &folder);
+
+// ru_maxrss of RUSAGE_SELF or RUSAGE_CHILDREN, in megabytes.
+double peakMegabytes(int who);
+
+// Handles "--peak PROGRAM ARGS...": runs PROGRAM and prints its peak resident memory in kilobytes
+// as the last line of output. argv points at PROGRAM.
+int reportPeakOfChild(char *argv[]);
+
+// Runs this program with "--peak PROGRAM ARGS..." and returns everything it printed.
+QByteArray outputOfFreshChild(const QString &program, const QStringList &arguments);
+
+// The peak resident memory of PROGRAM ARGS..., in megabytes.
+double toolPeakMegabytes(const QString &program, const QStringList &arguments);
+
+} // namespace kestrune::bench
