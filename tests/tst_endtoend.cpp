@@ -5,6 +5,7 @@
 #include "platform/scriptedplatform.h"
 #include "tifffixture.h"
 #include "windowfixture.h"
+#include "fileaccessoverride.h"
 
 #include <QDir>
 #include <QGroupBox>
@@ -82,17 +83,35 @@ private slots:
         }
     }
 
+    void failedSaveIsReportedAndTheRunEnds_data()
+    {
+        QTest::addColumn<bool>("readOnlyFolder");
+        QTest::newRow("read-only output folder") << true;
+        QTest::newRow("name held by a folder") << false;
+    }
+
     void failedSaveIsReportedAndTheRunEnds()
     {
-        // Something that is not a file already holds the document's name, so the save must fail.
-        QVERIFY(QDir(m_dir->path()).mkpath("out/convert_result.doc"));
+        QFETCH(bool, readOnlyFolder);
+        const QString out = m_dir->filePath("out");
+        const QString target = m_dir->filePath("out/convert_result.doc");
+        if (!readOnlyFolder)
+            QVERIFY(QDir().mkpath(target));
         m_form->ListView1->appendItem(tiff("in/a.tif", 1));
-        convert();
+        {
+            FileAccessOverrideDropped asOrdinaryUser;
+            if (readOnlyFolder)
+                QVERIFY(QFile::setPermissions(out, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+            convert();
+            QVERIFY(QFile::setPermissions(out, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        }
         QCOMPARE(m_platform->shownMessages.size(), 2);
         QVERIFY(m_platform->shownMessages.at(0).text.contains("in Orvandel2021/08/31.Form1.PushButton2_Click at line"));
+        QVERIFY(m_platform->shownMessages.at(0).text.startsWith("Cannot save " + QDir::toNativeSeparators(target)));
         QCOMPARE(m_platform->shownMessages.at(1).text, QStringLiteral("Done."));
         QVERIFY(!m_form->isConverting());
-        QVERIFY(QFileInfo(m_dir->filePath("out/convert_result.doc")).isDir());
+        QCOMPARE(QFileInfo(target).isDir(), !readOnlyFolder);
+        QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 0);
     }
 
 private:

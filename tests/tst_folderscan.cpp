@@ -2,6 +2,7 @@
 #include "filelist/folderscan.h"
 #include "platform/scriptedplatform.h"
 #include "util/paths.h"
+#include "fileaccessoverride.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +16,6 @@
 
 #ifdef Q_OS_LINUX
 #include <dirent.h>
-#include <linux/capability.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -58,31 +58,6 @@ QSet<QString> relativeTo(const QString &root, const QStringList &paths)
 }
 
 #ifdef Q_OS_LINUX
-// A root test process may read every folder whatever its mode. Dropping the override
-// capabilities for a while makes a mode-000 folder unreadable here as for any other user.
-class FileAccessOverrideDropped
-{
-public:
-    FileAccessOverrideDropped()
-    {
-        if (syscall(SYS_capget, &m_header, m_saved) != 0)
-            return;
-        __user_cap_data_struct reduced[2] = {m_saved[0], m_saved[1]};
-        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-        m_dropped = syscall(SYS_capset, &m_header, reduced) == 0;
-    }
-    ~FileAccessOverrideDropped()
-    {
-        if (m_dropped)
-            syscall(SYS_capset, &m_header, m_saved);
-    }
-
-private:
-    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct m_saved[2]{};
-    bool m_dropped = false;
-};
-
 // While it lives, the process can open no further file.
 class NoFreeFileHandles
 {
