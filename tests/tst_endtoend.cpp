@@ -1,5 +1,6 @@
 #include "app/form1.h"
 #include "app/settingsstore.h"
+#include "app/textprogressbar.h"
 #include "filelist/filelistwidget.h"
 #include "libreofficecheck.h"
 #include "platform/scriptedplatform.h"
@@ -13,7 +14,9 @@
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QSet>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -83,6 +86,17 @@ private slots:
         }
     }
 
+    void progressShowsTheFileNameAsItIs()
+    {
+        m_form->ListView1->appendItem(tiff("in/100%p of %v.tif", 1));
+        QSet<QString> shown;
+        QTimer watcher;
+        connect(&watcher, &QTimer::timeout, this, [&] { shown.insert(m_form->ProgressBar1->text()); });
+        watcher.start(0);
+        convert();
+        QVERIFY(shown.contains(QStringLiteral("Processing: 100%p of %v.tif")));
+    }
+
     void failedSaveIsReportedAndTheRunEnds_data()
     {
         QTest::addColumn<bool>("readOnlyFolder");
@@ -136,7 +150,7 @@ private:
         QCOMPARE(m_platform->shownMessages.last().text, QStringLiteral("Done."));
         QVERIFY(m_platform->shownMessages.size() > before);
         QCOMPARE(m_form->ProgressBar1->value(), 0);
-        QCOMPARE(m_form->ProgressBar1->format(), QStringLiteral("Progress Bar"));
+        QCOMPARE(m_form->ProgressBar1->text(), QStringLiteral("Progress Bar"));
         QCOMPARE(m_form->mousePointer(), Pointer::Default);
         QVERIFY(QDir(m_dir->filePath("temp")).isEmpty());
     }

@@ -5,6 +5,7 @@
 #include "app/makerinfo.h"
 #include "app/samplefiles.h"
 #include "app/settingsstore.h"
+#include "app/textprogressbar.h"
 #include "convert/conversionrun.h"
 #include "convert/documentwriter.h"
 #include "filelist/filelistwidget.h"
@@ -71,7 +72,7 @@ public:
     void setProgress(double percent, const QString &text) override
     {
         m_form.ProgressBar1->setValue(qRound(percent));
-        m_form.ProgressBar1->setFormat(text);
+        m_form.ProgressBar1->setText(text);
     }
     void setPointer(int pointer) override { m_form.setMousePointer(pointer); }
     void showMessage(const QString &text) override { m_form.showMessage(text); }
@@ -158,14 +159,14 @@ void Form1::createControls()
     ListView1->setObjectName(QStringLiteral("ListView1"));
     ListView1->setGeometry(twips(120, 120, 7800, 1815));
 
-    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1 = new TextProgressBar(this);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setGeometry(twips(120, 7605, 7800, 405));
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(true);
     ProgressBar1->setAlignment(Qt::AlignCenter);
-    ProgressBar1->setFormat(QStringLiteral("Progress Bar"));
+    ProgressBar1->setText(QStringLiteral("Progress Bar"));
 
     makeButton(PushButton1, "PushButton1", QStringLiteral("Add TIFF File(s)"), twips(120, 2030, 3840, 405), nullptr);
     makeButton(PushButton3, "PushButton3", QStringLiteral("Add All TIFF File(s) In Folder"),

@@ -10,7 +10,6 @@
 
 class QGroupBox;
 class QLineEdit;
-class QProgressBar;
 class QPushButton;
 class QRadioButton;
 
@@ -18,6 +17,7 @@ namespace kestrune {
 
 class ConversionRun;
 class FileListWidget;
+class TextProgressBar;
 class Platform;
 class SettingsStore;
 
@@ -61,7 +61,7 @@ public:
     void showMessage(const QString &text);
 
     FileListWidget *ListView1 = nullptr;
-    QProgressBar *ProgressBar1 = nullptr;
+    TextProgressBar *ProgressBar1 = nullptr;
     QPushButton *PushButton1 = nullptr;
     QPushButton *PushButton2 = nullptr;
     QPushButton *PushButton3 = nullptr;
