@@ -7,7 +7,7 @@ packages=(cmake g++ ninja-build pkg-config qt6-base-dev libtiff-dev libtiff-tool
           libjpeg62-turbo-dev libzip-dev)
 if [ "${1:-run}" = test ]; then
     # The suite opens every document in LibreOffice and inspects the PDF it makes.
-    packages+=(libreoffice-writer-nogui poppler-utils xvfb xauth)
+    packages+=(libreoffice-writer-nogui poppler-utils)
 fi
 
 missing=()
@@ -22,4 +22,4 @@ echo "Installing missing packages: ${missing[*]}"
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 $sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
