@@ -180,6 +180,48 @@ private slots:
         QCOMPARE(m_controls->messages, QStringList{"Done."});
     }
 
+    void namesDifferingOnlyInLetterCaseAreKeptApart()
+    {
+        QVERIFY(QDir(m_dir->path()).mkpath("in/other"));
+        m_controls->combine = false;
+        m_controls->items << input("Scan.tif", 1) << input("other/scan.tif", 1);
+        m_run->PushButton2_Click();
+        QCOMPARE(savedNames(), (QStringList{m_dir->filePath("out/Scan.doc"), m_dir->filePath("out/scan (2).doc")}));
+    }
+
+    void itemsRemovedDuringTheRunAreNotConverted()
+    {
+        m_controls->combine = false;
+        m_controls->items << input("a.tif", 1) << input("b.tif", 1) << input("c.tif", 1);
+        m_controls->duringProgress = [&] { m_controls->items.removeLast(); };
+        m_run->PushButton2_Click();
+        QCOMPARE(savedNames(), (QStringList{m_dir->filePath("out/a.doc"), m_dir->filePath("out/b.doc")}));
+        QCOMPARE(m_controls->messages, QStringList{"Done."});
+    }
+
+    void toolsThatCannotRunAreReportedOnce()
+    {
+        // A splitter that is executable but no program, as on a system with a broken install.
+        QVERIFY(QDir(m_dir->path()).mkpath("fakebin"));
+        QFile fake(m_dir->filePath("fakebin/tiffsplit"));
+        QVERIFY(fake.open(QIODevice::WriteOnly));
+        fake.write("\x7f" "ELF broken");
+        fake.close();
+        QVERIFY(fake.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(m_dir->filePath("fakebin")));
+        m_controls->items << input("a.tif", 2) << input("b.tif", 1);
+        m_run->PushButton2_Click();
+        qputenv("PATH", path);
+
+        QCOMPARE(m_platform->shownMessages.size(), 1);
+        const QString report = m_platform->shownMessages.first().text;
+        QVERIFY2(report.startsWith("Cannot run "), qPrintable(report));
+        QVERIFY(report.contains("PushButton2_Click at line 106"));
+        QCOMPARE(m_controls->messages, QStringList{"Done."});
+        QVERIFY(QDir(m_dir->filePath("temp")).isEmpty());
+    }
+
     void outputNeverReplacesAnInput()
     {
         // A listed ".doc" file converted beside itself must not be overwritten by its own result.

@@ -358,6 +358,25 @@ private slots:
         QCOMPARE(filesOf(scanned, "*.tif").size(), 10000);
     }
 
+    void aStopRequestEndsTheScanAtItsNextYield()
+    {
+        QDir root(m_dir->path());
+        for (int i = 0; i < 20; ++i)
+            QVERIFY(root.mkpath(QStringLiteral("f%1/sub").arg(i)));
+        for (int i = 0; i < 1000; ++i)
+            touch(root.filePath(QStringLiteral("page%1.tif").arg(i)));
+        bool stop = false;
+        // The window closes while the scan lets it run.
+        QTimer::singleShot(0, [&] { stop = true; });
+        QStringList scanned{entry(m_dir->path())};
+        GetSubDirectories2016(scanned, true, *m_platform, &stop);
+        QVERIFY(scanned.size() < 41);
+
+        QStringList files;
+        appendScannedFiles(entry(m_dir->path()), "*.tif", [&](const QString &path) { files << path; }, &stop);
+        QVERIFY(files.size() < 1000);
+    }
+
     void rootKeepsItsSeparatorAndIsEntered()
     {
         const QString root = QDir::toNativeSeparators(QDir::rootPath());

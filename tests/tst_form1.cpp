@@ -209,6 +209,8 @@ private slots:
         QTest::newRow("several in the root") << QStringList{"/x.tif", "/y.tif"} << QStringList{"/x.tif", "/y.tif"};
         QTest::newRow("missing file is added too") << QStringList{"/nowhere/missing.tif"}
                                                    << QStringList{"/nowhere/missing.tif"};
+        QTest::newRow("files of several folders") << QStringList{"/a/x.tif", "/b//y.tif"}
+                                                  << QStringList{"/a/x.tif", "/b/y.tif"};
     }
 
     void openDialogAdds()

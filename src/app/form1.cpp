@@ -74,7 +74,12 @@ public:
         m_form.ProgressBar1->setValue(qRound(percent));
         m_form.ProgressBar1->setText(text);
     }
-    void setPointer(int pointer) override { m_form.setMousePointer(pointer); }
+    void setPointer(int pointer) override
+    {
+        // A scan still under way keeps its busy marker when the run ends.
+        const bool scanning = m_form.m_scansInProgress > 0;
+        m_form.setMousePointer(pointer == Pointer::Default && scanning ? Pointer::Hourglass : pointer);
+    }
     void showMessage(const QString &text) override { m_form.showMessage(text); }
 
 private:
@@ -114,7 +119,8 @@ bool Form1::isConverting() const
 void Form1::closeEvent(QCloseEvent *event)
 {
     // Closing ends the program: a run in progress stops at its next page and removes its
-    // working files, and no half-made document is saved.
+    // working files, no half-made document is saved, and a folder scan stops where it is.
+    m_closing = true;
     m_run->requestStop();
     QWidget::closeEvent(event);
 }
@@ -515,14 +521,20 @@ void Form1::PushButton3_Click()
         return;
     proc.step(106, [&] { m_settings.write(SettingKey::LastFolder, folder); });
     proc.step(108, [&] { setMousePointer(Pointer::Hourglass); });
+    ++m_scansInProgress;
     QStringList folders{folder + pathSeparator()};
-    proc.step(110, [&] { GetSubDirectories2016(folders, true, m_platform); });
+    proc.step(110, [&] { GetSubDirectories2016(folders, true, m_platform, &m_closing); });
     const QString pattern = QStringLiteral("*.") + extension;
     // One folder that cannot be listed is reported; the folders after it are still added.
     const auto append = [this](const QString &path) { ListView1->appendItem(path); };
-    for (const QString &entry : std::as_const(folders))
-        proc.step(112, [&] { appendScannedFiles(entry, pattern, append); });
-    proc.step(114, [&] { setMousePointer(Pointer::Default); });
+    for (const QString &entry : std::as_const(folders)) {
+        if (m_closing)
+            break;
+        proc.step(112, [&] { appendScannedFiles(entry, pattern, append, &m_closing); });
+    }
+    --m_scansInProgress;
+    // A run still under way keeps its busy marker when the scan ends.
+    proc.step(114, [&] { setMousePointer(isConverting() ? Pointer::Hourglass : Pointer::Default); });
 }
 
 void Form1::ListView1_OLEDragDrop(const QStringList &paths)
@@ -539,9 +551,9 @@ void Form1::ListView1_OLEDragDrop(const QStringList &paths)
                 return;
             }
             QStringList folders{path + pathSeparator()};
-            GetSubDirectories2016(folders, true, m_platform);
+            GetSubDirectories2016(folders, true, m_platform, &m_closing);
             for (const QString &entry : std::as_const(folders))
-                skipOnFailure([&] { appendScannedFiles(entry, QStringLiteral("*.*"), append); });
+                skipOnFailure([&] { appendScannedFiles(entry, QStringLiteral("*.*"), append, &m_closing); });
         });
     }
 }

@@ -99,6 +99,10 @@ private:
     QString m_applicationTitle;
     int m_mousePointer = Pointer::Default;
     std::optional<QCursor> m_handPointer;
+    // Folder scans under way; they may be nested inside a run or a run inside them.
+    int m_scansInProgress = 0;
+    // Set when the window closes, so a scan or run in progress ends at its next step.
+    bool m_closing = false;
     class RunControlsAdapter;
     std::unique_ptr<RunControlsAdapter> m_runControls;
     std::unique_ptr<ConversionRun> m_run;

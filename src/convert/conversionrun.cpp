@@ -72,12 +72,17 @@ void ConversionRun::PushButton2_Click()
     Context context{proc, std::nullopt, std::nullopt, OutputNames(inputs)};
 
     proc.step(104, [&] { m_controls.setPointer(Pointer::Hourglass); });
+    // Without working tools no page can come out; that is reported once here instead of
+    // leaving every page silently without a picture.
+    bool toolsReady = false;
     proc.step(106, [&] {
         context.workingFolder.emplace(m_platform);
         writeToolFiles(context.workingFolder->path());
+        verifyToolsStart(context.workingFolder->path());
+        toolsReady = true;
     });
     proc.step(108, [&] {
-        if (context.workingFolder)
+        if (toolsReady)
             context.extraction.emplace(m_platform, context.workingFolder->path());
     });
 
@@ -194,7 +199,8 @@ void ConversionRun::runCombined(Context &context)
     std::unique_ptr<WordSession> word;
     startDocument(context, word, 122);
     const int n = m_controls.itemCount();
-    for (int i = 1; i <= n && !m_stopRequested; ++i) {
+    // Items may be removed while the run yields; a position the list no longer has ends the run's loop.
+    for (int i = 1; i <= n && !m_stopRequested && i <= m_controls.itemCount(); ++i) {
         const QString tiffPath = m_controls.itemText(i);
         showFileProgress(context, i, tiffPath, 126);
         placePages(context, word.get(), tiffPath, 132);
@@ -208,7 +214,8 @@ void ConversionRun::runSeparate(Context &context)
 {
     ReportingProcedure &proc = context.proc;
     const int n = m_controls.itemCount();
-    for (int i = 1; i <= n && !m_stopRequested; ++i) {
+    // Items may be removed while the run yields; a position the list no longer has ends the run's loop.
+    for (int i = 1; i <= n && !m_stopRequested && i <= m_controls.itemCount(); ++i) {
         const QString tiffPath = m_controls.itemText(i);
         showFileProgress(context, i, tiffPath, 126);
         std::unique_ptr<WordSession> word;

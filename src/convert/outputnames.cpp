@@ -12,12 +12,15 @@ namespace {
 const QString DocExtension = QStringLiteral(".doc");
 
 // Names the file a path stands for, whether it exists yet or not, so that "a//b.doc",
-// "a/./b.doc" and a path through a linked folder all count as one.
+// "a/./b.doc" and a path through a linked folder all count as one. Letter case is ignored:
+// on the many file systems that ignore it (Windows, USB sticks, network shares) "Scan.doc" and
+// "scan.doc" are one file, and elsewhere ignoring it costs at most a " (2)".
 QString identity(const QString &path)
 {
     const QFileInfo info(CleanPath(path));
     const QString folder = info.absoluteDir().canonicalPath();
-    return folder.isEmpty() ? info.absoluteFilePath() : folder + QLatin1Char('/') + info.fileName();
+    const QString file = folder.isEmpty() ? info.absoluteFilePath() : folder + QLatin1Char('/') + info.fileName();
+    return file.toCaseFolded();
 }
 
 } // namespace

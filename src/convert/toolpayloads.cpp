@@ -1,6 +1,8 @@
 #include "convert/toolpayloads.h"
 
 #include "app/apperror.h"
+#include "convert/shellandwait.h"
+#include "convert/toolprocess.h"
 #include "util/paths.h"
 
 #include <QCoreApplication>
@@ -31,6 +33,12 @@ void writeTool(const QByteArray &bytes, const QString &path)
     WriteBytesIfMissing(bytes, path);
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
+
+// A tool asked only for its usage answers at once; this only guards against a hang.
+constexpr std::chrono::milliseconds UsageTimeLimit{10000};
+// The exit codes a POSIX shell and loader use for "found but cannot run" and "not found".
+constexpr int CannotExecute = 126;
+constexpr int LibraryOrProgramMissing = 127;
 
 } // namespace
 
@@ -92,6 +100,27 @@ void WriteBytesIfMissing(const QByteArray &bytes, const QString &path)
         throw AppError(ErrorNumber::PathFileAccess,
                        QStringLiteral("Cannot write %1: %2")
                            .arg(QDir::toNativeSeparators(path), written ? file.errorString() : reason));
+    }
+}
+
+void verifyToolsStart(const QString &workingFolder)
+{
+    for (const QString &tool : {ToolFile::Splitter, ToolFile::Converter}) {
+        const QString program = workingFolder + pathSeparator() + tool;
+        ToolProcess process;
+        ShellFailure failure;
+        if (ShellExecuteChecked(process, program, {}, workingFolder, failure) <= 32) {
+            throw AppError(failure.number, QStringLiteral("Cannot run %1: %2 (%3)")
+                                               .arg(QDir::toNativeSeparators(program), failure.message,
+                                                    process.errorString()));
+        }
+        const ToolProcess::Outcome outcome = process.waitForEnd(UsageTimeLimit);
+        const int code = process.exitCode();
+        if (outcome != ToolProcess::Outcome::Finished || code == CannotExecute || code == LibraryOrProgramMissing) {
+            throw AppError(ErrorNumber::PathFileAccess,
+                           QStringLiteral("Cannot run %1: %2").arg(QDir::toNativeSeparators(program),
+                                                                   QString::fromLocal8Bit(process.standardError()).trimmed()));
+        }
     }
 }
 

@@ -25,6 +25,11 @@ inline const QString ConverterResource = QStringLiteral(":/payloads/nconvert");
 // missing or what could not be written.
 void writeToolFiles(const QString &workingFolder);
 
+// Starts each tool once without arguments (both answer with their usage at once). Throws
+// AppError when one cannot run from the working folder: a folder where programs may not run,
+// a splitter that is not a program here, missing libraries.
+void verifyToolsStart(const QString &workingFolder);
+
 // Writes bytes as a new file at path unless a file of that name exists. Yields to the window
 // once first. Throws AppError when the file cannot be written.
 void WriteBytesIfMissing(const QByteArray &bytes, const QString &path);

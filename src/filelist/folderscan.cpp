@@ -25,9 +25,11 @@ constexpr int HiddenSystemLink = HiddenSystemFolder | Attribute::ReparsePoint;
 constexpr int EntriesPerYield = 256;
 constexpr int ListingLine = 110;
 
-void yieldToWindow()
+// Lets waiting window events run; false once the scan has been asked to stop meanwhile.
+bool yieldToWindow(const bool *stopRequested)
 {
     QCoreApplication::processEvents();
+    return !(stopRequested && *stopRequested);
 }
 
 bool isRootFolder(const QString &folder)
@@ -62,7 +64,7 @@ AppError listingFailure(const std::error_code &error, const QString &folder)
 
 // Appends folder + name + separator to found for every usable subfolder of folder, in the
 // directory's own order. Throws AppError 70 or 76 when the folder cannot be read or is gone.
-void collectSubfolders(const QString &folder, QStringList &found, QSet<QString> &known)
+void collectSubfolders(const QString &folder, QStringList &found, QSet<QString> &known, const bool *stopRequested)
 {
     namespace fs = std::filesystem;
     std::error_code error;
@@ -73,11 +75,13 @@ void collectSubfolders(const QString &folder, QStringList &found, QSet<QString> 
         if (!it->is_directory(typeError)) {
             if (++sinceYield == EntriesPerYield) {
                 sinceYield = 0;
-                yieldToWindow();
+                if (!yieldToWindow(stopRequested))
+                    return;
             }
             continue;
         }
-        yieldToWindow();
+        if (!yieldToWindow(stopRequested))
+            return;
         const QString name = QFileInfo(it->path()).fileName();
         if (isSkippedFolderName(name))
             continue;
@@ -130,7 +134,7 @@ bool isTooLongToEnter(const QString &folderPath)
     return folderPath.size() >= PathLimit;
 }
 
-void GetSubDirectories2016(QStringList &folders, bool recurse, Platform &platform)
+void GetSubDirectories2016(QStringList &folders, bool recurse, Platform &platform, const bool *stopRequested)
 {
     ReportingProcedure proc(platform, Location::GetSubDirectories2016);
     QSet<QString> known;
@@ -150,12 +154,13 @@ void GetSubDirectories2016(QStringList &folders, bool recurse, Platform &platfor
         for (const QString &folder : entries) {
             if (!FolderExists(folder) || isTooLongToEnter(folder))
                 continue;
-            yieldToWindow();
+            if (!yieldToWindow(stopRequested))
+                return;
             if (!isEnterable(folder))
                 continue;
             proc.step(ListingLine, [&] {
                 try {
-                    collectSubfolders(folder, found, known);
+                    collectSubfolders(folder, found, known, stopRequested);
                 } catch (const AppError &failure) {
                     // A folder that may not be read or has gone is left out without a word.
                     if (failure.number() != ErrorNumber::PermissionDenied
@@ -175,7 +180,8 @@ void GetSubDirectories2016(QStringList &folders, bool recurse, Platform &platfor
         for (const QString &folder : deeper) {
             if (!FolderExists(folder))
                 continue;
-            yieldToWindow();
+            if (!yieldToWindow(stopRequested))
+                return;
             if (isEnterable(folder))
                 folders.append(folder);
         }
@@ -183,14 +189,15 @@ void GetSubDirectories2016(QStringList &folders, bool recurse, Platform &platfor
 }
 
 void appendScannedFiles(const QString &folderEntry, const QString &pattern,
-                        const std::function<void(const QString &)> &append)
+                        const std::function<void(const QString &)> &append, const bool *stopRequested)
 {
     const QString folder = folderEntry.chopped(1);
     int sinceYield = 0;
     for (const QString &name : ListMatchingFiles(folder, pattern)) {
         if (++sinceYield == EntriesPerYield) {
             sinceYield = 0;
-            yieldToWindow();
+            if (!yieldToWindow(stopRequested))
+                return;
         }
         // Names beginning with "~" are the lock and temporary files of office programs.
         if (name.startsWith(QLatin1Char('~')))

@@ -27,14 +27,17 @@ bool isTooLongToEnter(const QString &folderPath);
 // its entries: one level down, or with recurse all levels, level by level (breadth first).
 // Entries that cannot be read are dropped silently; any other listing failure is reported and
 // the scan goes on. No real folder is entered twice, so links pointing back up the tree can
-// neither trap the scan nor bring files twice. Yields to the event loop as it goes.
-void GetSubDirectories2016(QStringList &folders, bool recurse, Platform &platform);
+// neither trap the scan nor bring files twice. Yields to the event loop as it goes, and ends
+// early, keeping what it has, once *stopRequested turns true (the window is closing).
+void GetSubDirectories2016(QStringList &folders, bool recurse, Platform &platform,
+                           const bool *stopRequested = nullptr);
 
 // Hands each file a scan adds from one entry of the folder list to append, in the directory's
 // order: names matching the pattern, less names beginning with "~" and files that are exactly
 // hidden and archive (34), each passed through CleanPath. Yields to the event loop now and then
-// so a huge folder does not freeze the window. Throws AppError when the folder cannot be listed.
+// so a huge folder does not freeze the window, and ends early once *stopRequested turns true.
+// Throws AppError when the folder cannot be listed.
 void appendScannedFiles(const QString &folderEntry, const QString &pattern,
-                        const std::function<void(const QString &)> &append);
+                        const std::function<void(const QString &)> &append, const bool *stopRequested = nullptr);
 
 } // namespace kestrune

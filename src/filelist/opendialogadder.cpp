@@ -33,8 +33,11 @@ QStringList pathsFromOpenDialogResult(const QString &resultText)
     if (parts.size() == 1)
         return parts;
     QStringList paths;
-    for (qsizetype i = 1; i < parts.size(); ++i)
-        paths.append(CleanPath(parts.at(0) + pathSeparator() + parts.at(i)));
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        // Without a folder part each name is a full path of its own.
+        paths.append(parts.at(0).isEmpty() ? CleanPath(parts.at(i))
+                                           : CleanPath(parts.at(0) + pathSeparator() + parts.at(i)));
+    }
     return paths;
 }
 

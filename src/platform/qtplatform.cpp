@@ -20,6 +20,8 @@ MessageAnswer QtPlatform::messageBox(const MessageBoxRequest &request)
     // The program's texts use lone carriage returns as line breaks.
     QString text = request.text;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    // Reports carry file names, which must show as they are, never as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(text);
     box.setIcon(request.icon == MessageIcon::Warning ? QMessageBox::Warning : QMessageBox::NoIcon);
     if (request.buttons == MessageButtons::YesNo) {

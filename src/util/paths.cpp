@@ -9,6 +9,10 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 namespace kestrune {
 
 QChar pathSeparator()
@@ -154,6 +158,12 @@ std::optional<int> FileAttributes(const QString &path)
 {
     if (path.isEmpty())
         return std::nullopt;
+#ifdef Q_OS_WIN
+    const DWORD native = GetFileAttributesW(reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(path).utf16()));
+    if (native == INVALID_FILE_ATTRIBUTES)
+        return std::nullopt;
+    return int(native);
+#else
     QString plain = path;
     while (plain.size() > 1 && plain.endsWith(pathSeparator()))
         plain.chop(1);
@@ -174,6 +184,7 @@ std::optional<int> FileAttributes(const QString &path)
     else if (info.isFile())
         attributes |= Attribute::Archive;
     return attributes;
+#endif
 }
 
 } // namespace kestrune
