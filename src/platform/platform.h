@@ -47,7 +47,8 @@ public:
     // A number r with 0 <= r < 1.
     virtual double random() = 0;
     virtual QString environment(const QString &name) = 0;
-    // The user's desktop folder, without a trailing separator; empty when unknown.
+    // The user's desktop folder (the home folder when there is no desktop folder), without a
+    // trailing separator; empty when unknown.
     virtual QString desktopFolder() = 0;
     // The folder the program file stands in, without a trailing separator.
     virtual QString programFolder() = 0;

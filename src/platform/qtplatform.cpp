@@ -87,7 +87,11 @@ QString QtPlatform::environment(const QString &name) { return qEnvironmentVariab
 
 QString QtPlatform::desktopFolder()
 {
-    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    // Desktops without a desktop folder are common on Linux; the home folder is the place such
+    // a user would look for the documents instead.
+    if (!desktop.isEmpty() && !QFileInfo(desktop).isDir())
+        desktop = QDir::homePath();
     if (desktop.isEmpty())
         return {};
     return QDir::toNativeSeparators(QDir::cleanPath(desktop));
