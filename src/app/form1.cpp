@@ -439,33 +439,23 @@ void Form1::PushButton9_Click()
     });
 }
 
-void Form1::writeOptionPair(QRadioButton *first, QRadioButton *second)
+void Form1::writeOptionPair(SettingKey firstKey, QRadioButton *first, SettingKey secondKey, QRadioButton *second)
 {
-    const auto keyOf = [this](QRadioButton *button) {
-        const QRadioButton *buttons[] = {Option1, Option2, Option3, Option4, Option5, Option6};
-        const SettingKey keys[] = {SettingKey::Option1, SettingKey::Option2, SettingKey::Option3,
-                                   SettingKey::Option4, SettingKey::Option5, SettingKey::Option6};
-        for (int i = 0; i < 6; ++i) {
-            if (buttons[i] == button)
-                return keys[i];
-        }
-        Q_UNREACHABLE();
-    };
     // Option handlers report nothing; a store that cannot be written leaves the screen as it is.
     skipOnFailure([&] {
-        m_settings.write(keyOf(first), boolToOptionText(first->isChecked()));
-        m_settings.write(keyOf(second), boolToOptionText(second->isChecked()));
+        m_settings.write(firstKey, boolToOptionText(first->isChecked()));
+        m_settings.write(secondKey, boolToOptionText(second->isChecked()));
     });
 }
 
-void Form1::Option1_Click() { writeOptionPair(Option1, Option2); }
-void Form1::Option2_Click() { writeOptionPair(Option1, Option2); }
-void Form1::Option3_Click() { writeOptionPair(Option3, Option4); }
-void Form1::Option4_Click() { writeOptionPair(Option3, Option4); }
+void Form1::Option1_Click() { writeOptionPair(SettingKey::Option1, Option1, SettingKey::Option2, Option2); }
+void Form1::Option2_Click() { Option1_Click(); }
+void Form1::Option3_Click() { writeOptionPair(SettingKey::Option3, Option3, SettingKey::Option4, Option4); }
+void Form1::Option4_Click() { Option3_Click(); }
 
 void Form1::Option5_Click()
 {
-    writeOptionPair(Option5, Option6);
+    writeOptionPair(SettingKey::Option5, Option5, SettingKey::Option6, Option6);
     Frame6->setEnabled(Option5->isChecked());
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/pointer.h"
+#include "app/settingsstore.h"
 
 #include <QCursor>
 #include <QWidget>
@@ -19,7 +20,6 @@ class ConversionRun;
 class FileListWidget;
 class TextProgressBar;
 class Platform;
-class SettingsStore;
 
 // The main window: creates the controls, restores the user's choices and wires every control to
 // its handler. The handlers stay short; the work is done in util/, filelist/ and convert/.
@@ -91,7 +91,7 @@ private:
     void OpenHomePageAtRandom();
     QString DesktopFolderWithSlash();
     void restoreOption(QRadioButton *button, const QString &storedText, void (Form1::*click)());
-    void writeOptionPair(QRadioButton *first, QRadioButton *second);
+    void writeOptionPair(SettingKey firstKey, QRadioButton *first, SettingKey secondKey, QRadioButton *second);
     void appendToList(const QStringList &paths);
 
     Platform &m_platform;

@@ -23,6 +23,15 @@ constexpr qint16 AutosizeHeight = 630;
 constexpr qint16 AutosizeWidth = 430;
 constexpr qint16 PageBreak = 7;
 
+// The document of this file or run; when the writer never started there is none, and every
+// operation on it fails (and is reported) on its own.
+WordSession &openDocument(WordSession *word)
+{
+    if (!word)
+        throw AppError(91, QStringLiteral("No document is open: the document writer did not start"));
+    return *word;
+}
+
 } // namespace
 
 struct ConversionRun::Context
@@ -140,28 +149,21 @@ void ConversionRun::placePages(Context &context, WordSession *word, const QStrin
         if (context.workingFolder)
             pages = pagesInNumberOrder(ListMatchingFiles(context.workingFolder->path(), QStringLiteral("image*.jpg")));
     });
-    const auto requireWord = [&] {
-        if (!word)
-            throw AppError(91, QStringLiteral("No document is open: the document writer did not start"));
-    };
     for (qsizetype j = 0; j < pages.size() && !m_stopRequested; ++j) {
         const QString pagePath = context.workingFolder->path() + pathSeparator() + pages.at(j);
         proc.step(firstLine + 4, [&] {
-            requireWord();
-            word->addPicture(pagePath, false, true);
+            openDocument(word).addPicture(pagePath, false, true);
         });
         if (proc.condition(firstLine + 6, [&] { return m_controls.autosizeSelected(); })) {
             proc.step(firstLine + 8, [&] {
-                requireWord();
-                word->setPictureHeight(AutosizeHeight);
-                word->setPictureWidth(AutosizeWidth);
+                openDocument(word).setPictureHeight(AutosizeHeight);
+                openDocument(word).setPictureWidth(AutosizeWidth);
             });
         }
         proc.step(firstLine + 10, [&] { DeleteFileQuietly(pagePath); });
         if (j + 1 < pages.size()) {
             proc.step(firstLine + 12, [&] {
-                requireWord();
-                word->insertBreak(PageBreak);
+                openDocument(word).insertBreak(PageBreak);
             });
         }
     }
@@ -173,11 +175,9 @@ void ConversionRun::placePages(Context &context, WordSession *word, const QStrin
 void ConversionRun::saveDocument(Context &context, WordSession *word, const QString &outputPath, int firstLine)
 {
     context.proc.step(firstLine, [&] {
-        if (!word)
-            throw AppError(91, QStringLiteral("No document is open: the document writer did not start"));
         SaveAsArguments arguments;
         arguments.fileName = outputPath;
-        word->saveAs(arguments);
+        openDocument(word).saveAs(arguments);
     });
     context.proc.step(firstLine + 2, [&] {
         if (word)
