@@ -3,6 +3,17 @@ BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
 JOBS ?= $(shell nproc)
 
+# Options of each build folder. When they differ from the ones a folder was configured with
+# (kept in its .make-options), the folder is configured again before building.
+BUILD_OPTIONS = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The test build treats every compiler warning as an error.
+test: BUILD_OPTIONS += -DKESTRUNE_WERROR=ON
+SANITIZE_OPTIONS = -G Ninja -DKESTRUNE_TOOLS_ONLY=ON -DKESTRUNE_SANITIZE=ON -DKESTRUNE_WERROR=ON
+
+# configure(folder, options): runs cmake when the folder is new or its options changed.
+configure = @if [ ! -f "$(1)/build.ninja" ] || [ "$$(cat "$(1)/.make-options" 2>/dev/null)" != "$(2)" ]; then \
+	cmake -S . -B "$(1)" $(2) && echo "$(2)" > "$(1)/.make-options"; fi
+
 .PHONY: run test test-sanitize build deps-run deps-test
 
 run: deps-run build
@@ -14,12 +25,12 @@ test: deps-test build
 
 # The image converter and its corpus test once more, built with AddressSanitizer and UBSan.
 test-sanitize: deps-test
-	@[ -f "$(SANITIZE_DIR)/build.ninja" ] || cmake -S . -B "$(SANITIZE_DIR)" -G Ninja -DKESTRUNE_TOOLS_ONLY=ON -DKESTRUNE_SANITIZE=ON
+	$(call configure,$(SANITIZE_DIR),$(SANITIZE_OPTIONS))
 	cmake --build "$(SANITIZE_DIR)" -j $(JOBS)
 	ctest --test-dir "$(SANITIZE_DIR)" --output-on-failure -j $(JOBS)
 
 build:
-	@[ -f "$(BUILD_DIR)/build.ninja" ] || cmake -S . -B "$(BUILD_DIR)" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	$(call configure,$(BUILD_DIR),$(BUILD_OPTIONS))
 	cmake --build "$(BUILD_DIR)" -j $(JOBS)
 
 deps-run:

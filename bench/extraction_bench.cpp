@@ -8,7 +8,7 @@
 #include "convert/shellandwait.h"
 #include "convert/toolpayloads.h"
 #include "convert/workingfolder.h"
-#include "platform/scriptedplatform.h"
+#include "support/scriptedplatform.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -7,7 +7,7 @@
 #include "app/settingsstore.h"
 #include "filelist/filelistwidget.h"
 #include "filelist/folderscan.h"
-#include "platform/scriptedplatform.h"
+#include "support/scriptedplatform.h"
 
 #include <QApplication>
 #include <QDir>
@@ -64,6 +64,6 @@ int main(int argc, char *argv[])
     std::printf("%d files in %lld folders: scan %lld ms (%lld found), window click %lld ms (%d items)\n", files,
                 static_cast<long long>(scanned.size()), static_cast<long long>(scanMs),
                 static_cast<long long>(found), static_cast<long long>(clickMs),
-                window.ListView1->topLevelItemCount());
+                window.findChild<FileListWidget *>(QStringLiteral("ListView1"))->topLevelItemCount());
     return 0;
 }

@@ -7,8 +7,9 @@
 
 #include "benchpages.h"
 #include "convert/conversionrun.h"
-#include "convert/documentwriter.h"
-#include "platform/scriptedplatform.h"
+#include "document/documentwriter.h"
+#include "support/fakeruncontrols.h"
+#include "support/scriptedplatform.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -34,26 +35,6 @@ constexpr int GrayPagesPerFile = 5;
 constexpr int SmallMemoryFiles = 5;
 constexpr int LargeMemoryFiles = 50;
 const char *const ChildArgument = "--convert-child";
-
-// The window as the run sees it: the listed files, "save into this folder", no autosize.
-struct BenchControls : RunControls
-{
-    QStringList items;
-    bool combine = true;
-    QString folder;
-    QStringList messages;
-
-    int itemCount() const override { return int(items.size()); }
-    QString itemText(int i) const override { return items.value(i - 1); }
-    bool combineSelected() const override { return combine; }
-    bool autosizeSelected() const override { return false; }
-    bool saveToFolderSelected() const override { return true; }
-    bool saveBesideOriginalSelected() const override { return false; }
-    QString outputFolderText() const override { return folder; }
-    void setProgress(double, const QString &) override {}
-    void setPointer(int) override {}
-    void showMessage(const QString &text) override { messages << text; }
-};
 
 // Time spent inside the document writer, to tell it apart from the page extraction.
 struct WriterTime
@@ -113,7 +94,7 @@ bool convert(const QStringList &files, bool combine, const QString &workRoot, co
 {
     ScriptedPlatform platform;
     platform.environmentValues.insert(QStringLiteral("TEMP"), workRoot);
-    BenchControls controls;
+    FakeRunControls controls;
     controls.items = files;
     controls.combine = combine;
     controls.folder = outputFolder + QLatin1Char('/');

@@ -1,18 +1,14 @@
-#include "app/errorreport.h"
 #include "app/form1.h"
 #include "app/settingsstore.h"
+#include "core/errorreport.h"
 #include "filelist/filelistwidget.h"
-#include "platform/scriptedplatform.h"
+#include "support/scriptedplatform.h"
 #include "windowfixture.h"
 
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
-#include <QGroupBox>
-#include <QLineEdit>
 #include <QMimeData>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -46,7 +42,7 @@ QMimeData *urlData(const QStringList &paths)
 
 } // namespace
 
-// The window's ways of adding whole folders (the scan button and drops), and the save options.
+// The window's ways of adding whole folders: the scan button and drops.
 class AddFolderTest : public QObject, private WindowFixture
 {
     Q_OBJECT
@@ -104,7 +100,7 @@ private slots:
         QCOMPARE(m_settings->read(SettingKey::Extension, "unset"), QStringLiteral("png"));
         QCOMPARE(m_settings->read(SettingKey::LastFolder, "unset"), m_tree);
         QCOMPARE(m_form->mousePointer(), Pointer::Default);
-        QCOMPARE(m_form->ListView1->topLevelItemCount(), 0);
+        QCOMPARE(control<FileListWidget>(*m_form, "ListView1")->topLevelItemCount(), 0);
 
         m_form->PushButton3_Click();
         QCOMPARE(m_platform->shownInputs.last().defaultText, QStringLiteral("png"));
@@ -135,7 +131,7 @@ private slots:
         QCOMPARE(m_settings->read(SettingKey::Extension, "unset"), answer);
         QCOMPARE(m_settings->read(SettingKey::LastFolder, "unset"), m_tree);
         QStringList added;
-        for (const QString &path : m_form->ListView1->paths()) {
+        for (const QString &path : control<FileListWidget>(*m_form, "ListView1")->paths()) {
             QVERIFY2(path.startsWith(m_tree + QDir::separator()), qPrintable(path));
             added.append(QDir::fromNativeSeparators(path.mid(m_tree.size() + 1)));
         }
@@ -155,7 +151,7 @@ private slots:
             m_platform->folderAnswers.enqueue(native(m_tree + "/sub"));
             m_form->PushButton3_Click();
         }
-        QCOMPARE(m_form->ListView1->topLevelItemCount(), 4);
+        QCOMPARE(control<FileListWidget>(*m_form, "ListView1")->topLevelItemCount(), 4);
         QCOMPARE(m_platform->shownBrowsers.last().startFolder, native(m_tree + "/sub"));
     }
 
@@ -165,7 +161,7 @@ private slots:
         QVERIFY(wide.mkpath("."));
         for (int i = 0; i < 10000; ++i)
             touch(wide.filePath(QStringLiteral("scan%1.tif").arg(i)));
-        m_form->ListView1->appendItem("already listed.tif");
+        control<FileListWidget>(*m_form, "ListView1")->appendItem("already listed.tif");
 
         int ticks = 0;
         int ticksWithHourglass = 0;
@@ -184,7 +180,7 @@ private slots:
         m_form->PushButton3_Click();
         ticker.stop();
 
-        QCOMPARE(m_form->ListView1->topLevelItemCount(), 10001);
+        QCOMPARE(control<FileListWidget>(*m_form, "ListView1")->topLevelItemCount(), 10001);
         QVERIFY2(ticksWithHourglass > 10, qPrintable(QString::number(ticksWithHourglass)));
         QCOMPARE(ticks, ticksWithHourglass);
         QCOMPARE(m_form->mousePointer(), Pointer::Default);
@@ -192,7 +188,7 @@ private slots:
 
     void dragOverRefusesDataWithoutFiles()
     {
-        FileListWidget *list = m_form->ListView1;
+        FileListWidget *list = control<FileListWidget>(*m_form, "ListView1");
         auto text = std::make_unique<QMimeData>();
         text->setText("just words");
         QDragEnterEvent refused(QPoint(5, 5), Qt::CopyAction, text.get(), Qt::LeftButton, Qt::NoModifier);
@@ -231,11 +227,11 @@ private slots:
         std::unique_ptr<QMimeData> data(urlData({m_tree + "/a.tif"}));
         const auto actions = Qt::DropActions(offered);
         QDragEnterEvent enter(QPoint(5, 5), actions, data.get(), Qt::LeftButton, Qt::ShiftModifier);
-        QCoreApplication::sendEvent(m_form->ListView1->viewport(), &enter);
+        QCoreApplication::sendEvent(control<FileListWidget>(*m_form, "ListView1")->viewport(), &enter);
         QDropEvent drop(QPointF(5, 5), actions, data.get(), Qt::LeftButton, Qt::ShiftModifier);
         QCOMPARE(drop.proposedAction(), Qt::MoveAction);
-        QCoreApplication::sendEvent(m_form->ListView1->viewport(), &drop);
-        QCOMPARE(m_form->ListView1->paths(), QStringList{native(m_tree + "/a.tif")});
+        QCoreApplication::sendEvent(control<FileListWidget>(*m_form, "ListView1")->viewport(), &drop);
+        QCOMPARE(control<FileListWidget>(*m_form, "ListView1")->paths(), QStringList{native(m_tree + "/a.tif")});
         QCOMPARE(drop.isAccepted(), accepted);
         if (accepted)
             QCOMPARE(drop.dropAction(), Qt::CopyAction);
@@ -258,13 +254,13 @@ private slots:
         ticker.start();
         // A drop reaches the list only after its drag was accepted on entering.
         QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(m_form->ListView1->viewport(), &enter);
+        QCoreApplication::sendEvent(control<FileListWidget>(*m_form, "ListView1")->viewport(), &enter);
         QVERIFY(enter.isAccepted());
         QDropEvent drop(QPointF(5, 5), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(m_form->ListView1->viewport(), &drop);
+        QCoreApplication::sendEvent(control<FileListWidget>(*m_form, "ListView1")->viewport(), &drop);
         ticker.stop();
 
-        QCOMPARE(m_form->ListView1->paths(),
+        QCOMPARE(control<FileListWidget>(*m_form, "ListView1")->paths(),
                  (QStringList{textFile, native(m_tree + "/sub/c.tif"), native(m_tree + "/sub/deeper/d.tif"), other}));
         QCOMPARE(ticksWithHourglass, 0);
         QVERIFY(m_platform->shownMessages.isEmpty());
@@ -279,7 +275,7 @@ private slots:
         touch(m_dir->filePath("second/f.doc"));
         m_form->ListView1_OLEDragDrop({m_tree, native(m_dir->filePath("empty")), native(m_dir->filePath("gone")),
                                        native(m_dir->filePath("second"))});
-        QStringList added = m_form->ListView1->paths();
+        QStringList added = control<FileListWidget>(*m_form, "ListView1")->paths();
         QCOMPARE(added.last(), native(m_dir->filePath("second/f.doc")));
         added.removeLast();
         QSet<QString> relative;
@@ -288,74 +284,6 @@ private slots:
         QCOMPARE(relative, (QSet<QString>{"a.tif", "B.TIF", ".readonly.tif", "notes.txt", "noextension", "sub/c.tif",
                                           "sub/deeper/d.tif"}));
         QCOMPARE(added.size(), relative.size());
-    }
-
-    void optionClicksStoreTheirPair_data()
-    {
-        QTest::addColumn<QString>("partner");
-        QTest::addColumn<QString>("button");
-        QTest::addColumn<QStringList>("stored");
-        QTest::addColumn<bool>("frame6Enabled");
-        QTest::newRow("Option2") << "Option1" << "Option2" << QStringList{"Option1=False", "Option2=True"} << true;
-        QTest::newRow("Option1") << "Option2" << "Option1" << QStringList{"Option1=True", "Option2=False"} << true;
-        QTest::newRow("Option4") << "Option3" << "Option4" << QStringList{"Option3=False", "Option4=True"} << true;
-        QTest::newRow("Option3") << "Option4" << "Option3" << QStringList{"Option3=True", "Option4=False"} << true;
-        QTest::newRow("Option6") << "Option5" << "Option6" << QStringList{"Option5=False", "Option6=True"} << false;
-        QTest::newRow("Option5") << "Option6" << "Option5" << QStringList{"Option5=True", "Option6=False"} << true;
-    }
-
-    void optionClicksStoreTheirPair()
-    {
-        QFETCH(QString, partner);
-        QFETCH(QString, button);
-        QFETCH(QStringList, stored);
-        QFETCH(bool, frame6Enabled);
-        // Start from the other choice of the pair, so the click really changes the selection.
-        m_form->findChild<QRadioButton *>(partner)->click();
-        m_form->findChild<QRadioButton *>(button)->click();
-        QVERIFY(m_form->findChild<QRadioButton *>(button)->isChecked());
-        QSettings ini(m_settings->fileName(), QSettings::IniFormat);
-        for (const QString &pair : stored) {
-            const QStringList parts = pair.split('=');
-            QCOMPARE(ini.value("Kestrune/" + parts.first()).toString(), parts.last());
-        }
-        QCOMPARE(m_form->Frame6->isEnabled(), frame6Enabled);
-        QCOMPARE(m_form->Text1->isEnabled(), frame6Enabled);
-        QCOMPARE(m_form->PushButton4->isEnabled(), frame6Enabled);
-    }
-
-    void outputFolderBrowse_data()
-    {
-        QTest::addColumn<QString>("answer");
-        QTest::addColumn<QString>("shown");
-        const QString root = native(QDir::rootPath());
-        QTest::newRow("folder") << "/srv/scans/out" << native("/srv/scans/out/");
-        QTest::newRow("root keeps its one separator") << root << root;
-        QTest::newRow("cancel") << "" << "";
-    }
-
-    void outputFolderBrowse()
-    {
-        QFETCH(QString, answer);
-        QFETCH(QString, shown);
-        answer = native(answer);
-        m_settings->write(SettingKey::LastFolderDot, native("/earlier/choice"));
-        m_form->Text1->setText(native("/typed/"));
-        m_platform->folderAnswers.enqueue(answer);
-        m_form->PushButton4_Click();
-
-        QCOMPARE(m_platform->shownBrowsers.size(), 1);
-        QCOMPARE(m_platform->shownBrowsers.first().title, QStringLiteral("Please select folder:"));
-        QCOMPARE(m_platform->shownBrowsers.first().startFolder, native("/earlier/choice"));
-        if (answer.isEmpty()) {
-            QCOMPARE(m_form->Text1->text(), native("/typed/"));
-            QCOMPARE(m_settings->read(SettingKey::LastFolderDot, "unset"), native("/earlier/choice"));
-        } else {
-            QCOMPARE(m_form->Text1->text(), shown);
-            QCOMPARE(m_settings->read(SettingKey::LastFolderDot, "unset"), answer);
-        }
-        QCOMPARE(m_settings->read(SettingKey::Text1, "unset"), m_form->Text1->text());
-        QVERIFY(m_platform->shownMessages.isEmpty());
     }
 
 private:

@@ -1,7 +1,8 @@
-#include "app/apperror.h"
 #include "convert/conversionrun.h"
-#include "convert/recordingwordsession.h"
-#include "platform/scriptedplatform.h"
+#include "core/apperror.h"
+#include "support/fakeruncontrols.h"
+#include "support/recordingwordsession.h"
+#include "support/scriptedplatform.h"
 #include "tifffixture.h"
 
 #include <QDir>
@@ -15,36 +16,6 @@
 using namespace kestrune;
 
 namespace {
-
-// The window as the run sees it: options, list and what the run showed.
-struct FakeControls : RunControls
-{
-    QStringList items;
-    bool combine = true, autosize = false, toFolder = true, besideOriginal = false;
-    QString folder;
-    QList<double> progress;
-    QStringList progressTexts;
-    QList<int> pointers;
-    QStringList messages;
-    std::function<void()> duringProgress;
-
-    int itemCount() const override { return int(items.size()); }
-    QString itemText(int i) const override { return items.value(i - 1); }
-    bool combineSelected() const override { return combine; }
-    bool autosizeSelected() const override { return autosize; }
-    bool saveToFolderSelected() const override { return toFolder; }
-    bool saveBesideOriginalSelected() const override { return besideOriginal; }
-    QString outputFolderText() const override { return folder; }
-    void setProgress(double percent, const QString &text) override
-    {
-        progress << percent;
-        progressTexts << text;
-        if (duringProgress)
-            duringProgress();
-    }
-    void setPointer(int pointer) override { pointers << pointer; }
-    void showMessage(const QString &text) override { messages << text; }
-};
 
 // Every document session of a run forwards to one recorder, so the test sees the whole run.
 struct ForwardingSession : WordSession
@@ -78,7 +49,7 @@ private slots:
         m_platform = std::make_unique<ScriptedPlatform>();
         m_platform->environmentValues.insert("TEMP", m_dir->filePath("temp"));
         m_recorder = std::make_unique<RecordingWordSession>();
-        m_controls = std::make_unique<FakeControls>();
+        m_controls = std::make_unique<FakeRunControls>();
         m_controls->folder = m_dir->filePath("out") + "/";
         m_run = std::make_unique<ConversionRun>(*m_platform, *m_controls,
                                                 [this] { return std::make_unique<ForwardingSession>(*m_recorder); });
@@ -100,7 +71,7 @@ private slots:
         QCOMPARE(m_controls->messages, QStringList{"Folder does not exist. Please select another folder."});
 
         QVERIFY(m_recorder->calls().isEmpty());
-        QVERIFY(m_controls->pointers.isEmpty());
+        QVERIFY(m_controls->busyStates.isEmpty());
         QVERIFY(!m_run->isConverting());
         QVERIFY(QDir(m_dir->filePath("temp")).isEmpty());
     }
@@ -247,8 +218,8 @@ private slots:
         QCOMPARE(m_controls->progress, (QList<double>{25, 50, 75, 100, 0}));
         QCOMPARE(m_controls->progressTexts, (QStringList{"Processing: p0.tif", "Processing: p1.tif",
                                                          "Processing: p2.tif", "Processing: p3.tif", "Progress Bar"}));
-        QCOMPARE(m_controls->pointers.first(), 11);
-        QCOMPARE(m_controls->pointers.last(), 0);
+        QCOMPARE(m_controls->busyStates.first(), true);
+        QCOMPARE(m_controls->busyStates.last(), false);
         // The run's private working folder is gone, with every tool and page in it.
         QVERIFY(QDir(m_dir->filePath("temp")).isEmpty());
     }
@@ -291,7 +262,7 @@ private slots:
         QCOMPARE(reportedLines.size(), 7);
         QCOMPARE(m_controls->messages, QStringList{"Done."});
         QVERIFY(!m_run->isConverting());
-        QCOMPARE(m_controls->pointers.last(), 0);
+        QCOMPARE(m_controls->busyStates.last(), false);
     }
 
 private:
@@ -340,7 +311,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<ScriptedPlatform> m_platform;
     std::unique_ptr<RecordingWordSession> m_recorder;
-    std::unique_ptr<FakeControls> m_controls;
+    std::unique_ptr<FakeRunControls> m_controls;
     std::unique_ptr<ConversionRun> m_run;
 };
 

@@ -1,8 +1,8 @@
 #include "jpegfixture.h"
 #include "libreofficecheck.h"
 
-#include "app/apperror.h"
-#include "convert/documentwriter.h"
+#include "core/apperror.h"
+#include "document/documentwriter.h"
 
 #include <QDir>
 #include <QHash>
@@ -24,6 +24,15 @@
 using namespace kestrune;
 
 namespace {
+
+// The save arguments of the run, for the given file name and password.
+SaveAsArguments saveTo(const QString &fileName, const QString &password = QString())
+{
+    SaveAsArguments args;
+    args.fileName = fileName;
+    args.password = password;
+    return args;
+}
 
 const QString WordNs = QStringLiteral("http://schemas.openxmlformats.org/wordprocessingml/2006/main");
 const QString DrawingNs = QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing");
@@ -284,7 +293,7 @@ void DocumentWriterTest::flowOfPicturesAndBreaks()
     writer.addDocument();
     const QList<QByteArray> pictures = place(writer, steps);
     const QString target = out(QStringLiteral("result.doc"));
-    writer.saveAs({target});
+    writer.saveAs(saveTo(target));
     writer.quit();
     QCOMPARE(folderEntries(m_out->path()), QStringList{QStringLiteral("result.doc")});
 
@@ -373,7 +382,7 @@ void DocumentWriterTest::pictureSize()
         writer.setPictureWidth(qint16(widthPoints));
     }
     const QString target = out(QStringLiteral("sized.doc"));
-    writer.saveAs({target});
+    writer.saveAs(saveTo(target));
 
     const ParsedDocument document = openSaved(target).document;
     QCOMPARE(document.shapes.size(), 2);
@@ -406,7 +415,7 @@ void DocumentWriterTest::pageOfTheDocument()
     writer.start();
     writer.addDocument();
     const QString target = out(QStringLiteral("page.doc"));
-    writer.saveAs({target});
+    writer.saveAs(saveTo(target));
 
     const ParsedDocument document = openSaved(target).document;
     QCOMPARE(document.pageWidth, width);
@@ -487,9 +496,9 @@ void DocumentWriterTest::operationsOutOfOrderFail()
             else if (step == u"sectionBreak")
                 writer.insertBreak(2);
             else if (step == u"save")
-                writer.saveAs({target});
+                writer.saveAs(saveTo(target));
             else if (step == u"passwordSave")
-                writer.saveAs({target, false, QStringLiteral("secret")});
+                writer.saveAs(saveTo(target, QStringLiteral("secret")));
             else if (step == u"namelessSave")
                 writer.saveAs({});
             else if (step == u"quit")
@@ -515,12 +524,12 @@ void DocumentWriterTest::saveReplacesAndRepeats()
     writer.start();
     writer.addDocument();
     place(writer, {QStringLiteral("picture")});
-    writer.saveAs({target});
+    writer.saveAs(saveTo(target));
     QCOMPARE(openSaved(target).document.flow, QStringList{QStringLiteral("picture")});
     // The document stays open after a save: it can go on and be saved again, under another name.
     place(writer, {QStringLiteral("break"), QStringLiteral("picture")});
     const QString second = out(QStringLiteral("second.doc"));
-    writer.saveAs({second});
+    writer.saveAs(saveTo(second));
     writer.quit();
 
     QCOMPARE(openSaved(target).document.flow, QStringList{QStringLiteral("picture")});
@@ -597,7 +606,7 @@ void DocumentWriterTest::failedSaveKeepsEarlierFile()
             }
         });
 #endif
-        writer.saveAs({path});
+        writer.saveAs(saveTo(path));
         QFAIL("the save did not fail");
     } catch (const AppError &error) {
         QCOMPARE(error.number(), number);
@@ -611,7 +620,7 @@ void DocumentWriterTest::failedSaveKeepsEarlierFile()
 
     // The document is still whole: a save to a good place works afterwards.
     const QString good = out(QStringLiteral("good.doc"));
-    writer.saveAs({good});
+    writer.saveAs(saveTo(good));
     QCOMPARE(openSaved(good).document.flow, QStringList{QStringLiteral("picture")});
 }
 
@@ -647,10 +656,10 @@ void DocumentWriterTest::saveSettingsArguments()
     writer.start();
     writer.addDocument();
     const QString plain = out(QStringLiteral("plain.doc"));
-    writer.saveAs({plain});
+    writer.saveAs(saveTo(plain));
     QVERIFY(!readPackage(plain).contains(QStringLiteral("word/settings.xml")));
 
-    SaveAsArguments args{out(QStringLiteral("protected.doc"))};
+    SaveAsArguments args = saveTo(out(QStringLiteral("protected.doc")));
     args.lockComments = true;
     args.readOnlyRecommended = true;
     writer.saveAs(args);
@@ -709,7 +718,7 @@ void DocumentWriterTest::opensInLibreOffice()
             }
         }
         documents.append(out(c.name + QStringLiteral(".doc")));
-        writer.saveAs({documents.last()});
+        writer.saveAs(saveTo(documents.last()));
         writer.quit();
     }
 

@@ -1,12 +1,12 @@
 #include "app/form1.h"
 #include "app/settingsstore.h"
 #include "app/textprogressbar.h"
+#include "fileaccessoverride.h"
 #include "filelist/filelistwidget.h"
 #include "libreofficecheck.h"
-#include "platform/scriptedplatform.h"
+#include "support/scriptedplatform.h"
 #include "tifffixture.h"
 #include "windowfixture.h"
-#include "fileaccessoverride.h"
 
 #include <QDir>
 #include <QGroupBox>
@@ -42,16 +42,16 @@ private slots:
         m_platform->environmentValues.insert("TEMP", m_dir->filePath("temp"));
         m_form = std::make_unique<Form1>(*m_platform, *m_settings);
         m_form->Form_Load();
-        m_form->Text1->setText(m_dir->filePath("out") + QDir::separator());
+        control<QLineEdit>(*m_form, "Text1")->setText(m_dir->filePath("out") + QDir::separator());
     }
 
     void documentsOpenInLibreOfficeWithEveryPage()
     {
         // Combine mode, saved into the chosen folder: 3 + 1 + 12 pictures, page breaks only within a file.
-        m_form->ListView1->appendItem(tiff("in/three.tif", 3));
-        m_form->ListView1->appendItem(tiff("in/more/one.tif", 1));
-        m_form->ListView1->appendItem(tiff("in/twelve.tif", 12));
-        m_form->ListView1->appendItem(native("in/missing.tif"));
+        control<FileListWidget>(*m_form, "ListView1")->appendItem(tiff("in/three.tif", 3));
+        control<FileListWidget>(*m_form, "ListView1")->appendItem(tiff("in/more/one.tif", 1));
+        control<FileListWidget>(*m_form, "ListView1")->appendItem(tiff("in/twelve.tif", 12));
+        control<FileListWidget>(*m_form, "ListView1")->appendItem(native("in/missing.tif"));
         convert();
         const QString combined = m_dir->filePath("out/convert_result.doc");
         QVERIFY(QFile::exists(combined));
@@ -59,17 +59,17 @@ private slots:
 
         // Separate mode beside the originals, with autosize; a file that yields no page still gets its document.
         m_form->PushButton8_Click();
-        m_form->Option2->click();
-        m_form->Option6->click();
-        m_form->Option4->click();
-        QVERIFY(!m_form->Frame6->isEnabled());
-        m_form->ListView1->appendItem(tiff("in/pair.tif", 2));
-        m_form->ListView1->appendItem(tiff("in/more/pair.tif", 1));
+        control<QRadioButton>(*m_form, "Option2")->click();
+        control<QRadioButton>(*m_form, "Option6")->click();
+        control<QRadioButton>(*m_form, "Option4")->click();
+        QVERIFY(!control<QGroupBox>(*m_form, "Frame6")->isEnabled());
+        control<FileListWidget>(*m_form, "ListView1")->appendItem(tiff("in/pair.tif", 2));
+        control<FileListWidget>(*m_form, "ListView1")->appendItem(tiff("in/more/pair.tif", 1));
         QFile notTiff(m_dir->filePath("in/notes.tif"));
         QVERIFY(notTiff.open(QIODevice::WriteOnly));
         notTiff.write("this is not a TIFF file");
         notTiff.close();
-        m_form->ListView1->appendItem(native("in/notes.tif"));
+        control<FileListWidget>(*m_form, "ListView1")->appendItem(native("in/notes.tif"));
         convert();
         // LibreOffice names its PDFs after the documents, so the second "pair" gets a name of its own.
         QVERIFY(QFile::rename(m_dir->filePath("in/more/pair.doc"), m_dir->filePath("in/more/pair-second.doc")));
@@ -88,10 +88,10 @@ private slots:
 
     void progressShowsTheFileNameAsItIs()
     {
-        m_form->ListView1->appendItem(tiff("in/100%p of %v.tif", 1));
+        control<FileListWidget>(*m_form, "ListView1")->appendItem(tiff("in/100%p of %v.tif", 1));
         QSet<QString> shown;
         QTimer watcher;
-        connect(&watcher, &QTimer::timeout, this, [&] { shown.insert(m_form->ProgressBar1->text()); });
+        connect(&watcher, &QTimer::timeout, this, [&] { shown.insert(control<TextProgressBar>(*m_form, "ProgressBar1")->text()); });
         watcher.start(0);
         convert();
         QVERIFY(shown.contains(QStringLiteral("Processing: 100%p of %v.tif")));
@@ -111,7 +111,7 @@ private slots:
         const QString target = m_dir->filePath("out/convert_result.doc");
         if (!readOnlyFolder)
             QVERIFY(QDir().mkpath(target));
-        m_form->ListView1->appendItem(tiff("in/a.tif", 1));
+        control<FileListWidget>(*m_form, "ListView1")->appendItem(tiff("in/a.tif", 1));
         {
             FileAccessOverrideDropped asOrdinaryUser;
             if (readOnlyFolder)
@@ -149,8 +149,8 @@ private:
         QVERIFY(!m_form->isConverting());
         QCOMPARE(m_platform->shownMessages.last().text, QStringLiteral("Done."));
         QVERIFY(m_platform->shownMessages.size() > before);
-        QCOMPARE(m_form->ProgressBar1->value(), 0);
-        QCOMPARE(m_form->ProgressBar1->text(), QStringLiteral("Progress Bar"));
+        QCOMPARE(control<TextProgressBar>(*m_form, "ProgressBar1")->value(), 0);
+        QCOMPARE(control<TextProgressBar>(*m_form, "ProgressBar1")->text(), QStringLiteral("Progress Bar"));
         QCOMPARE(m_form->mousePointer(), Pointer::Default);
         QVERIFY(QDir(m_dir->filePath("temp")).isEmpty());
     }

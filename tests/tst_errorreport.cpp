@@ -1,6 +1,6 @@
-#include "app/apperror.h"
-#include "app/errorreport.h"
-#include "platform/scriptedplatform.h"
+#include "core/apperror.h"
+#include "core/errorreport.h"
+#include "support/scriptedplatform.h"
 
 #include <QTest>
 

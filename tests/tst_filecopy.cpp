@@ -90,7 +90,7 @@ void FileCopyTest::copyAndMove()
 
     const QString from = source.trimmed().isEmpty() ? source : path(source);
     if (move)
-        MoveFileChecked(from, path(destination));
+        moveFileChecked(from, path(destination));
     else
         CopyFileChecked(from, path(destination));
 

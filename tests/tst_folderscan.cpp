@@ -1,8 +1,8 @@
-#include "app/errorreport.h"
-#include "filelist/folderscan.h"
-#include "platform/scriptedplatform.h"
-#include "util/paths.h"
+#include "core/errorreport.h"
 #include "fileaccessoverride.h"
+#include "filelist/folderscan.h"
+#include "support/scriptedplatform.h"
+#include "util/paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <stop_token>
 
 #ifdef Q_OS_LINUX
 #include <dirent.h>
@@ -157,7 +158,7 @@ private slots:
                                   "dir.tif"};
         for (const QString &folder : folders)
             QVERIFY(root.mkpath(folder));
-        for (const QString &file : {"a.tif", "B.TIF", "c.txt", "~lock.tif", ".hidden.tif", ".readonly.tif",
+        for (const char *file : {"a.tif", "B.TIF", "c.txt", "~lock.tif", ".hidden.tif", ".readonly.tif",
                                     "one/x.tif", "one/below/y.tif", "two/deeper/deepest/z.tif",
                                     "sp ace 'q' \"dq\" ünï/u.tif", ".dotfolder/h.tif", "bad?name/q.tif",
                                     "ctl\x01name/k.tif", "dir.tif/d.tif"})
@@ -165,8 +166,8 @@ private slots:
         // Read-only makes the dot file hidden + read-only + archive (35), which is added;
         // the writable dot file is exactly hidden + archive (34), which never is.
         QVERIFY(QFile::setPermissions(root.filePath(".readonly.tif"), QFileDevice::ReadOwner));
-        QCOMPARE(FileAttributes(root.filePath(".hidden.tif")), std::optional<int>(34));
-        QCOMPARE(FileAttributes(root.filePath(".readonly.tif")), std::optional<int>(35));
+        QCOMPARE(fileAttributes(root.filePath(".hidden.tif")), std::optional<int>(34));
+        QCOMPARE(fileAttributes(root.filePath(".readonly.tif")), std::optional<int>(35));
 
         QStringList scanned{entry(m_dir->path())};
         GetSubDirectories2016(scanned, true, *m_platform);
@@ -365,15 +366,15 @@ private slots:
             QVERIFY(root.mkpath(QStringLiteral("f%1/sub").arg(i)));
         for (int i = 0; i < 1000; ++i)
             touch(root.filePath(QStringLiteral("page%1.tif").arg(i)));
-        bool stop = false;
+        std::stop_source stop;
         // The window closes while the scan lets it run.
-        QTimer::singleShot(0, [&] { stop = true; });
+        QTimer::singleShot(0, [&] { stop.request_stop(); });
         QStringList scanned{entry(m_dir->path())};
-        GetSubDirectories2016(scanned, true, *m_platform, &stop);
+        GetSubDirectories2016(scanned, true, *m_platform, stop.get_token());
         QVERIFY(scanned.size() < 41);
 
         QStringList files;
-        appendScannedFiles(entry(m_dir->path()), "*.tif", [&](const QString &path) { files << path; }, &stop);
+        appendScannedFiles(entry(m_dir->path()), "*.tif", [&](const QString &path) { files << path; }, stop.get_token());
         QVERIFY(files.size() < 1000);
     }
 

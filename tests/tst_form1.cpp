@@ -1,20 +1,26 @@
 #include "app/form1.h"
 #include "app/settingsstore.h"
 #include "filelist/filelistwidget.h"
-#include "platform/scriptedplatform.h"
+#include "support/scriptedplatform.h"
 #include "windowfixture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 
 using namespace kestrune;
+
+namespace {
+QString native(const QString &path) { return QDir::toNativeSeparators(path); }
+}
 
 class Form1Test : public QObject, private WindowFixture
 {
@@ -30,15 +36,15 @@ private slots:
 
         QCOMPARE(form.windowTitle(), QStringLiteral("Kestrune"));
         QCOMPARE(form.applicationTitle(), QStringLiteral("Kestrune"));
-        QVERIFY(form.Option1->isChecked() && !form.Option2->isChecked());
-        QVERIFY(form.Option3->isChecked() && !form.Option4->isChecked());
-        QVERIFY(form.Option5->isChecked() && !form.Option6->isChecked());
-        QVERIFY(form.Frame6->isEnabled());
+        QVERIFY(control<QRadioButton>(form, "Option1")->isChecked() && !control<QRadioButton>(form, "Option2")->isChecked());
+        QVERIFY(control<QRadioButton>(form, "Option3")->isChecked() && !control<QRadioButton>(form, "Option4")->isChecked());
+        QVERIFY(control<QRadioButton>(form, "Option5")->isChecked() && !control<QRadioButton>(form, "Option6")->isChecked());
+        QVERIFY(control<QGroupBox>(form, "Frame6")->isEnabled());
         const QString desktopWithSlash = m_platform->desktop + QDir::separator();
-        QCOMPARE(form.Text1->text(), desktopWithSlash);
+        QCOMPARE(control<QLineEdit>(form, "Text1")->text(), desktopWithSlash);
         QCOMPARE(m_settings->read(SettingKey::Text1, "unset"), desktopWithSlash);
-        QCOMPARE(form.ListView1->headerItem()->text(0), QStringLiteral("TIFF File(s)"));
-        QCOMPARE(form.ListView1->columnWidth(0), 7000 / 15);
+        QCOMPARE(control<FileListWidget>(form, "ListView1")->headerItem()->text(0), QStringLiteral("TIFF File(s)"));
+        QCOMPARE(control<FileListWidget>(form, "ListView1")->columnWidth(0), 7000 / 15);
         QVERIFY(m_platform->shownMessages.isEmpty());
         QVERIFY(m_platform->openedTargets.isEmpty());
     }
@@ -75,15 +81,15 @@ private slots:
         Form1 form(*m_platform, *m_settings);
         form.Form_Load();
 
-        const QRadioButton *buttons[] = {form.Option1, form.Option2, form.Option3,
-                                         form.Option4, form.Option5, form.Option6};
+        const QRadioButton *buttons[] = {control<QRadioButton>(form, "Option1"), control<QRadioButton>(form, "Option2"), control<QRadioButton>(form, "Option3"),
+                                         control<QRadioButton>(form, "Option4"), control<QRadioButton>(form, "Option5"), control<QRadioButton>(form, "Option6")};
         QStringList actual;
         for (int i = 0; i < 6; ++i) {
             if (buttons[i]->isChecked())
                 actual << QString::number(i + 1);
         }
         QCOMPARE(actual.join(' '), selected);
-        QCOMPARE(form.Frame6->isEnabled(), frame6Enabled);
+        QCOMPARE(control<QGroupBox>(form, "Frame6")->isEnabled(), frame6Enabled);
         QVERIFY(m_platform->shownMessages.isEmpty());
     }
 
@@ -107,9 +113,9 @@ private slots:
         const MessageBoxRequest &report = m_platform->shownMessages.first();
         QCOMPARE(report.title, QStringLiteral("Application Error"));
         QVERIFY(report.text.startsWith("Type mismatch\r\nin Orvandel2021/08/31.Form1.Form_Load at line 144\r\r"));
-        QVERIFY(form.Option3->isChecked());
-        QVERIFY(!form.Option4->isChecked());
-        QVERIFY(form.Frame6->isEnabled());
+        QVERIFY(control<QRadioButton>(form, "Option3")->isChecked());
+        QVERIFY(!control<QRadioButton>(form, "Option4")->isChecked());
+        QVERIFY(control<QGroupBox>(form, "Frame6")->isEnabled());
     }
 
     void damagedStoreStillOpensTheWindow_data()
@@ -134,8 +140,8 @@ private slots:
         // Whatever could not be read is reported by its step; one button of each pair still shows.
         for (const MessageBoxRequest &shown : m_platform->shownMessages)
             QCOMPARE(shown.title, QStringLiteral("Application Error"));
-        QVERIFY(form.Option3->isChecked() != form.Option4->isChecked());
-        QCOMPARE(form.ListView1->headerItem()->text(0), QStringLiteral("TIFF File(s)"));
+        QVERIFY(control<QRadioButton>(form, "Option3")->isChecked() != control<QRadioButton>(form, "Option4")->isChecked());
+        QCOMPARE(control<FileListWidget>(form, "ListView1")->headerItem()->text(0), QStringLiteral("TIFF File(s)"));
     }
 
     void missingDesktopLeavesText1EmptyAndIsReported()
@@ -143,7 +149,7 @@ private slots:
         m_platform->desktop.clear();
         Form1 form(*m_platform, *m_settings);
         form.Form_Load();
-        QCOMPARE(form.Text1->text(), QString());
+        QCOMPARE(control<QLineEdit>(form, "Text1")->text(), QString());
         QCOMPARE(m_platform->shownMessages.size(), 1);
         QVERIFY(m_platform->shownMessages.first().text.contains("Form_Load at line 136"));
     }
@@ -182,7 +188,7 @@ private slots:
         form.setMousePointer(Pointer::Hourglass);
         form.UpdatePointer(true);
         form.UpdatePointer(false);
-        form.ListView1->pointerMoved(QPoint(5, 5));
+        control<FileListWidget>(form, "ListView1")->pointerMoved(QPoint(5, 5));
         QCOMPARE(form.mousePointer(), Pointer::Hourglass);
     }
 
@@ -219,7 +225,7 @@ private slots:
         QFETCH(QStringList, expected);
         Form1 form(*m_platform, *m_settings);
         form.Form_Load();
-        form.ListView1->appendItem("already.tif");
+        control<FileListWidget>(form, "ListView1")->appendItem("already.tif");
         for (QString &path : chosen)
             path = QDir::toNativeSeparators(path);
         m_platform->openFilesAnswers.enqueue(chosen);
@@ -234,7 +240,7 @@ private slots:
         QStringList expectedNative{"already.tif"};
         for (const QString &path : expected)
             expectedNative << QDir::toNativeSeparators(path);
-        QCOMPARE(form.ListView1->paths(), expectedNative);
+        QCOMPARE(control<FileListWidget>(form, "ListView1")->paths(), expectedNative);
         QVERIFY(m_platform->shownMessages.isEmpty());
     }
 
@@ -249,7 +255,7 @@ private slots:
 
         form.PushButton1_Click();
 
-        QCOMPARE(form.ListView1->topLevelItemCount(), 0);
+        QCOMPARE(control<FileListWidget>(form, "ListView1")->topLevelItemCount(), 0);
         QCOMPARE(m_platform->shownMessages.size(), 1);
         const MessageBoxRequest &shown = m_platform->shownMessages.first();
         QCOMPARE(shown.text, QStringLiteral("You've selected too many files to add.\r\r"
@@ -262,7 +268,7 @@ private slots:
     {
         Form1 form(*m_platform, *m_settings);
         form.Form_Load();
-        FileListWidget *list = form.ListView1;
+        FileListWidget *list = control<FileListWidget>(form, "ListView1");
         list->removeSelectedItem();   // empty list: nothing to do
         form.PushButton8_Click();
 
@@ -291,7 +297,7 @@ private slots:
         Form1 form(*m_platform, *m_settings);
         form.Form_Load();
         form.show();
-        FileListWidget *list = form.ListView1;
+        FileListWidget *list = control<FileListWidget>(form, "ListView1");
         for (const char *path : {"a.tif", "b.tif", "a.tif", "d.tif"})
             list->appendItem(path);
         const auto rowCentre = [&](int row) { return list->visualItemRect(list->topLevelItem(row)).center(); };
@@ -325,7 +331,7 @@ private slots:
         Form1 form(*m_platform, *m_settings);
         form.Form_Load();
         form.show();
-        FileListWidget *list = form.ListView1;
+        FileListWidget *list = control<FileListWidget>(form, "ListView1");
         for (int i = 0; i < 60; ++i)
             list->appendItem(QStringLiteral("file%1.tif").arg(i));
         const auto rect = [&](int row) { return list->visualItemRect(list->topLevelItem(row)); };
@@ -344,6 +350,78 @@ private slots:
         list->pointerMoved(rect(last - 1).center());
         list->pointerMoved(rect(last).center());
         QVERIFY(visible(last + 1));
+    }
+
+    void optionClicksStoreTheirPair_data()
+    {
+        QTest::addColumn<QString>("partner");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QStringList>("stored");
+        QTest::addColumn<bool>("frame6Enabled");
+        QTest::newRow("Option2") << "Option1" << "Option2" << QStringList{"Option1=False", "Option2=True"} << true;
+        QTest::newRow("Option1") << "Option2" << "Option1" << QStringList{"Option1=True", "Option2=False"} << true;
+        QTest::newRow("Option4") << "Option3" << "Option4" << QStringList{"Option3=False", "Option4=True"} << true;
+        QTest::newRow("Option3") << "Option4" << "Option3" << QStringList{"Option3=True", "Option4=False"} << true;
+        QTest::newRow("Option6") << "Option5" << "Option6" << QStringList{"Option5=False", "Option6=True"} << false;
+        QTest::newRow("Option5") << "Option6" << "Option5" << QStringList{"Option5=True", "Option6=False"} << true;
+    }
+
+    void optionClicksStoreTheirPair()
+    {
+        QFETCH(QString, partner);
+        QFETCH(QString, button);
+        QFETCH(QStringList, stored);
+        QFETCH(bool, frame6Enabled);
+        Form1 form(*m_platform, *m_settings);
+        form.Form_Load();
+        // Start from the other choice of the pair, so the click really changes the selection.
+        form.findChild<QRadioButton *>(partner)->click();
+        form.findChild<QRadioButton *>(button)->click();
+        QVERIFY(form.findChild<QRadioButton *>(button)->isChecked());
+        QSettings ini(m_settings->fileName(), QSettings::IniFormat);
+        for (const QString &pair : stored) {
+            const QStringList parts = pair.split('=');
+            QCOMPARE(ini.value("Kestrune/" + parts.first()).toString(), parts.last());
+        }
+        QCOMPARE(control<QGroupBox>(form, "Frame6")->isEnabled(), frame6Enabled);
+        QCOMPARE(control<QLineEdit>(form, "Text1")->isEnabled(), frame6Enabled);
+        QCOMPARE(control<QPushButton>(form, "PushButton4")->isEnabled(), frame6Enabled);
+    }
+
+    void outputFolderBrowse_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("shown");
+        const QString root = native(QDir::rootPath());
+        QTest::newRow("folder") << "/srv/scans/out" << native("/srv/scans/out/");
+        QTest::newRow("root keeps its one separator") << root << root;
+        QTest::newRow("cancel") << "" << "";
+    }
+
+    void outputFolderBrowse()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, shown);
+        answer = native(answer);
+        Form1 form(*m_platform, *m_settings);
+        form.Form_Load();
+        m_settings->write(SettingKey::LastFolderDot, native("/earlier/choice"));
+        control<QLineEdit>(form, "Text1")->setText(native("/typed/"));
+        m_platform->folderAnswers.enqueue(answer);
+        form.PushButton4_Click();
+
+        QCOMPARE(m_platform->shownBrowsers.size(), 1);
+        QCOMPARE(m_platform->shownBrowsers.first().title, QStringLiteral("Please select folder:"));
+        QCOMPARE(m_platform->shownBrowsers.first().startFolder, native("/earlier/choice"));
+        if (answer.isEmpty()) {
+            QCOMPARE(control<QLineEdit>(form, "Text1")->text(), native("/typed/"));
+            QCOMPARE(m_settings->read(SettingKey::LastFolderDot, "unset"), native("/earlier/choice"));
+        } else {
+            QCOMPARE(control<QLineEdit>(form, "Text1")->text(), shown);
+            QCOMPARE(m_settings->read(SettingKey::LastFolderDot, "unset"), answer);
+        }
+        QCOMPARE(m_settings->read(SettingKey::Text1, "unset"), control<QLineEdit>(form, "Text1")->text());
+        QVERIFY(m_platform->shownMessages.isEmpty());
     }
 };
 

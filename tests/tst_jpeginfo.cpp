@@ -1,7 +1,7 @@
 #include "jpegfixture.h"
 
-#include "app/apperror.h"
-#include "convert/jpeginfo.h"
+#include "core/apperror.h"
+#include "document/jpeginfo.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,9 +1,10 @@
+#include "jpegreader.h"
 #include "tifffixture.h"
 
 #include "convert/pageextraction.h"
 #include "convert/toolpayloads.h"
 #include "convert/workingfolder.h"
-#include "platform/scriptedplatform.h"
+#include "support/scriptedplatform.h"
 
 #include <QCryptographicHash>
 #include <QDir>

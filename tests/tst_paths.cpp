@@ -1,4 +1,4 @@
-#include "app/apperror.h"
+#include "core/apperror.h"
 #include "util/paths.h"
 
 #include <QDir>
@@ -162,7 +162,7 @@ private slots:
         QVERIFY(!QFile::exists(readOnly));
     }
 
-    void fileAttributes()
+    void attributesAsTheFileSystemGivesThem()
     {
         touch(m_dir->filePath("f.tif"));
         touch(m_dir->filePath(".h.tif"));
@@ -171,12 +171,12 @@ private slots:
         QVERIFY(QDir(m_dir->path()).mkdir("d"));
         QVERIFY(QFile::link(m_dir->filePath("d"), m_dir->filePath("link")));
 
-        QCOMPARE(FileAttributes(m_dir->filePath("f.tif")), std::optional<int>(32));
-        QCOMPARE(FileAttributes(m_dir->filePath(".h.tif")), std::optional<int>(34));
-        QCOMPARE(FileAttributes(m_dir->filePath("ro.tif")), std::optional<int>(33));
-        QCOMPARE(FileAttributes(m_dir->filePath("d")), std::optional<int>(16));
-        QCOMPARE(FileAttributes(m_dir->filePath("link")), std::optional<int>(16 | 1024));
-        QCOMPARE(FileAttributes(m_dir->filePath("missing")), std::nullopt);
+        QCOMPARE(fileAttributes(m_dir->filePath("f.tif")), std::optional<int>(32));
+        QCOMPARE(fileAttributes(m_dir->filePath(".h.tif")), std::optional<int>(34));
+        QCOMPARE(fileAttributes(m_dir->filePath("ro.tif")), std::optional<int>(33));
+        QCOMPARE(fileAttributes(m_dir->filePath("d")), std::optional<int>(16));
+        QCOMPARE(fileAttributes(m_dir->filePath("link")), std::optional<int>(16 | 1024));
+        QCOMPARE(fileAttributes(m_dir->filePath("missing")), std::nullopt);
     }
 
 private:

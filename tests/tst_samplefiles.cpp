@@ -1,9 +1,9 @@
-#include "app/errorreport.h"
 #include "app/form1.h"
 #include "app/samplefiles.h"
 #include "app/settingsstore.h"
+#include "core/errorreport.h"
 #include "filelist/filelistwidget.h"
-#include "platform/scriptedplatform.h"
+#include "support/scriptedplatform.h"
 #include "windowfixture.h"
 
 #include <QDir>
@@ -42,38 +42,6 @@ private slots:
         QVERIFY(resetFixture({"program/Samples"}));
     }
 
-    void scramblingRoundTripsEveryByte()
-    {
-        QByteArray every;
-        for (int code = 1; code <= 255; ++code)
-            every.append(static_cast<char>(code));
-        for (const QByteArray &key : {QByteArray("tarnwick"), QByteArray("\xff"), QByteArray("\x01\x80")}) {
-            const QByteArray scrambled = scrambleBytes(every, key);
-            QVERIFY(!scrambled.contains('\0'));
-            QCOMPARE(unscrambleBytes(scrambled, key), every);
-        }
-        // The wrap subtracts 255, not 256: a sum of 256 gives 1, a sum of 255 stays.
-        QCOMPARE(scrambleBytes("\x80", "\x80"), QByteArray("\x01"));
-        QCOMPARE(scrambleBytes("\x7f", "\x80"), QByteArray("\xff"));
-        QCOMPARE(unscrambleBytes("\x01", "\x80"), QByteArray("\x80"));
-        QCOMPARE(unscrambleBytes("\xff", "\x80"), QByteArray("\x7f"));
-        QCOMPARE(ScrambleText("", "tarnwick"), QString());
-    }
-
-    void scrambledPathsSurviveTheStore()
-    {
-        const QString paths = QStringLiteral("/opt/Kestrune/Samples/ünï 書類.tif|/tmp/it's \"q\" ~x.tif");
-        m_settings->write(SettingKey::Snapshot, ScrambleText(paths, "tarnwick"));
-        SettingsStore reopened(m_settings->fileName());
-        QCOMPARE(UnscrambleText(reopened.read(SettingKey::Snapshot, QString()), "tarnwick"), paths);
-    }
-
-    void overlongTextsAreRefused()
-    {
-        QCOMPARE(scrambleBytes(QByteArray(32767, 'a'), "tarnwick").size(), 32767);
-        QVERIFY_THROWS_EXCEPTION(AppError, scrambleBytes(QByteArray(32768, 'a'), "tarnwick"));
-    }
-
     void overlongSnapshotIsReportedWithoutACrash()
     {
         m_settings->write(SettingKey::Snapshot, QString(40000, QLatin1Char('x')));
@@ -85,7 +53,7 @@ private slots:
         form.PushButton9_Click();
         QCOMPARE(m_platform->shownMessages.size(), 1);
         QVERIFY(m_platform->shownMessages.first().text.contains(Location::PushButton9Click + "at line 100"));
-        QCOMPARE(form.ListView1->topLevelItemCount(), 0);
+        QCOMPARE(control<FileListWidget>(form, "ListView1")->topLevelItemCount(), 0);
     }
 
     void startUpRecordsTheSamplesOnce()
@@ -110,7 +78,7 @@ private slots:
             form.Form_Load();
             m_platform->messageAnswers.enqueue(MessageAnswer::No);
             form.PushButton9_Click();
-            QCOMPARE(form.ListView1->topLevelItemCount(), 3);
+            QCOMPARE(control<FileListWidget>(form, "ListView1")->topLevelItemCount(), 3);
         }
         QCOMPARE(m_settings->read(SettingKey::Snapshot, QString()), recorded);
         QCOMPARE(m_platform->shownMessages.size(), 1);
@@ -152,14 +120,14 @@ private slots:
         form.Form_Load();
         QFile::remove(samples + "b.tif");
         // An item differing only in letter case is another path.
-        form.ListView1->appendItem(samples + "A.TIF");
+        control<FileListWidget>(form, "ListView1")->appendItem(samples + "A.TIF");
 
         m_platform->messageAnswers.enqueue(MessageAnswer::Yes);
         form.PushButton9_Click();
         m_platform->messageAnswers.enqueue(MessageAnswer::No);
         form.PushButton9_Click();
 
-        QStringList listed = form.ListView1->paths();
+        QStringList listed = control<FileListWidget>(form, "ListView1")->paths();
         QCOMPARE(listed.takeFirst(), samples + "A.TIF");
         QCOMPARE(QSet<QString>(listed.begin(), listed.end()), (QSet<QString>{samples + "a.tif", samples + "c.tif"}));
         QCOMPARE(listed.size(), 2);
@@ -194,7 +162,7 @@ private slots:
         Form1 form(*m_platform, *m_settings);
         form.Form_Load();
         form.PushButton9_Click();
-        QCOMPARE(form.ListView1->paths(), QStringList{QDir::toNativeSeparators(oldProgram + "/Samples/b.tif")});
+        QCOMPARE(control<FileListWidget>(form, "ListView1")->paths(), QStringList{QDir::toNativeSeparators(oldProgram + "/Samples/b.tif")});
         QCOMPARE(m_platform->shownMessages.size(), 1);
     }
 
@@ -202,7 +170,7 @@ private slots:
     {
         Form1 form(*m_platform, *m_settings);
         form.PushButton9_Click();
-        QCOMPARE(form.ListView1->topLevelItemCount(), 0);
+        QCOMPARE(control<FileListWidget>(form, "ListView1")->topLevelItemCount(), 0);
         QCOMPARE(m_platform->shownMessages.size(), 1);
         QCOMPARE(m_platform->shownMessages.first().text, Question);
     }

@@ -1,7 +1,7 @@
 #include "convert/workingfolder.h"
 
-#include "app/apperror.h"
-#include "platform/scriptedplatform.h"
+#include "core/apperror.h"
+#include "support/scriptedplatform.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,13 +1,24 @@
 #pragma once
 
 #include "app/settingsstore.h"
-#include "platform/scriptedplatform.h"
+#include "support/scriptedplatform.h"
 
 #include <QDir>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <memory>
+
+// The window's control of that object name and type; a missing one ends the test run, naming it.
+template<typename Control>
+Control *control(const QWidget &window, const char *objectName)
+{
+    auto *found = window.findChild<Control *>(QLatin1String(objectName));
+    if (!found)
+        qFatal("The window has no control named %s of the expected type", objectName);
+    return found;
+}
 
 // A fresh folder per test with the program folder, the desktop and the settings store inside it,
 // so no test ever touches the user's real folders or settings.

@@ -1,18 +1,19 @@
 #include "app/form1.h"
 
-#include "app/apperror.h"
-#include "app/errorreport.h"
-#include "app/makerinfo.h"
 #include "app/samplefiles.h"
 #include "app/settingsstore.h"
 #include "app/textprogressbar.h"
 #include "convert/conversionrun.h"
-#include "convert/documentwriter.h"
+#include "core/apperror.h"
+#include "core/errorreport.h"
+#include "core/makerinfo.h"
+#include "document/documentwriter.h"
 #include "filelist/filelistwidget.h"
-#include "filelist/folderscan.h"
-#include "filelist/opendialogadder.h"
+#include "filelist/foldertreeadder.h"
+#include "filelist/opendialogresult.h"
 #include "platform/platform.h"
 #include "util/paths.h"
+#include "util/twips.h"
 
 #include <QCloseEvent>
 #include <QEvent>
@@ -29,13 +30,12 @@ namespace kestrune {
 
 namespace {
 
-constexpr int TwipsPerPixel = 15;
 constexpr int ClientWidthTwips = 8040;
 constexpr int ClientHeightTwips = 8115;
 
 QRect twips(int left, int top, int width, int height)
 {
-    return QRect(left / TwipsPerPixel, top / TwipsPerPixel, width / TwipsPerPixel, height / TwipsPerPixel);
+    return QRect(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height));
 }
 
 QFont windowFont()
@@ -74,13 +74,44 @@ public:
         m_form.ProgressBar1->setValue(qRound(percent));
         m_form.ProgressBar1->setText(text);
     }
-    void setPointer(int pointer) override
+    void setBusy(bool busy) override
     {
-        // A scan still under way keeps its busy marker when the run ends.
-        const bool scanning = m_form.m_scansInProgress > 0;
-        m_form.setMousePointer(pointer == Pointer::Default && scanning ? Pointer::Hourglass : pointer);
+        m_form.m_busy.setRunBusy(busy);
+        m_form.showBusyState();
     }
     void showMessage(const QString &text) override { m_form.showMessage(text); }
+
+private:
+    Form1 &m_form;
+};
+
+// Lets the folder scan remember its answers in the settings, fill the list and mark the window busy.
+class Form1::FolderTreeAdapter : public FolderTreeTarget
+{
+public:
+    explicit FolderTreeAdapter(Form1 &form) : m_form(form) {}
+
+    QString rememberedExtension(const QString &fallback) const override
+    {
+        return m_form.m_settings.read(SettingKey::Extension, fallback);
+    }
+    void rememberExtension(const QString &extension) override
+    {
+        m_form.m_settings.write(SettingKey::Extension, extension);
+    }
+    QString rememberedFolder() const override { return m_form.m_settings.read(SettingKey::LastFolder, QString()); }
+    void rememberFolder(const QString &folder) override { m_form.m_settings.write(SettingKey::LastFolder, folder); }
+    void appendItem(const QString &path) override { m_form.ListView1->appendItem(path); }
+    void scanStarted() override
+    {
+        m_form.m_busy.scanStarted();
+        m_form.showBusyState();
+    }
+    void scanEnded() override
+    {
+        m_form.m_busy.scanEnded();
+        m_form.showBusyState();
+    }
 
 private:
     Form1 &m_form;
@@ -105,6 +136,7 @@ Form1::Form1(Platform &platform, SettingsStore &settings, QWidget *parent)
     createControls();
     wireControls();
     m_runControls = std::make_unique<RunControlsAdapter>(*this);
+    m_folderTree = std::make_unique<FolderTreeAdapter>(*this);
     m_run = std::make_unique<ConversionRun>(m_platform, *m_runControls,
                                             [] { return std::make_unique<DocumentWriter>(); });
 }
@@ -120,7 +152,7 @@ void Form1::closeEvent(QCloseEvent *event)
 {
     // Closing ends the program: a run in progress stops at its next page and removes its
     // working files, no half-made document is saved, and a folder scan stops where it is.
-    m_closing = true;
+    m_closing.request_stop();
     m_run->requestStop();
     QWidget::closeEvent(event);
 }
@@ -128,7 +160,7 @@ void Form1::closeEvent(QCloseEvent *event)
 void Form1::createControls()
 {
     setObjectName(QStringLiteral("Form1"));
-    setFixedSize(ClientWidthTwips / TwipsPerPixel, ClientHeightTwips / TwipsPerPixel);
+    setFixedSize(twipsToPixels(ClientWidthTwips), twipsToPixels(ClientHeightTwips));
     setFont(windowFont());
     setAutoFillBackground(true);
     QPalette white = palette();
@@ -239,12 +271,11 @@ void Form1::wireControls()
     connect(Option6, &QRadioButton::clicked, this, &Form1::Option6_Click);
     connect(Text1, &QLineEdit::textChanged, this, &Form1::Text1_Change);
 
-    ListView1->isBusy = [this] { return m_mousePointer == Pointer::Hourglass; };
-    ListView1->mouseMovedOverList = [this] {
+    connect(ListView1, &FileListWidget::pointerMovedOverList, this, [this] {
         if (m_mousePointer != Pointer::Hourglass)
             setMousePointer(Pointer::Default);
-    };
-    ListView1->pathsDropped = [this](const QStringList &paths) { ListView1_OLEDragDrop(paths); };
+    });
+    connect(ListView1, &FileListWidget::pathsDropped, this, &Form1::ListView1_OLEDragDrop);
 }
 
 void Form1::Form_Load()
@@ -255,8 +286,7 @@ void Form1::Form_Load()
         setWindowIcon(QIcon(QStringLiteral(":/kestrune/kestrune.png")));
         m_applicationTitle = applicationTitleFor(QLatin1String(MakerInfo::ProductName));
     });
-    if (proc.condition(104, [&] { return FileExists(m_platform.programFolder() + pathSeparator()
-                                                    + QStringLiteral("HAND-M.CUR")); }))
+    if (proc.condition(104, [&] { return FileExists(m_platform.programFolderItem(QStringLiteral("HAND-M.CUR"))); }))
         proc.step(106, [&] { loadHandPointer(); });
     proc.step(108, [&] { OpenHomePageAtRandom(); });
     proc.step(110, [&] {
@@ -313,7 +343,7 @@ void Form1::restoreOption(QRadioButton *button, const QString &storedText, void 
 
 void Form1::loadHandPointer()
 {
-    const QString path = m_platform.programFolder() + pathSeparator() + QStringLiteral("HAND-M.CUR");
+    const QString path = m_platform.programFolderItem(QStringLiteral("HAND-M.CUR"));
     const QPixmap picture(path);
     if (picture.isNull())
         throw AppError(481, QStringLiteral("Invalid picture"));
@@ -341,6 +371,7 @@ QString Form1::DesktopFolderWithSlash()
 void Form1::setMousePointer(int value)
 {
     m_mousePointer = value;
+    ListView1->setBusy(value == Pointer::Hourglass);
     switch (value) {
     case Pointer::Hourglass:
         setCursor(Qt::WaitCursor);
@@ -356,6 +387,11 @@ void Form1::setMousePointer(int value)
         unsetCursor();
         break;
     }
+}
+
+void Form1::showBusyState()
+{
+    setMousePointer(m_busy.isBusy() ? Pointer::Hourglass : Pointer::Default);
 }
 
 void Form1::UpdatePointer(bool overPushButton)
@@ -434,7 +470,7 @@ void Form1::PushButton9_Click()
         question.defaultAnswer = MessageAnswer::Yes;
         if (m_platform.messageBox(question) == MessageAnswer::Yes) {
             // The outcome is not reported: the folder is only offered for a look.
-            m_platform.openWithDesktop(m_platform.programFolder() + pathSeparator() + QStringLiteral("Samples"));
+            m_platform.openWithDesktop(m_platform.programFolderItem(QStringLiteral("Samples")));
         }
     });
 }
@@ -490,62 +526,13 @@ void Form1::PushButton2_Click()
 
 void Form1::PushButton3_Click()
 {
-    ReportingProcedure proc(m_platform, Location::PushButton3Click);
-    QString extension;
-    proc.step(100, [&] {
-        extension = m_platform.inputBox(QStringLiteral("Enter file extension to load:\r\r"
-                                                       "(* for all files, txt for all txt files, doc for all doc "
-                                                       "files, etc.)"),
-                                        m_applicationTitle,
-                                        m_settings.read(SettingKey::Extension, QStringLiteral("tif")));
-    });
-    if (extension.isEmpty())
-        return;
-    proc.step(102, [&] { m_settings.write(SettingKey::Extension, extension); });
-    QString folder;
-    proc.step(104, [&] {
-        folder = m_platform.browseForFolder(QStringLiteral("Please select folder:"),
-                                            m_settings.read(SettingKey::LastFolder, QString()));
-    });
-    if (folder.isEmpty())
-        return;
-    proc.step(106, [&] { m_settings.write(SettingKey::LastFolder, folder); });
-    proc.step(108, [&] { setMousePointer(Pointer::Hourglass); });
-    ++m_scansInProgress;
-    QStringList folders{folder + pathSeparator()};
-    proc.step(110, [&] { GetSubDirectories2016(folders, true, m_platform, &m_closing); });
-    const QString pattern = QStringLiteral("*.") + extension;
-    // One folder that cannot be listed is reported; the folders after it are still added.
-    const auto append = [this](const QString &path) { ListView1->appendItem(path); };
-    for (const QString &entry : std::as_const(folders)) {
-        if (m_closing)
-            break;
-        proc.step(112, [&] { appendScannedFiles(entry, pattern, append, &m_closing); });
-    }
-    --m_scansInProgress;
-    // A run still under way keeps its busy marker when the scan ends.
-    proc.step(114, [&] { setMousePointer(isConverting() ? Pointer::Hourglass : Pointer::Default); });
+    kestrune::PushButton3_Click(m_platform, *m_folderTree, m_applicationTitle, m_closing.get_token());
 }
 
 void Form1::ListView1_OLEDragDrop(const QStringList &paths)
 {
     const auto append = [this](const QString &path) { ListView1->appendItem(path); };
-    for (const QString &path : paths) {
-        // The drop reports nothing: a path that cannot be examined or listed is passed over.
-        skipOnFailure([&] {
-            const std::optional<int> attributes = FileAttributes(path);
-            if (!attributes)
-                return;
-            if (!(*attributes & Attribute::Directory)) {
-                append(path);
-                return;
-            }
-            QStringList folders{path + pathSeparator()};
-            GetSubDirectories2016(folders, true, m_platform, &m_closing);
-            for (const QString &entry : std::as_const(folders))
-                skipOnFailure([&] { appendScannedFiles(entry, QStringLiteral("*.*"), append, &m_closing); });
-        });
-    }
+    kestrune::ListView1_OLEDragDrop(paths, m_platform, append, m_closing.get_token());
 }
 
 } // namespace kestrune

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/busystate.h"
 #include "app/pointer.h"
 #include "app/settingsstore.h"
 
@@ -8,6 +9,7 @@
 
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 class QGroupBox;
 class QLineEdit;
@@ -22,7 +24,8 @@ class TextProgressBar;
 class Platform;
 
 // The main window: creates the controls, restores the user's choices and wires every control to
-// its handler. The handlers stay short; the work is done in util/, filelist/ and convert/.
+// its handler. The handlers stay short; the work is done in util/, filelist/, convert/ and
+// document/. Tests reach the controls through their object names ("ListView1", "PushButton3", ...).
 class Form1 : public QWidget
 {
     Q_OBJECT
@@ -60,6 +63,21 @@ public:
     // Shows a message with an OK button and the application title.
     void showMessage(const QString &text);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void createControls();
+    void wireControls();
+    void loadHandPointer();
+    void OpenHomePageAtRandom();
+    QString DesktopFolderWithSlash();
+    void restoreOption(QRadioButton *button, const QString &storedText, void (Form1::*click)());
+    void writeOptionPair(SettingKey firstKey, QRadioButton *first, SettingKey secondKey, QRadioButton *second);
+    void appendToList(const QStringList &paths);
+    void showBusyState();
+
     FileListWidget *ListView1 = nullptr;
     TextProgressBar *ProgressBar1 = nullptr;
     QPushButton *PushButton1 = nullptr;
@@ -80,31 +98,18 @@ public:
     QRadioButton *Option6 = nullptr;
     QLineEdit *Text1 = nullptr;
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-
-private:
-    void createControls();
-    void wireControls();
-    void loadHandPointer();
-    void OpenHomePageAtRandom();
-    QString DesktopFolderWithSlash();
-    void restoreOption(QRadioButton *button, const QString &storedText, void (Form1::*click)());
-    void writeOptionPair(SettingKey firstKey, QRadioButton *first, SettingKey secondKey, QRadioButton *second);
-    void appendToList(const QStringList &paths);
-
     Platform &m_platform;
     SettingsStore &m_settings;
     QString m_applicationTitle;
     int m_mousePointer = Pointer::Default;
     std::optional<QCursor> m_handPointer;
-    // Folder scans under way; they may be nested inside a run or a run inside them.
-    int m_scansInProgress = 0;
-    // Set when the window closes, so a scan or run in progress ends at its next step.
-    bool m_closing = false;
+    BusyState m_busy;
+    // Requested when the window closes, so a scan in progress ends at its next step.
+    std::stop_source m_closing;
     class RunControlsAdapter;
     std::unique_ptr<RunControlsAdapter> m_runControls;
+    class FolderTreeAdapter;
+    std::unique_ptr<FolderTreeAdapter> m_folderTree;
     std::unique_ptr<ConversionRun> m_run;
     QString m_lastBrowsedOutputFolder;
 };

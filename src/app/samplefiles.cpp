@@ -1,7 +1,7 @@
 #include "app/samplefiles.h"
 
-#include "app/apperror.h"
 #include "app/settingsstore.h"
+#include "core/apperror.h"
 #include "platform/platform.h"
 #include "util/paths.h"
 
@@ -71,7 +71,7 @@ QString UnscrambleText(const QString &text, const QString &key)
 
 void RecordSampleFiles(Platform &platform, SettingsStore &settings)
 {
-    const QString samplesFolder = platform.programFolder() + pathSeparator() + QStringLiteral("Samples");
+    const QString samplesFolder = platform.programFolderItem(QStringLiteral("Samples"));
     QStringList paths;
     for (const QString &name : ListMatchingFiles(samplesFolder, QStringLiteral("*.*")))
         paths.append(samplesFolder + pathSeparator() + name);

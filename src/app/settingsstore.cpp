@@ -1,6 +1,6 @@
 #include "app/settingsstore.h"
 
-#include "app/apperror.h"
+#include "core/apperror.h"
 
 #include <QDir>
 #include <QSettings>

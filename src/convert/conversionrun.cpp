@@ -1,14 +1,14 @@
 #include "convert/conversionrun.h"
 
-#include "app/apperror.h"
-#include "app/errorreport.h"
-#include "app/pointer.h"
 #include "convert/outputnames.h"
 #include "convert/pageextraction.h"
 #include "convert/pageorder.h"
 #include "convert/toolpayloads.h"
-#include "convert/wordsession.h"
 #include "convert/workingfolder.h"
+#include "core/apperror.h"
+#include "core/errorreport.h"
+#include "document/wordsession.h"
+#include "platform/platform.h"
 #include "util/paths.h"
 
 #include <QCoreApplication>
@@ -21,7 +21,6 @@ namespace {
 
 constexpr qint16 AutosizeHeight = 630;
 constexpr qint16 AutosizeWidth = 430;
-constexpr qint16 PageBreak = 7;
 
 // The document of this file or run; when the writer never started there is none, and every
 // operation on it fails (and is reported) on its own.
@@ -52,7 +51,7 @@ void ConversionRun::PushButton2_Click()
     if (m_converting)
         return;
     m_converting = true;
-    m_stopRequested = false;
+    m_stop = std::stop_source();
     ReportingProcedure proc(m_platform, Location::PushButton2Click);
 
     bool proceed = true;
@@ -80,7 +79,7 @@ void ConversionRun::PushButton2_Click()
         inputs.append(m_controls.itemText(i));
     Context context{proc, std::nullopt, std::nullopt, OutputNames(inputs)};
 
-    proc.step(104, [&] { m_controls.setPointer(Pointer::Hourglass); });
+    proc.step(104, [&] { m_controls.setBusy(true); });
     // Without working tools no page can come out; that is reported once here instead of
     // leaving every page silently without a picture.
     bool toolsReady = false;
@@ -104,9 +103,9 @@ void ConversionRun::PushButton2_Click()
 
     proc.step(180, [&] { context.extraction.reset(); });
     proc.step(182, [&] { context.workingFolder.reset(); });
-    proc.step(184, [&] { m_controls.setPointer(Pointer::Default); });
+    proc.step(184, [&] { m_controls.setBusy(false); });
     proc.step(186, [&] { m_controls.setProgress(0, QStringLiteral("Progress Bar")); });
-    if (!m_stopRequested)
+    if (!m_stop.stop_requested())
         proc.step(188, [&] { m_controls.showMessage(QStringLiteral("Done.")); });
     m_converting = false;
 }
@@ -119,7 +118,7 @@ void ConversionRun::showFileProgress(Context &context, int i, const QString &tif
         m_controls.setProgress(percent, QStringLiteral("Processing: ") + FileNameOfPath(tiffPath));
     });
     context.proc.step(firstLine + 2, [&] { QCoreApplication::processEvents(); });
-    context.proc.step(firstLine + 4, [&] { m_controls.setPointer(Pointer::Hourglass); });
+    context.proc.step(firstLine + 4, [&] { m_controls.setBusy(true); });
 }
 
 void ConversionRun::startDocument(Context &context, std::unique_ptr<WordSession> &word, int firstLine)
@@ -149,7 +148,7 @@ void ConversionRun::placePages(Context &context, WordSession *word, const QStrin
         if (context.workingFolder)
             pages = pagesInNumberOrder(ListMatchingFiles(context.workingFolder->path(), QStringLiteral("image*.jpg")));
     });
-    for (qsizetype j = 0; j < pages.size() && !m_stopRequested; ++j) {
+    for (qsizetype j = 0; j < pages.size() && !m_stop.stop_requested(); ++j) {
         const QString pagePath = context.workingFolder->path() + pathSeparator() + pages.at(j);
         proc.step(firstLine + 4, [&] {
             openDocument(word).addPicture(pagePath, false, true);
@@ -163,7 +162,7 @@ void ConversionRun::placePages(Context &context, WordSession *word, const QStrin
         proc.step(firstLine + 10, [&] { DeleteFileQuietly(pagePath); });
         if (j + 1 < pages.size()) {
             proc.step(firstLine + 12, [&] {
-                openDocument(word).insertBreak(PageBreak);
+                openDocument(word).insertBreak(BreakType::Page);
             });
         }
     }
@@ -200,12 +199,12 @@ void ConversionRun::runCombined(Context &context)
     startDocument(context, word, 122);
     const int n = m_controls.itemCount();
     // Items may be removed while the run yields; a position the list no longer has ends the run's loop.
-    for (int i = 1; i <= n && !m_stopRequested && i <= m_controls.itemCount(); ++i) {
+    for (int i = 1; i <= n && !m_stop.stop_requested() && i <= m_controls.itemCount(); ++i) {
         const QString tiffPath = m_controls.itemText(i);
         showFileProgress(context, i, tiffPath, 126);
         placePages(context, word.get(), tiffPath, 132);
     }
-    if (m_stopRequested)
+    if (m_stop.stop_requested())
         return;
     saveDocument(context, word.get(), outputPath, 160);
 }
@@ -215,7 +214,7 @@ void ConversionRun::runSeparate(Context &context)
     ReportingProcedure &proc = context.proc;
     const int n = m_controls.itemCount();
     // Items may be removed while the run yields; a position the list no longer has ends the run's loop.
-    for (int i = 1; i <= n && !m_stopRequested && i <= m_controls.itemCount(); ++i) {
+    for (int i = 1; i <= n && !m_stop.stop_requested() && i <= m_controls.itemCount(); ++i) {
         const QString tiffPath = m_controls.itemText(i);
         showFileProgress(context, i, tiffPath, 126);
         std::unique_ptr<WordSession> word;
@@ -229,7 +228,7 @@ void ConversionRun::runSeparate(Context &context)
             outputPath = context.outputNames.claim(outputPath);
         });
         placePages(context, word.get(), tiffPath, 132);
-        if (m_stopRequested)
+        if (m_stop.stop_requested())
             return;
         saveDocument(context, word.get(), outputPath, 160);
     }

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <stop_token>
 
 namespace kestrune {
 
@@ -25,7 +26,8 @@ public:
     virtual bool saveBesideOriginalSelected() const = 0; // Option6
     virtual QString outputFolderText() const = 0;        // Text1
     virtual void setProgress(double percent, const QString &text) = 0;
-    virtual void setPointer(int pointer) = 0;
+    // Shows the window busy while the run works, and idle again when it ends.
+    virtual void setBusy(bool busy) = 0;
     // A message with an OK button and the application title.
     virtual void showMessage(const QString &text) = 0;
 };
@@ -42,7 +44,7 @@ public:
     void PushButton2_Click();
     bool isConverting() const { return m_converting; }
     // Asks a run in progress to stop before its next page; nothing half-written is saved.
-    void requestStop() { m_stopRequested = true; }
+    void requestStop() { m_stop.request_stop(); }
 
 private:
     struct Context;
@@ -57,7 +59,7 @@ private:
     RunControls &m_controls;
     WordSessionFactory m_wordFactory;
     bool m_converting = false;
-    bool m_stopRequested = false;
+    std::stop_source m_stop;
 };
 
 } // namespace kestrune

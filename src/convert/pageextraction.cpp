@@ -1,9 +1,10 @@
 #include "convert/pageextraction.h"
 
-#include "app/apperror.h"
-#include "app/errorreport.h"
 #include "convert/shellandwait.h"
 #include "convert/toolpayloads.h"
+#include "core/apperror.h"
+#include "core/errorreport.h"
+#include "platform/platform.h"
 #include "util/filecopy.h"
 #include "util/paths.h"
 
@@ -57,7 +58,7 @@ void PageExtraction::takeImage(ReportingProcedure &procedure, const QString &jpe
     const QString image = inFolder(QStringLiteral("image%1.jpg").arg(ImageCounter));
     // Moved rather than copied: the converter's JPEG is ours and goes right after, and a page
     // image can be megabytes.
-    procedure.step(moveLine, [&] { MoveFileChecked(jpeg, image); });
+    procedure.step(moveLine, [&] { moveFileChecked(jpeg, image); });
     procedure.step(deleteLine, [&] { DeleteFileQuietly(jpeg); });
     procedure.step(countLine, [&] {
         if (ImageCounter == std::numeric_limits<qint16>::max())

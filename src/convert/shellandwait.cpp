@@ -1,7 +1,7 @@
 #include "convert/shellandwait.h"
 
-#include "app/apperror.h"
 #include "convert/toolprocess.h"
+#include "core/apperror.h"
 #include "util/paths.h"
 
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #include "convert/toolpayloads.h"
 
-#include "app/apperror.h"
 #include "convert/shellandwait.h"
 #include "convert/toolprocess.h"
+#include "core/apperror.h"
 #include "util/paths.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "convert/workingfolder.h"
 
-#include "app/apperror.h"
+#include "core/apperror.h"
 #include "util/paths.h"
 
 #include <QDir>

@@ -2,9 +2,9 @@
 
 #include "filelist/droppedpaths.h"
 #include "platform/platform.h"
+#include "util/twips.h"
 
 #include <QCursor>
-#include <QDir>
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -16,7 +16,6 @@ namespace kestrune {
 
 namespace {
 constexpr int ColumnWidthTwips = 7000;
-constexpr int TwipsPerPixel = 15;
 // Screen rows above and below which moving an item scrolls the list.
 constexpr int ScrollUpBelowRow = 305;
 constexpr int ScrollDownFromRow = 365;
@@ -41,7 +40,7 @@ void FileListWidget::createColumn()
 {
     setHeaderLabel(QStringLiteral("TIFF File(s)"));
     header()->setStretchLastSection(false);
-    setColumnWidth(0, ColumnWidthTwips / TwipsPerPixel);
+    setColumnWidth(0, twipsToPixels(ColumnWidthTwips));
 }
 
 void FileListWidget::appendItem(const QString &path)
@@ -65,7 +64,7 @@ QString FileListWidget::pathAt(int row) const
 
 void FileListWidget::removeSelectedItem()
 {
-    if ((isBusy && isBusy()) || topLevelItemCount() == 0)
+    if (m_busy || topLevelItemCount() == 0)
         return;
     const QList<QTreeWidgetItem *> selected = selectedItems();
     QTreeWidgetItem *item = selected.isEmpty() ? currentItem() : selected.first();
@@ -76,7 +75,7 @@ void FileListWidget::removeSelectedItem()
 
 void FileListWidget::itemPressed(QTreeWidgetItem *item)
 {
-    const QPixmap dragPicture(m_platform.programFolder() + QDir::separator() + QStringLiteral("drag.ico"));
+    const QPixmap dragPicture(m_platform.programFolderItem(QStringLiteral("drag.ico")));
     // Without a readable drag.ico the list keeps the standard pointer.
     setCursor(dragPicture.isNull() ? QCursor(Qt::ArrowCursor) : QCursor(dragPicture));
     if (item) {
@@ -98,8 +97,7 @@ void FileListWidget::buttonUp()
 
 void FileListWidget::pointerMoved(const QPoint &listPosition)
 {
-    if (mouseMovedOverList)
-        mouseMovedOverList();
+    emit pointerMovedOverList();
     if (!m_buttonDown)
         return;
     QTreeWidgetItem *under = itemAt(listPosition);
@@ -192,8 +190,7 @@ void FileListWidget::dropEvent(QDropEvent *event)
     } else {
         event->ignore();
     }
-    if (pathsDropped)
-        pathsDropped(dropped);
+    emit pathsDropped(dropped);
 }
 
 } // namespace kestrune

@@ -3,8 +3,6 @@
 #include <QPersistentModelIndex>
 #include <QTreeWidget>
 
-#include <functional>
-
 namespace kestrune {
 
 class Platform;
@@ -26,12 +24,8 @@ public:
     QStringList paths() const;
     QString pathAt(int row) const;
 
-    // Asked before removing items: true while a long operation shows the hourglass.
-    std::function<bool()> isBusy;
-    // Called on every mouse move over the list, so the window can restore its default pointer.
-    std::function<void()> mouseMovedOverList;
-    // Called with the local paths of a drop; set by the window.
-    std::function<void(const QStringList &)> pathsDropped;
+    // While the window is busy (the hourglass shows), items are not removed.
+    void setBusy(bool busy) { m_busy = busy; }
 
     // The handlers behind the list's events, callable directly by tests.
     void removeSelectedItem();
@@ -42,6 +36,12 @@ public:
 
     QPersistentModelIndex movingItem() const { return m_movingItem; }
     bool isButtonDown() const { return m_buttonDown; }
+
+signals:
+    // On every mouse move over the list, so the window can restore its default pointer.
+    void pointerMovedOverList();
+    // The local paths a drop carries, in the drop's order.
+    void pathsDropped(const QStringList &paths);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -57,6 +57,7 @@ private:
     void scrollForScreenRow(int row, int screenRow);
 
     Platform &m_platform;
+    bool m_busy = false;
     bool m_buttonDown = false;
     QPersistentModelIndex m_movingItem;
 };

@@ -1,7 +1,8 @@
 #include "filelist/folderscan.h"
 
-#include "app/apperror.h"
-#include "app/errorreport.h"
+#include "core/apperror.h"
+#include "core/errorreport.h"
+#include "platform/platform.h"
 #include "util/paths.h"
 
 #include <QCoreApplication>
@@ -26,10 +27,10 @@ constexpr int EntriesPerYield = 256;
 constexpr int ListingLine = 110;
 
 // Lets waiting window events run; false once the scan has been asked to stop meanwhile.
-bool yieldToWindow(const bool *stopRequested)
+bool yieldToWindow(const std::stop_token &stop)
 {
     QCoreApplication::processEvents();
-    return !(stopRequested && *stopRequested);
+    return !stop.stop_requested();
 }
 
 bool isRootFolder(const QString &folder)
@@ -41,7 +42,7 @@ bool isEnterable(const QString &folder)
 {
     if (isRootFolder(folder))
         return true;
-    const std::optional<int> attributes = FileAttributes(folder);
+    const std::optional<int> attributes = fileAttributes(folder);
     return !attributes || !isHiddenSystemFolder(*attributes);
 }
 
@@ -64,7 +65,7 @@ AppError listingFailure(const std::error_code &error, const QString &folder)
 
 // Appends folder + name + separator to found for every usable subfolder of folder, in the
 // directory's own order. Throws AppError 70 or 76 when the folder cannot be read or is gone.
-void collectSubfolders(const QString &folder, QStringList &found, QSet<QString> &known, const bool *stopRequested)
+void collectSubfolders(const QString &folder, QStringList &found, QSet<QString> &known, std::stop_token stop)
 {
     namespace fs = std::filesystem;
     std::error_code error;
@@ -75,12 +76,12 @@ void collectSubfolders(const QString &folder, QStringList &found, QSet<QString> 
         if (!it->is_directory(typeError)) {
             if (++sinceYield == EntriesPerYield) {
                 sinceYield = 0;
-                if (!yieldToWindow(stopRequested))
+                if (!yieldToWindow(stop))
                     return;
             }
             continue;
         }
-        if (!yieldToWindow(stopRequested))
+        if (!yieldToWindow(stop))
             return;
         const QString name = QFileInfo(it->path()).fileName();
         if (isSkippedFolderName(name))
@@ -134,7 +135,7 @@ bool isTooLongToEnter(const QString &folderPath)
     return folderPath.size() >= PathLimit;
 }
 
-void GetSubDirectories2016(QStringList &folders, bool recurse, Platform &platform, const bool *stopRequested)
+void GetSubDirectories2016(QStringList &folders, bool recurse, Platform &platform, std::stop_token stop)
 {
     ReportingProcedure proc(platform, Location::GetSubDirectories2016);
     QSet<QString> known;
@@ -154,13 +155,13 @@ void GetSubDirectories2016(QStringList &folders, bool recurse, Platform &platfor
         for (const QString &folder : entries) {
             if (!FolderExists(folder) || isTooLongToEnter(folder))
                 continue;
-            if (!yieldToWindow(stopRequested))
+            if (!yieldToWindow(stop))
                 return;
             if (!isEnterable(folder))
                 continue;
             proc.step(ListingLine, [&] {
                 try {
-                    collectSubfolders(folder, found, known, stopRequested);
+                    collectSubfolders(folder, found, known, stop);
                 } catch (const AppError &failure) {
                     // A folder that may not be read or has gone is left out without a word.
                     if (failure.number() != ErrorNumber::PermissionDenied
@@ -180,7 +181,7 @@ void GetSubDirectories2016(QStringList &folders, bool recurse, Platform &platfor
         for (const QString &folder : deeper) {
             if (!FolderExists(folder))
                 continue;
-            if (!yieldToWindow(stopRequested))
+            if (!yieldToWindow(stop))
                 return;
             if (isEnterable(folder))
                 folders.append(folder);
@@ -189,21 +190,21 @@ void GetSubDirectories2016(QStringList &folders, bool recurse, Platform &platfor
 }
 
 void appendScannedFiles(const QString &folderEntry, const QString &pattern,
-                        const std::function<void(const QString &)> &append, const bool *stopRequested)
+                        const std::function<void(const QString &)> &append, std::stop_token stop)
 {
     const QString folder = folderEntry.chopped(1);
     int sinceYield = 0;
     for (const QString &name : ListMatchingFiles(folder, pattern)) {
         if (++sinceYield == EntriesPerYield) {
             sinceYield = 0;
-            if (!yieldToWindow(stopRequested))
+            if (!yieldToWindow(stop))
                 return;
         }
         // Names beginning with "~" are the lock and temporary files of office programs.
         if (name.startsWith(QLatin1Char('~')))
             continue;
         const QString path = folder + pathSeparator() + name;
-        if (FileExistsOnDisk(path) && FileAttributes(path) != Attribute::Hidden + Attribute::Archive)
+        if (FileExistsOnDisk(path) && fileAttributes(path) != Attribute::Hidden + Attribute::Archive)
             append(CleanPath(path));
     }
 }

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <stop_token>
 
 namespace kestrune {
 
@@ -28,16 +29,15 @@ bool isTooLongToEnter(const QString &folderPath);
 // Entries that cannot be read are dropped silently; any other listing failure is reported and
 // the scan goes on. No real folder is entered twice, so links pointing back up the tree can
 // neither trap the scan nor bring files twice. Yields to the event loop as it goes, and ends
-// early, keeping what it has, once *stopRequested turns true (the window is closing).
-void GetSubDirectories2016(QStringList &folders, bool recurse, Platform &platform,
-                           const bool *stopRequested = nullptr);
+// early, keeping what it has, once a stop is requested (the window is closing).
+void GetSubDirectories2016(QStringList &folders, bool recurse, Platform &platform, std::stop_token stop = {});
 
 // Hands each file a scan adds from one entry of the folder list to append, in the directory's
 // order: names matching the pattern, less names beginning with "~" and files that are exactly
 // hidden and archive (34), each passed through CleanPath. Yields to the event loop now and then
-// so a huge folder does not freeze the window, and ends early once *stopRequested turns true.
+// so a huge folder does not freeze the window, and ends early once a stop is requested.
 // Throws AppError when the folder cannot be listed.
 void appendScannedFiles(const QString &folderEntry, const QString &pattern,
-                        const std::function<void(const QString &)> &append, const bool *stopRequested = nullptr);
+                        const std::function<void(const QString &)> &append, std::stop_token stop = {});
 
 } // namespace kestrune

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/errorreport.h"
+
 #include <QPoint>
 #include <QString>
 #include <QStringList>
@@ -29,10 +31,12 @@ struct OpenFileRequest
 
 // Everything that shows, asks or reaches outside the program goes through this interface,
 // so that the logic above it runs the same under tests with the scripted double.
-class Platform
+class Platform : public ErrorReportDisplay
 {
 public:
-    virtual ~Platform() = default;
+    // Error reports are message boxes like any other, so a test double sees them among its boxes.
+    void showErrorReport(const QString &text) final;
+
 
     virtual MessageAnswer messageBox(const MessageBoxRequest &request) = 0;
     // Returns the entered text; the empty string when the user cancels.
@@ -52,6 +56,8 @@ public:
     virtual QString desktopFolder() = 0;
     // The folder the program file stands in, without a trailing separator.
     virtual QString programFolder() = 0;
+    // The path of a file or folder of that name in the program folder.
+    QString programFolderItem(const QString &name);
 };
 
 } // namespace kestrune

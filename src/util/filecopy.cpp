@@ -19,7 +19,7 @@ void CopyFileChecked(const QString &source, const QString &destination)
         CopyFileFso(from, to);
 }
 
-void MoveFileChecked(const QString &source, const QString &destination)
+void moveFileChecked(const QString &source, const QString &destination)
 {
     if (source.trimmed().isEmpty() || destination.trimmed().isEmpty())
         return;

@@ -12,7 +12,7 @@ void CopyFileChecked(const QString &source, const QString &destination);
 void CopyFileFso(const QString &source, const QString &destination);
 // Moves source to destination (replacing it) under the same conditions as CopyFileChecked.
 // Never reports the move's own failure.
-void MoveFileChecked(const QString &source, const QString &destination);
+void moveFileChecked(const QString &source, const QString &destination);
 // True when both paths lead to the same existing file.
 bool isSameFile(const QString &first, const QString &second);
 

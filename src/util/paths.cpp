@@ -1,6 +1,6 @@
 #include "util/paths.h"
 
-#include "app/apperror.h"
+#include "core/apperror.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -154,7 +154,7 @@ bool FileExists(const QString &path)
     return !path.isEmpty() && QFileInfo::exists(path);
 }
 
-std::optional<int> FileAttributes(const QString &path)
+std::optional<int> fileAttributes(const QString &path)
 {
     if (path.isEmpty())
         return std::nullopt;

@@ -35,7 +35,7 @@ bool FileExists(const QString &path);
 
 // The Windows attribute value of a path (hidden 2, system 4, directory 16, archive 32, reparse
 // point 1024, read-only 1): the file system's own on Windows, built from POSIX facts elsewhere.
-std::optional<int> FileAttributes(const QString &path);
+std::optional<int> fileAttributes(const QString &path);
 
 namespace Attribute {
 constexpr int ReadOnly = 1;

@@ -1,6 +1,6 @@
-#include "convert/packagefile.h"
+#include "document/packagefile.h"
 
-#include "app/apperror.h"
+#include "core/apperror.h"
 
 #include <QDir>
 #include <QFile>

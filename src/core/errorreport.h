@@ -1,7 +1,6 @@
 #pragma once
 
-#include "app/apperror.h"
-#include "platform/platform.h"
+#include "core/apperror.h"
 
 #include <QString>
 
@@ -27,8 +26,18 @@ inline const QString GetSubDirectories2016 =
 // The full text of the error report.
 QString applicationErrorText(const QString &location, int line, const QString &description);
 
-// Shows the error report (title "Application Error", warning icon, OK) and returns when it is closed.
-void ReportApplicationError(Platform &platform, const QString &location, int line, const QString &description);
+// Where error reports appear: the platform shows them in a message box, tests record them.
+class ErrorReportDisplay
+{
+public:
+    virtual ~ErrorReportDisplay() = default;
+    // Shows the report text (title "Application Error", warning icon, OK) and returns when it is closed.
+    virtual void showErrorReport(const QString &text) = 0;
+};
+
+// Shows the error report of a failing statement and returns when it is closed.
+void ReportApplicationError(ErrorReportDisplay &display, const QString &location, int line,
+                            const QString &description);
 
 // The description of whatever a statement threw.
 QString describeFailure(std::exception_ptr failure);
@@ -38,8 +47,8 @@ QString describeFailure(std::exception_ptr failure);
 class ReportingProcedure
 {
 public:
-    ReportingProcedure(Platform &platform, QString location)
-        : m_platform(platform), m_location(std::move(location)) {}
+    ReportingProcedure(ErrorReportDisplay &display, QString location)
+        : m_display(display), m_location(std::move(location)) {}
 
     // Runs one statement; returns false when it failed (and was reported).
     template<typename Statement>
@@ -67,12 +76,10 @@ public:
         }
     }
 
-    Platform &platform() { return m_platform; }
-
 private:
     void report(int line, std::exception_ptr failure);
 
-    Platform &m_platform;
+    ErrorReportDisplay &m_display;
     QString m_location;
 };
 

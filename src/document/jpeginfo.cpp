@@ -1,6 +1,6 @@
-#include "convert/jpeginfo.h"
+#include "document/jpeginfo.h"
 
-#include "app/apperror.h"
+#include "core/apperror.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "convert/pagesetup.h"
+#include "document/pagesetup.h"
 
 #include <QLocale>
 

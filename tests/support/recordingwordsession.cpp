@@ -1,4 +1,4 @@
-#include "convert/recordingwordsession.h"
+#include "support/recordingwordsession.h"
 
 #include <QFileInfo>
 

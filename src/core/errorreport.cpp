@@ -1,6 +1,6 @@
-#include "app/errorreport.h"
+#include "core/errorreport.h"
 
-#include "app/makerinfo.h"
+#include "core/makerinfo.h"
 
 #include <new>
 
@@ -14,14 +14,10 @@ QString applicationErrorText(const QString &location, int line, const QString &d
         + QLatin1String(MakerInfo::SupportAddress);
 }
 
-void ReportApplicationError(Platform &platform, const QString &location, int line, const QString &description)
+void ReportApplicationError(ErrorReportDisplay &display, const QString &location, int line,
+                            const QString &description)
 {
-    MessageBoxRequest request;
-    request.text = applicationErrorText(location, line, description);
-    request.title = QStringLiteral("Application Error");
-    request.buttons = MessageButtons::Ok;
-    request.icon = MessageIcon::Warning;
-    platform.messageBox(request);
+    display.showErrorReport(applicationErrorText(location, line, description));
 }
 
 QString describeFailure(std::exception_ptr failure)
@@ -41,7 +37,7 @@ QString describeFailure(std::exception_ptr failure)
 
 void ReportingProcedure::report(int line, std::exception_ptr failure)
 {
-    ReportApplicationError(m_platform, m_location, line, describeFailure(failure));
+    ReportApplicationError(m_display, m_location, line, describeFailure(failure));
 }
 
 } // namespace kestrune

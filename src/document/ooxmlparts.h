@@ -1,6 +1,6 @@
 #pragma once
 
-#include "convert/pagesetup.h"
+#include "document/pagesetup.h"
 
 #include <QByteArray>
 #include <QList>

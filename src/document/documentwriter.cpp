@@ -1,8 +1,8 @@
-#include "convert/documentwriter.h"
+#include "document/documentwriter.h"
 
-#include "app/apperror.h"
-#include "convert/jpeginfo.h"
-#include "convert/packagefile.h"
+#include "core/apperror.h"
+#include "document/jpeginfo.h"
+#include "document/packagefile.h"
 #include "util/paths.h"
 
 #include <QDir>
@@ -173,7 +173,7 @@ void DocumentWriter::saveAs(const SaveAsArguments &args)
         throw AppError(ErrorNumber::PathFileAccess,
                        QStringLiteral("Cannot %1: a folder of that name exists").arg(action));
     // The read-only attribute protects a file from being saved over, as Word respects it.
-    const std::optional<int> attributes = FileAttributes(target);
+    const std::optional<int> attributes = fileAttributes(target);
     if (targetInfo.isFile() && attributes && (*attributes & Attribute::ReadOnly))
         throw AppError(ErrorNumber::PermissionDenied, QStringLiteral("Cannot %1: the file is read-only").arg(action));
     const QString folder = targetInfo.absolutePath();

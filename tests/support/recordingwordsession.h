@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/apperror.h"
-#include "convert/wordsession.h"
+#include "core/apperror.h"
+#include "document/wordsession.h"
 
 #include <QHash>
 #include <QList>

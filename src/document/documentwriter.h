@@ -1,8 +1,8 @@
 #pragma once
 
-#include "convert/ooxmlparts.h"
-#include "convert/pagesetup.h"
-#include "convert/wordsession.h"
+#include "document/ooxmlparts.h"
+#include "document/pagesetup.h"
+#include "document/wordsession.h"
 
 #include <QList>
 

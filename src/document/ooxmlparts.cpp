@@ -1,4 +1,6 @@
-#include "convert/ooxmlparts.h"
+#include "document/ooxmlparts.h"
+
+#include "document/wordsession.h"
 
 #include <QBuffer>
 #include <QXmlStreamWriter>
@@ -13,10 +15,6 @@ const QString WordNs = QStringLiteral("http://schemas.openxmlformats.org/wordpro
 const QString DrawingNs = QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing");
 const QString DrawingMainNs = QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/main");
 const QString PictureNs = QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/picture");
-
-constexpr qint16 LineBreak = 6;
-constexpr qint16 PageBreak = 7;
-constexpr qint16 ColumnBreak = 8;
 
 QString number(qint64 value)
 {
@@ -129,9 +127,9 @@ void writeBreak(QXmlStreamWriter &xml, qint16 type)
 {
     xml.writeStartElement(WordNs, QStringLiteral("r"));
     xml.writeEmptyElement(WordNs, QStringLiteral("br"));
-    if (type == PageBreak)
+    if (type == BreakType::Page)
         writeWordAttribute(xml, QStringLiteral("type"), QStringLiteral("page"));
-    else if (type == ColumnBreak)
+    else if (type == BreakType::Column)
         writeWordAttribute(xml, QStringLiteral("type"), QStringLiteral("column"));
     xml.writeEndElement();
 }
@@ -162,7 +160,7 @@ void writeOnOff(QXmlStreamWriter &xml, bool on, const QString &name)
 
 bool isInlineBreak(qint16 type)
 {
-    return type == LineBreak || type == PageBreak || type == ColumnBreak;
+    return type == BreakType::Line || type == BreakType::Page || type == BreakType::Column;
 }
 
 QString mediaPartName(qint32 pictureNumber)

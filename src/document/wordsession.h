@@ -5,6 +5,13 @@
 
 namespace kestrune {
 
+// Word's break type numbers that insertBreak takes.
+namespace BreakType {
+inline constexpr qint16 Line = 6;
+inline constexpr qint16 Page = 7;
+inline constexpr qint16 Column = 8;
+}
+
 // The ten named arguments of the document save, with the values the conversion run passes.
 struct SaveAsArguments
 {
@@ -34,7 +41,7 @@ public:
     // Size of the picture inserted last, in points.
     virtual void setPictureHeight(qint16 points) = 0;
     virtual void setPictureWidth(qint16 points) = 0;
-    // Inserts a break of Word's type number at the insertion point (7 is a page break).
+    // Inserts a break of one of Word's BreakType numbers at the insertion point.
     virtual void insertBreak(qint16 type) = 0;
     virtual void saveAs(const SaveAsArguments &args) = 0;
     virtual void quit() = 0;

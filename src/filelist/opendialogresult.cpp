@@ -1,6 +1,6 @@
-#include "filelist/opendialogadder.h"
+#include "filelist/opendialogresult.h"
 
-#include "app/apperror.h"
+#include "core/apperror.h"
 #include "util/paths.h"
 
 namespace kestrune {

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "convert/conversionrun.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <functional>
+
+namespace kestrune {
+
+// The window as the conversion run sees it: options and list set by the caller, and a record of
+// everything the run showed.
+struct FakeRunControls : RunControls
+{
+    QStringList items;
+    bool combine = true, autosize = false, toFolder = true, besideOriginal = false;
+    QString folder;
+    QList<double> progress;
+    QStringList progressTexts;
+    QList<bool> busyStates;
+    QStringList messages;
+    // Called on every progress update, so a caller can act in the middle of a run.
+    std::function<void()> duringProgress;
+
+    int itemCount() const override { return int(items.size()); }
+    QString itemText(int i) const override { return items.value(i - 1); }
+    bool combineSelected() const override { return combine; }
+    bool autosizeSelected() const override { return autosize; }
+    bool saveToFolderSelected() const override { return toFolder; }
+    bool saveBesideOriginalSelected() const override { return besideOriginal; }
+    QString outputFolderText() const override { return folder; }
+    void setProgress(double percent, const QString &text) override
+    {
+        progress << percent;
+        progressTexts << text;
+        if (duringProgress)
+            duringProgress();
+    }
+    void setBusy(bool busy) override { busyStates << busy; }
+    void showMessage(const QString &text) override { messages << text; }
+};
+
+} // namespace kestrune
