@@ -152,7 +152,7 @@ void CursorFileTest::refusesDamagedFiles_data()
     buffer.open(QIODevice::WriteOnly);
     QImage(8, 8, QImage::Format_ARGB32).save(&buffer, "PNG");
 
-    QTest::newRow("missing file") << QByteArray() << QStringLiteral("No such file");
+    QTest::newRow("missing file") << QByteArray() << QStringLiteral("does not exist");
     QTest::newRow("empty file") << QByteArray("") << QStringLiteral("too short");
     QTest::newRow("truncated header") << hand.left(4) << QStringLiteral("too short");
     QTest::newRow("truncated list of pictures") << hand.left(12) << QStringLiteral("ends inside its list");

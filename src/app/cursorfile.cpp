@@ -92,7 +92,13 @@ CursorPicture readCursorData(const QByteArray &data)
 CursorPicture readCursorFile(const QString &path)
 {
     QFile file(path);
-    CursorPicture picture = file.open(QIODevice::ReadOnly) ? readCursorData(file.readAll()) : failure(file.errorString());
+    CursorPicture picture;
+    if (!file.exists())
+        picture = failure(QStringLiteral("the file does not exist"));
+    else if (!file.open(QIODevice::ReadOnly))
+        picture = failure(file.errorString());
+    else
+        picture = readCursorData(file.readAll());
     if (picture.isNull())
         picture.errorString = QStringLiteral("Cannot load the pointer picture %1: %2")
                                   .arg(QDir::toNativeSeparators(path), picture.errorString);
