@@ -49,7 +49,9 @@ CursorPicture readCursorData(const QByteArray &data)
     const quint16 reserved = read16(data, 0);
     const quint16 type = read16(data, 2);
     const quint16 count = read16(data, 4);
-    if (reserved != 0 || (type != IconType && type != CursorType))
+    if (reserved != 0)
+        return failure(QStringLiteral("the file is not a cursor or icon"));
+    if (type != IconType && type != CursorType)
         return failure(QStringLiteral("the file is not a cursor or icon (type %1)").arg(type));
     if (count == 0)
         return failure(QStringLiteral("the file holds no picture"));
