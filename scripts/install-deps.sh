@@ -3,11 +3,13 @@
 # Usage: install-deps.sh run|test
 set -euo pipefail
 
-packages=(cmake g++ ninja-build pkg-config qt6-base-dev libtiff-dev libtiff-tools
+packages=(cmake g++ ninja-build pkg-config qt6-base-dev qt6-svg-dev libtiff-dev libtiff-tools
           libjpeg62-turbo-dev libzip-dev)
 if [ "${1:-run}" = test ]; then
     # The suite opens every document in LibreOffice and inspects the PDF it makes.
     packages+=(libreoffice-writer-nogui poppler-utils)
+    # The desktop entry and the AppStream file are checked with the validators of the desktop.
+    packages+=(desktop-file-utils appstream)
 fi
 
 missing=()
