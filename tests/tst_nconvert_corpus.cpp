@@ -1,6 +1,7 @@
-// Runs the real nconvert program on every file of the real-world TIFF corpus and on small
-// generated pages, and checks the JPEG it writes (size, colour kind, density, upright pixels) or
-// the clean failure (exit code, one stderr line, no file left behind).
+// Runs the real nconvert program on generated TIFFs of every layout it reads, on the real-world
+// TIFF corpus where it lies beside the project, and on small pages written here, and checks the
+// JPEG it writes (size, colour kind, density, upright pixels) or the clean failure (exit code, one
+// stderr line, no file left behind).
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,8 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include "tiffgen.h"
 
 #include <jpeglib.h>
 #include <tiffio.h>
@@ -30,7 +33,7 @@ enum class Outcome {
     ConvertsOrFails,
 };
 
-// Every corpus file with what nconvert must make of it. Width and height are upright; dpi 0 means
+// Every real-world corpus file with what nconvert must make of it. Width and height are upright; dpi 0 means
 // the file has no resolution (JFIF density unit 0, 1:1).
 struct CorpusCase
 {
@@ -128,7 +131,10 @@ struct JpegImage
     int densityY = 0;
     std::vector<unsigned char> pixels; // only when asked for
 
-    int at(int x, int y) const { return pixels[std::size_t(y) * width * components + std::size_t(x) * components]; }
+    int at(int x, int y, int component = 0) const
+    {
+        return pixels[std::size_t(y) * width * components + std::size_t(x) * components + component];
+    }
 };
 
 struct JpegErrors
@@ -246,9 +252,10 @@ class TestNconvertCorpus : public QObject
 
 private slots:
     void init();
-    void corpus_data();
-    void corpus();
-    void corpusIsFullyListed();
+    void generated_data();
+    void generated();
+    void realWorld_data();
+    void realWorld();
     void orientation_data();
     void orientation();
     void density_data();
@@ -259,6 +266,7 @@ private slots:
     void refused();
 
 private:
+    void verifyConverted(const Run &run, const QStringList &filesBefore, const QString &output);
     void verifyCleanFailure(const Run &run, const QStringList &filesBefore);
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -268,6 +276,17 @@ void TestNconvertCorpus::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
+}
+
+// A successful run: exit 0, nothing on stderr, the folder as before plus the output file.
+void TestNconvertCorpus::verifyConverted(const Run &run, const QStringList &filesBefore, const QString &output)
+{
+    QVERIFY2(run.finished, "nconvert did not finish");
+    QVERIFY2(run.exitCode == 0, run.standardError.constData());
+    QVERIFY(run.standardError.isEmpty());
+    QStringList expectedFiles = QStringList(filesBefore) << QFileInfo(output).fileName();
+    expectedFiles.sort();
+    QCOMPARE(filesIn(m_dir->path()), expectedFiles);
 }
 
 // A failed run: non-zero exit, exactly one "nconvert: error:" line, the folder as it was before.
@@ -280,8 +299,66 @@ void TestNconvertCorpus::verifyCleanFailure(const Run &run, const QStringList &f
     QCOMPARE(filesIn(m_dir->path()), filesBefore);
 }
 
-void TestNconvertCorpus::corpus_data()
+// Every layout the converter reads, written here: size, colour kind, density and the colour of
+// each block of the upright picture.
+void TestNconvertCorpus::generated_data()
 {
+    QTest::addColumn<int>("layoutIndex");
+    const std::vector<kestrune::tiffgen::Layout> &layouts = kestrune::tiffgen::layouts();
+    for (std::size_t i = 0; i < layouts.size(); ++i)
+        QTest::newRow(layouts[i].name.c_str()) << int(i);
+}
+
+void TestNconvertCorpus::generated()
+{
+    QFETCH(int, layoutIndex);
+    const kestrune::tiffgen::Layout &layout = kestrune::tiffgen::layouts().at(std::size_t(layoutIndex));
+    const kestrune::tiffgen::ExpectedJpeg &expected = layout.expected;
+    const QString stem = QString::fromStdString(layout.name);
+    const QString input = m_dir->filePath(stem + QStringLiteral(".tif"));
+    std::string error;
+    QVERIFY2(kestrune::tiffgen::writeTiff(QFile::encodeName(input).toStdString(), layout.pages, &error), error.c_str());
+    const QStringList before = filesIn(m_dir->path());
+    const QString output = m_dir->filePath(stem + QStringLiteral(".jpg"));
+
+    verifyConverted(runConverter({QStringLiteral("-out"), QStringLiteral("jpeg"), input}), before, output);
+    if (QTest::currentTestFailed())
+        return;
+    const JpegImage jpeg = readJpeg(output, true);
+    QVERIFY(jpeg.valid);
+    QCOMPARE(jpeg.width, expected.width);
+    QCOMPARE(jpeg.height, expected.height);
+    QCOMPARE(jpeg.components, expected.components);
+    QCOMPARE(jpeg.densityUnit, expected.densityUnit);
+    QCOMPARE(jpeg.densityX, expected.densityX);
+    QCOMPARE(jpeg.densityY, expected.densityY);
+    for (const kestrune::tiffgen::Probe &probe : expected.probes) {
+        const int wanted[3] = {probe.red, probe.green, probe.blue};
+        for (int c = 0; c < jpeg.components; ++c) {
+            const int got = jpeg.at(probe.x, probe.y, c);
+            QVERIFY2(qAbs(got - wanted[c]) <= expected.tolerance,
+                     qPrintable(QStringLiteral("pixel %1,%2 component %3 is %4, expected %5")
+                                    .arg(probe.x).arg(probe.y).arg(c).arg(got).arg(wanted[c])));
+        }
+    }
+}
+
+// The real-world files are kept beside the project, not in it; a clone without them still tests
+// every layout above.
+void TestNconvertCorpus::realWorld_data()
+{
+    const QDir folder(QStringLiteral(KESTRUNE_CORPUS_DIR));
+    if (!folder.exists())
+        QSKIP("../shared/corpus/real not found: real-world rows skipped");
+    // A file added to the corpus must get a row in the table, with its expected outcome.
+    const QStringList files = folder.entryList({QStringLiteral("*.tif")}, QDir::Files);
+    QVERIFY(!files.isEmpty());
+    QSet<QString> listed;
+    for (const CorpusCase &c : kCorpus)
+        listed.insert(QString::fromLatin1(c.file));
+    for (const QString &file : files)
+        QVERIFY2(listed.contains(file), qPrintable(file + QStringLiteral(" has no expected outcome")));
+
     QTest::addColumn<Outcome>("outcome");
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("height");
@@ -292,7 +369,7 @@ void TestNconvertCorpus::corpus_data()
         QTest::newRow(c.file) << c.outcome << c.width << c.height << c.components << c.dpiX << c.dpiY;
 }
 
-void TestNconvertCorpus::corpus()
+void TestNconvertCorpus::realWorld()
 {
     QFETCH(Outcome, outcome);
     QFETCH(int, width);
@@ -313,11 +390,9 @@ void TestNconvertCorpus::corpus()
         verifyCleanFailure(run, before);
         return;
     }
-    QVERIFY2(run.exitCode == 0, run.standardError.constData());
-    QVERIFY(run.standardError.isEmpty());
-    QStringList expectedFiles = QStringList(before) << QFileInfo(output).fileName();
-    expectedFiles.sort();
-    QCOMPARE(filesIn(m_dir->path()), expectedFiles);
+    verifyConverted(run, before, output);
+    if (QTest::currentTestFailed())
+        return;
 
     const JpegImage jpeg = readJpeg(output);
     QVERIFY(jpeg.valid);
@@ -332,18 +407,6 @@ void TestNconvertCorpus::corpus()
         QCOMPARE(jpeg.densityX, dpiX);
         QCOMPARE(jpeg.densityY, dpiY);
     }
-}
-
-// A file added to the corpus must get a row above, with its expected outcome.
-void TestNconvertCorpus::corpusIsFullyListed()
-{
-    const QStringList files = QDir(QStringLiteral(KESTRUNE_CORPUS_DIR)).entryList({QStringLiteral("*.tif")}, QDir::Files);
-    QVERIFY(!files.isEmpty());
-    QSet<QString> listed;
-    for (const CorpusCase &c : kCorpus)
-        listed.insert(QString::fromLatin1(c.file));
-    for (const QString &file : files)
-        QVERIFY2(listed.contains(file), qPrintable(file + QStringLiteral(" has no expected outcome")));
 }
 
 // The upright picture has four blocks of distinct gray; each Orientation value gets it stored the
