@@ -23,6 +23,8 @@
 
 namespace {
 
+constexpr const char *kNoRealCorpus = "../shared/corpus/real not found: real-world rows skipped";
+
 // Generous, so a slow sanitizer build still finishes; a hang shows up as an unfinished process.
 constexpr int kRunLimitMs = 120000;
 
@@ -33,8 +35,8 @@ enum class Outcome {
     ConvertsOrFails,
 };
 
-// Every real-world corpus file with what nconvert must make of it. Width and height are upright; dpi 0 means
-// the file has no resolution (JFIF density unit 0, 1:1).
+// Every real-world corpus file with what nconvert must make of it. Width and height are upright;
+// dpi 0 means the file has no resolution (JFIF density unit 0, 1:1).
 struct CorpusCase
 {
     const char *file;
@@ -191,52 +193,21 @@ JpegImage readJpeg(const QString &path, bool withPixels = false)
     return image;
 }
 
-// An 8-bit gray page written with libtiff; `rows` holds stored rows top to bottom.
-struct GrayPage
+// An 8-bit gray page of one shade, LZW-compressed, without resolution.
+kestrune::tiffgen::StoredPage plainPage(int width, int height)
 {
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> rows;
-    int orientation = ORIENTATION_TOPLEFT;
-    float resolutionX = 0; // 0: no resolution tags
-    float resolutionY = 0;
-    int resolutionUnit = RESUNIT_INCH;
-};
-
-bool writeGrayTiff(const QString &path, const GrayPage &page)
-{
-    std::unique_ptr<TIFF, decltype(&TIFFClose)> tif(TIFFOpen(QFile::encodeName(path).constData(), "w"), &TIFFClose);
-    if (!tif)
-        return false;
-    TIFFSetField(tif.get(), TIFFTAG_IMAGEWIDTH, std::uint32_t(page.width));
-    TIFFSetField(tif.get(), TIFFTAG_IMAGELENGTH, std::uint32_t(page.height));
-    TIFFSetField(tif.get(), TIFFTAG_BITSPERSAMPLE, std::uint16_t(8));
-    TIFFSetField(tif.get(), TIFFTAG_SAMPLESPERPIXEL, std::uint16_t(1));
-    TIFFSetField(tif.get(), TIFFTAG_PHOTOMETRIC, std::uint16_t(PHOTOMETRIC_MINISBLACK));
-    TIFFSetField(tif.get(), TIFFTAG_COMPRESSION, std::uint16_t(COMPRESSION_LZW));
-    TIFFSetField(tif.get(), TIFFTAG_ROWSPERSTRIP, std::uint32_t(8));
-    TIFFSetField(tif.get(), TIFFTAG_ORIENTATION, std::uint16_t(page.orientation));
-    if (page.resolutionX > 0) {
-        TIFFSetField(tif.get(), TIFFTAG_XRESOLUTION, page.resolutionX);
-        TIFFSetField(tif.get(), TIFFTAG_YRESOLUTION, page.resolutionY);
-        TIFFSetField(tif.get(), TIFFTAG_RESOLUTIONUNIT, std::uint16_t(page.resolutionUnit));
-    }
-    std::vector<unsigned char> row(page.width);
-    for (int y = 0; y < page.height; ++y) {
-        std::copy_n(page.rows.begin() + std::ptrdiff_t(y) * page.width, page.width, row.begin());
-        if (TIFFWriteScanline(tif.get(), row.data(), std::uint32_t(y), 0) < 0)
-            return false;
-    }
-    return TIFFWriteDirectory(tif.get()) != 0;
+    kestrune::tiffgen::StoredPage page;
+    page.width = std::uint32_t(width);
+    page.height = std::uint32_t(height);
+    page.compression = COMPRESSION_LZW;
+    page.samples.assign(std::size_t(width) * height, 128);
+    return page;
 }
 
-GrayPage plainPage(int width, int height)
+bool writeGrayTiff(const QString &path, const kestrune::tiffgen::StoredPage &page)
 {
-    GrayPage page;
-    page.width = width;
-    page.height = height;
-    page.rows.assign(std::size_t(width) * height, 128);
-    return page;
+    std::string error;
+    return kestrune::tiffgen::writeTiff(QFile::encodeName(path).toStdString(), {page}, &error);
 }
 
 QStringList filesIn(const QString &folder)
@@ -256,6 +227,7 @@ private slots:
     void generated();
     void realWorld_data();
     void realWorld();
+    void corpusIsFullyListed();
     void orientation_data();
     void orientation();
     void density_data();
@@ -347,18 +319,8 @@ void TestNconvertCorpus::generated()
 // every layout above.
 void TestNconvertCorpus::realWorld_data()
 {
-    const QDir folder(QStringLiteral(KESTRUNE_CORPUS_DIR));
-    if (!folder.exists())
-        QSKIP("../shared/corpus/real not found: real-world rows skipped");
-    // A file added to the corpus must get a row in the table, with its expected outcome.
-    const QStringList files = folder.entryList({QStringLiteral("*.tif")}, QDir::Files);
-    QVERIFY(!files.isEmpty());
-    QSet<QString> listed;
-    for (const CorpusCase &c : kCorpus)
-        listed.insert(QString::fromLatin1(c.file));
-    for (const QString &file : files)
-        QVERIFY2(listed.contains(file), qPrintable(file + QStringLiteral(" has no expected outcome")));
-
+    if (!QDir(QStringLiteral(KESTRUNE_CORPUS_DIR)).exists())
+        QSKIP(kNoRealCorpus);
     QTest::addColumn<Outcome>("outcome");
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("height");
@@ -409,6 +371,21 @@ void TestNconvertCorpus::realWorld()
     }
 }
 
+// A file added to the corpus must get a row above, with its expected outcome.
+void TestNconvertCorpus::corpusIsFullyListed()
+{
+    const QDir folder(QStringLiteral(KESTRUNE_CORPUS_DIR));
+    if (!folder.exists())
+        QSKIP(kNoRealCorpus);
+    const QStringList files = folder.entryList({QStringLiteral("*.tif")}, QDir::Files);
+    QVERIFY(!files.isEmpty());
+    QSet<QString> listed;
+    for (const CorpusCase &c : kCorpus)
+        listed.insert(QString::fromLatin1(c.file));
+    for (const QString &file : files)
+        QVERIFY2(listed.contains(file), qPrintable(file + QStringLiteral(" has no expected outcome")));
+}
+
 // The upright picture has four blocks of distinct gray; each Orientation value gets it stored the
 // way that value describes, and nconvert must bring back the upright picture.
 void TestNconvertCorpus::orientation_data()
@@ -434,12 +411,12 @@ void TestNconvertCorpus::orientation()
 
     // Stored row r, column c shows the upright pixel the tag puts there.
     const bool transposed = orientation >= 5;
-    GrayPage page = plainPage(transposed ? height : width, transposed ? width : height);
-    page.orientation = orientation;
+    kestrune::tiffgen::StoredPage page = plainPage(transposed ? height : width, transposed ? width : height);
+    page.orientation = std::uint16_t(orientation);
     page.resolutionX = 204;
     page.resolutionY = 98;
-    for (int r = 0; r < page.height; ++r) {
-        for (int c = 0; c < page.width; ++c) {
+    for (int r = 0; r < int(page.height); ++r) {
+        for (int c = 0; c < int(page.width); ++c) {
             int x = 0;
             int y = 0;
             switch (orientation) {
@@ -452,7 +429,7 @@ void TestNconvertCorpus::orientation()
             case 7: x = width - 1 - r; y = height - 1 - c; break;
             case 8: x = r; y = height - 1 - c; break;
             }
-            page.rows[std::size_t(r) * page.width + c] = static_cast<unsigned char>(upright(x, y));
+            page.samples[std::size_t(r) * page.width + c] = static_cast<std::uint16_t>(upright(x, y));
         }
     }
     const QString input = m_dir->filePath(QStringLiteral("page.tif"));
@@ -504,10 +481,10 @@ void TestNconvertCorpus::density()
     QFETCH(int, densityX);
     QFETCH(int, densityY);
 
-    GrayPage page = plainPage(16, 16);
+    kestrune::tiffgen::StoredPage page = plainPage(16, 16);
     page.resolutionX = resolutionX;
     page.resolutionY = resolutionY;
-    page.resolutionUnit = resolutionUnit;
+    page.resolutionUnit = std::uint16_t(resolutionUnit);
     const QString input = m_dir->filePath(QStringLiteral("page.tif"));
     QVERIFY(writeGrayTiff(input, page));
 

@@ -249,16 +249,23 @@ StoredPage paint(const Encoding &e, int orientation)
     return page;
 }
 
+// Sets how a page is stored beyond its samples: compression, planes, tiles.
 using Adjust = std::function<void(StoredPage &)>;
 
-// A one-page layout of the picture; `adjust` sets how the page is stored beyond its samples.
+StoredPage paint(const Encoding &e, const Adjust &adjust, int orientation)
+{
+    StoredPage page = paint(e, orientation);
+    if (adjust)
+        adjust(page);
+    return page;
+}
+
+// A one-page layout of the picture.
 Layout layout(std::string name, const Encoding &e, const Adjust &adjust = {}, int orientation = 1)
 {
     Layout l;
     l.name = std::move(name);
-    l.pages.push_back(paint(e, orientation));
-    if (adjust)
-        adjust(l.pages.front());
+    l.pages.push_back(paint(e, adjust, orientation));
     const bool transposed = orientation >= 5;
     ExpectedJpeg &x = l.expected;
     x.width = kWidth;
@@ -369,8 +376,8 @@ std::vector<Layout> buildLayouts()
     // Only the first page is converted; the later ones differ in size and colour kind, so a
     // converter that read another page would show it.
     Layout multipage = layout("multipage-3", grayscale(8, false), compressed(COMPRESSION_LZW));
-    multipage.pages.push_back(layout("", bilevel(true), compressed(COMPRESSION_CCITTFAX4), 6).pages.front());
-    multipage.pages.push_back(layout("", rgb(8), {}, 5).pages.front());
+    multipage.pages.push_back(paint(bilevel(true), compressed(COMPRESSION_CCITTFAX4), 6));
+    multipage.pages.push_back(paint(rgb(8), {}, 5));
     all.push_back(std::move(multipage));
     return all;
 }
