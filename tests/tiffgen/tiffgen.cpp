@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <utility>
 
 namespace kestrune::tiffgen {
 
@@ -223,7 +224,10 @@ void uprightOf(int orientation, int r, int c, int *x, int *y)
     }
 }
 
-StoredPage paint(const Encoding &e, int orientation)
+// Sets how a page is stored beyond its samples: compression, planes, tiles.
+using Adjust = std::function<void(StoredPage &)>;
+
+StoredPage paint(const Encoding &e, const Adjust &adjust, int orientation)
 {
     const bool transposed = orientation >= 5;
     StoredPage page;
@@ -246,15 +250,6 @@ StoredPage paint(const Encoding &e, int orientation)
             page.samples.insert(page.samples.end(), samples.begin(), samples.end());
         }
     }
-    return page;
-}
-
-// Sets how a page is stored beyond its samples: compression, planes, tiles.
-using Adjust = std::function<void(StoredPage &)>;
-
-StoredPage paint(const Encoding &e, const Adjust &adjust, int orientation)
-{
-    StoredPage page = paint(e, orientation);
     if (adjust)
         adjust(page);
     return page;
