@@ -3,6 +3,8 @@
 // JPEG it writes (size, colour kind, density, upright pixels) or the clean failure (exit code, one
 // stderr line, no file left behind).
 
+#include "tiffgen.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,8 +12,6 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include "tiffgen.h"
 
 #include <jpeglib.h>
 #include <tiffio.h>
