@@ -1,6 +1,9 @@
-// Runs the real nconvert program on every file of the real-world TIFF corpus and on small
-// generated pages, and checks the JPEG it writes (size, colour kind, density, upright pixels) or
-// the clean failure (exit code, one stderr line, no file left behind).
+// Runs the real nconvert program on generated TIFFs of every layout it reads, on the real-world
+// TIFF corpus where it lies beside the project, and on small pages written here, and checks the
+// JPEG it writes (size, colour kind, density, upright pixels) or the clean failure (exit code, one
+// stderr line, no file left behind).
+
+#include "tiffgen.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,6 +23,8 @@
 
 namespace {
 
+constexpr const char *kNoRealCorpus = "../shared/corpus/real not found: real-world rows skipped";
+
 // Generous, so a slow sanitizer build still finishes; a hang shows up as an unfinished process.
 constexpr int kRunLimitMs = 120000;
 
@@ -30,8 +35,8 @@ enum class Outcome {
     ConvertsOrFails,
 };
 
-// Every corpus file with what nconvert must make of it. Width and height are upright; dpi 0 means
-// the file has no resolution (JFIF density unit 0, 1:1).
+// Every real-world corpus file with what nconvert must make of it. Width and height are upright;
+// dpi 0 means the file has no resolution (JFIF density unit 0, 1:1).
 struct CorpusCase
 {
     const char *file;
@@ -128,7 +133,10 @@ struct JpegImage
     int densityY = 0;
     std::vector<unsigned char> pixels; // only when asked for
 
-    int at(int x, int y) const { return pixels[std::size_t(y) * width * components + std::size_t(x) * components]; }
+    int at(int x, int y, int component = 0) const
+    {
+        return pixels[std::size_t(y) * width * components + std::size_t(x) * components + component];
+    }
 };
 
 struct JpegErrors
@@ -185,52 +193,21 @@ JpegImage readJpeg(const QString &path, bool withPixels = false)
     return image;
 }
 
-// An 8-bit gray page written with libtiff; `rows` holds stored rows top to bottom.
-struct GrayPage
+// An 8-bit gray page of one shade, LZW-compressed, without resolution.
+kestrune::tiffgen::StoredPage plainPage(int width, int height)
 {
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> rows;
-    int orientation = ORIENTATION_TOPLEFT;
-    float resolutionX = 0; // 0: no resolution tags
-    float resolutionY = 0;
-    int resolutionUnit = RESUNIT_INCH;
-};
-
-bool writeGrayTiff(const QString &path, const GrayPage &page)
-{
-    std::unique_ptr<TIFF, decltype(&TIFFClose)> tif(TIFFOpen(QFile::encodeName(path).constData(), "w"), &TIFFClose);
-    if (!tif)
-        return false;
-    TIFFSetField(tif.get(), TIFFTAG_IMAGEWIDTH, std::uint32_t(page.width));
-    TIFFSetField(tif.get(), TIFFTAG_IMAGELENGTH, std::uint32_t(page.height));
-    TIFFSetField(tif.get(), TIFFTAG_BITSPERSAMPLE, std::uint16_t(8));
-    TIFFSetField(tif.get(), TIFFTAG_SAMPLESPERPIXEL, std::uint16_t(1));
-    TIFFSetField(tif.get(), TIFFTAG_PHOTOMETRIC, std::uint16_t(PHOTOMETRIC_MINISBLACK));
-    TIFFSetField(tif.get(), TIFFTAG_COMPRESSION, std::uint16_t(COMPRESSION_LZW));
-    TIFFSetField(tif.get(), TIFFTAG_ROWSPERSTRIP, std::uint32_t(8));
-    TIFFSetField(tif.get(), TIFFTAG_ORIENTATION, std::uint16_t(page.orientation));
-    if (page.resolutionX > 0) {
-        TIFFSetField(tif.get(), TIFFTAG_XRESOLUTION, page.resolutionX);
-        TIFFSetField(tif.get(), TIFFTAG_YRESOLUTION, page.resolutionY);
-        TIFFSetField(tif.get(), TIFFTAG_RESOLUTIONUNIT, std::uint16_t(page.resolutionUnit));
-    }
-    std::vector<unsigned char> row(page.width);
-    for (int y = 0; y < page.height; ++y) {
-        std::copy_n(page.rows.begin() + std::ptrdiff_t(y) * page.width, page.width, row.begin());
-        if (TIFFWriteScanline(tif.get(), row.data(), std::uint32_t(y), 0) < 0)
-            return false;
-    }
-    return TIFFWriteDirectory(tif.get()) != 0;
+    kestrune::tiffgen::StoredPage page;
+    page.width = std::uint32_t(width);
+    page.height = std::uint32_t(height);
+    page.compression = COMPRESSION_LZW;
+    page.samples.assign(std::size_t(width) * height, 128);
+    return page;
 }
 
-GrayPage plainPage(int width, int height)
+bool writeGrayTiff(const QString &path, const kestrune::tiffgen::StoredPage &page)
 {
-    GrayPage page;
-    page.width = width;
-    page.height = height;
-    page.rows.assign(std::size_t(width) * height, 128);
-    return page;
+    std::string error;
+    return kestrune::tiffgen::writeTiff(QFile::encodeName(path).toStdString(), {page}, &error);
 }
 
 QStringList filesIn(const QString &folder)
@@ -246,8 +223,10 @@ class TestNconvertCorpus : public QObject
 
 private slots:
     void init();
-    void corpus_data();
-    void corpus();
+    void generated_data();
+    void generated();
+    void realWorld_data();
+    void realWorld();
     void corpusIsFullyListed();
     void orientation_data();
     void orientation();
@@ -259,6 +238,7 @@ private slots:
     void refused();
 
 private:
+    void verifyConverted(const Run &run, const QStringList &filesBefore, const QString &output);
     void verifyCleanFailure(const Run &run, const QStringList &filesBefore);
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -268,6 +248,17 @@ void TestNconvertCorpus::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
+}
+
+// A successful run: exit 0, nothing on stderr, the folder as before plus the output file.
+void TestNconvertCorpus::verifyConverted(const Run &run, const QStringList &filesBefore, const QString &output)
+{
+    QVERIFY2(run.finished, "nconvert did not finish");
+    QVERIFY2(run.exitCode == 0, run.standardError.constData());
+    QVERIFY(run.standardError.isEmpty());
+    QStringList expectedFiles = QStringList(filesBefore) << QFileInfo(output).fileName();
+    expectedFiles.sort();
+    QCOMPARE(filesIn(m_dir->path()), expectedFiles);
 }
 
 // A failed run: non-zero exit, exactly one "nconvert: error:" line, the folder as it was before.
@@ -280,8 +271,56 @@ void TestNconvertCorpus::verifyCleanFailure(const Run &run, const QStringList &f
     QCOMPARE(filesIn(m_dir->path()), filesBefore);
 }
 
-void TestNconvertCorpus::corpus_data()
+// Every layout the converter reads, written here: size, colour kind, density and the colour of
+// each block of the upright picture.
+void TestNconvertCorpus::generated_data()
 {
+    QTest::addColumn<int>("layoutIndex");
+    const std::vector<kestrune::tiffgen::Layout> &layouts = kestrune::tiffgen::layouts();
+    for (std::size_t i = 0; i < layouts.size(); ++i)
+        QTest::newRow(layouts[i].name.c_str()) << int(i);
+}
+
+void TestNconvertCorpus::generated()
+{
+    QFETCH(int, layoutIndex);
+    const kestrune::tiffgen::Layout &layout = kestrune::tiffgen::layouts().at(std::size_t(layoutIndex));
+    const kestrune::tiffgen::ExpectedJpeg &expected = layout.expected;
+    const QString stem = QString::fromStdString(layout.name);
+    const QString input = m_dir->filePath(stem + QStringLiteral(".tif"));
+    std::string error;
+    QVERIFY2(kestrune::tiffgen::writeTiff(QFile::encodeName(input).toStdString(), layout.pages, &error), error.c_str());
+    const QStringList before = filesIn(m_dir->path());
+    const QString output = m_dir->filePath(stem + QStringLiteral(".jpg"));
+
+    verifyConverted(runConverter({QStringLiteral("-out"), QStringLiteral("jpeg"), input}), before, output);
+    if (QTest::currentTestFailed())
+        return;
+    const JpegImage jpeg = readJpeg(output, true);
+    QVERIFY(jpeg.valid);
+    QCOMPARE(jpeg.width, expected.width);
+    QCOMPARE(jpeg.height, expected.height);
+    QCOMPARE(jpeg.components, expected.components);
+    QCOMPARE(jpeg.densityUnit, expected.densityUnit);
+    QCOMPARE(jpeg.densityX, expected.densityX);
+    QCOMPARE(jpeg.densityY, expected.densityY);
+    for (const kestrune::tiffgen::Probe &probe : expected.probes) {
+        const int wanted[3] = {probe.red, probe.green, probe.blue};
+        for (int c = 0; c < jpeg.components; ++c) {
+            const int got = jpeg.at(probe.x, probe.y, c);
+            QVERIFY2(qAbs(got - wanted[c]) <= expected.tolerance,
+                     qPrintable(QStringLiteral("pixel %1,%2 component %3 is %4, expected %5")
+                                    .arg(probe.x).arg(probe.y).arg(c).arg(got).arg(wanted[c])));
+        }
+    }
+}
+
+// The real-world files are kept beside the project, not in it; a clone without them still tests
+// every layout above.
+void TestNconvertCorpus::realWorld_data()
+{
+    if (!QDir(QStringLiteral(KESTRUNE_CORPUS_DIR)).exists())
+        QSKIP(kNoRealCorpus);
     QTest::addColumn<Outcome>("outcome");
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("height");
@@ -292,7 +331,7 @@ void TestNconvertCorpus::corpus_data()
         QTest::newRow(c.file) << c.outcome << c.width << c.height << c.components << c.dpiX << c.dpiY;
 }
 
-void TestNconvertCorpus::corpus()
+void TestNconvertCorpus::realWorld()
 {
     QFETCH(Outcome, outcome);
     QFETCH(int, width);
@@ -313,11 +352,9 @@ void TestNconvertCorpus::corpus()
         verifyCleanFailure(run, before);
         return;
     }
-    QVERIFY2(run.exitCode == 0, run.standardError.constData());
-    QVERIFY(run.standardError.isEmpty());
-    QStringList expectedFiles = QStringList(before) << QFileInfo(output).fileName();
-    expectedFiles.sort();
-    QCOMPARE(filesIn(m_dir->path()), expectedFiles);
+    verifyConverted(run, before, output);
+    if (QTest::currentTestFailed())
+        return;
 
     const JpegImage jpeg = readJpeg(output);
     QVERIFY(jpeg.valid);
@@ -337,7 +374,10 @@ void TestNconvertCorpus::corpus()
 // A file added to the corpus must get a row above, with its expected outcome.
 void TestNconvertCorpus::corpusIsFullyListed()
 {
-    const QStringList files = QDir(QStringLiteral(KESTRUNE_CORPUS_DIR)).entryList({QStringLiteral("*.tif")}, QDir::Files);
+    const QDir folder(QStringLiteral(KESTRUNE_CORPUS_DIR));
+    if (!folder.exists())
+        QSKIP(kNoRealCorpus);
+    const QStringList files = folder.entryList({QStringLiteral("*.tif")}, QDir::Files);
     QVERIFY(!files.isEmpty());
     QSet<QString> listed;
     for (const CorpusCase &c : kCorpus)
@@ -371,12 +411,12 @@ void TestNconvertCorpus::orientation()
 
     // Stored row r, column c shows the upright pixel the tag puts there.
     const bool transposed = orientation >= 5;
-    GrayPage page = plainPage(transposed ? height : width, transposed ? width : height);
-    page.orientation = orientation;
+    kestrune::tiffgen::StoredPage page = plainPage(transposed ? height : width, transposed ? width : height);
+    page.orientation = std::uint16_t(orientation);
     page.resolutionX = 204;
     page.resolutionY = 98;
-    for (int r = 0; r < page.height; ++r) {
-        for (int c = 0; c < page.width; ++c) {
+    for (int r = 0; r < int(page.height); ++r) {
+        for (int c = 0; c < int(page.width); ++c) {
             int x = 0;
             int y = 0;
             switch (orientation) {
@@ -389,7 +429,7 @@ void TestNconvertCorpus::orientation()
             case 7: x = width - 1 - r; y = height - 1 - c; break;
             case 8: x = r; y = height - 1 - c; break;
             }
-            page.rows[std::size_t(r) * page.width + c] = static_cast<unsigned char>(upright(x, y));
+            page.samples[std::size_t(r) * page.width + c] = static_cast<std::uint16_t>(upright(x, y));
         }
     }
     const QString input = m_dir->filePath(QStringLiteral("page.tif"));
@@ -441,10 +481,10 @@ void TestNconvertCorpus::density()
     QFETCH(int, densityX);
     QFETCH(int, densityY);
 
-    GrayPage page = plainPage(16, 16);
+    kestrune::tiffgen::StoredPage page = plainPage(16, 16);
     page.resolutionX = resolutionX;
     page.resolutionY = resolutionY;
-    page.resolutionUnit = resolutionUnit;
+    page.resolutionUnit = std::uint16_t(resolutionUnit);
     const QString input = m_dir->filePath(QStringLiteral("page.tif"));
     QVERIFY(writeGrayTiff(input, page));
 
