@@ -35,18 +35,20 @@ public:
     void finish();
 
 private:
+    void mirror(const std::uint8_t *row, std::vector<std::uint8_t> &into) const;
     void keepRow(const std::uint8_t *row);
     void sendFlipped();
-    void sendTransposed();
-    template<typename Pixel>
-    void sendTransposedWith(Pixel pixel);
+    void sendTransposedBytes();
+    void sendTransposedBilevel();
 
     StoredShape m_shape;
     int m_orientation;
     RowSink &m_sink;
     std::size_t m_keptRowBytes;
+    bool m_mirrorKept;
     std::uint32_t m_rowsReceived = 0;
     std::vector<std::uint8_t> m_row;
+    std::vector<std::uint8_t> m_scratch;
     std::vector<std::uint8_t> m_page;
 };
 
