@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Kestrune needs, and only those that are missing.
-# Usage: install-deps.sh run|test
+# Usage: install-deps.sh run|test|fuzz
 set -euo pipefail
 
 packages=(cmake g++ ninja-build pkg-config qt6-base-dev libtiff-dev libtiff-tools
-          libjpeg62-turbo-dev libzip-dev)
+          libjpeg62-turbo-dev libpng-dev libzip-dev)
 if [ "${1:-run}" = test ]; then
     # The suite opens every document in LibreOffice and inspects the PDF it makes.
     packages+=(libreoffice-writer-nogui poppler-utils)
+fi
+if [ "${1:-run}" = fuzz ]; then
+    # libFuzzer comes with clang's runtime libraries.
+    packages+=(clang libclang-rt-14-dev)
 fi
 
 missing=()
