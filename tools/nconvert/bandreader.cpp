@@ -15,6 +15,14 @@ namespace kestrune::nconvert {
 
 namespace {
 
+// Above this, a band of one strip from every plane is not held; each plane is read row by row.
+constexpr std::uint64_t kMaxPlaneBandBytes = std::uint64_t(64) << 20;
+
+struct TiffCloser
+{
+    void operator()(TIFF *tif) const { TIFFClose(tif); }
+};
+
 std::vector<std::uint8_t> rowBuffer(std::uint64_t bytes)
 {
     return std::vector<std::uint8_t>(static_cast<std::size_t>(bytes) + kRowSlack);
@@ -108,6 +116,56 @@ private:
     std::uint64_t m_planeRowBytes;
     std::uint32_t m_rowsPerStrip = 0;
     std::uint32_t m_stripsPerPlane = 0;
+};
+
+// Separate planes in large strips: one libtiff handle per plane reads its plane a scanline at a
+// time, so a row of every plane is all that is held, however large the strips.
+class PlaneScanlineReader : public BandReader
+{
+public:
+    PlaneScanlineReader(TIFF *tif, const PageLayout &layout, const TiffDiagnostics &diagnostics,
+                        MemoryBudget &budget, const TiffOpener &openAgain)
+        : m_layout(layout)
+        , m_diagnostics(diagnostics)
+        , m_planeRowBytes((rowBits(layout, 1) + 7) / 8)
+    {
+        if (TIFFScanlineSize64(tif) != m_planeRowBytes)
+            throw ConvertError("the strip layout of the image is not usable");
+        budget.reserve(m_planeRowBytes + kRowSlack, layout.samplesPerPixel);
+        m_planes.push_back(tif);
+        for (int s = 1; s < layout.samplesPerPixel; ++s) {
+            m_extraHandles.emplace_back(openAgain());
+            m_planes.push_back(m_extraHandles.back().get());
+        }
+        diagnostics.check("cannot read the image layout");
+    }
+
+    void run(const RowCallback &emit) override
+    {
+        std::vector<std::vector<std::uint8_t>> rows;
+        RowView view;
+        view.stepBits = m_layout.bitsPerSample;
+        for (int s = 0; s < m_layout.samplesPerPixel; ++s) {
+            rows.push_back(rowBuffer(m_planeRowBytes));
+            view.base[s] = rows.back().data();
+        }
+        for (std::uint32_t row = 0; row < m_layout.height; ++row) {
+            const std::string what = "cannot decode row " + std::to_string(row);
+            for (int s = 0; s < m_layout.samplesPerPixel; ++s) {
+                if (TIFFReadScanline(m_planes[s], rows[s].data(), row, static_cast<std::uint16_t>(s)) < 0)
+                    m_diagnostics.fail(what);
+                m_diagnostics.check(what);
+            }
+            emit(view);
+        }
+    }
+
+private:
+    const PageLayout &m_layout;
+    const TiffDiagnostics &m_diagnostics;
+    std::uint64_t m_planeRowBytes;
+    std::vector<std::unique_ptr<TIFF, TiffCloser>> m_extraHandles;
+    std::vector<TIFF *> m_planes;
 };
 
 // Tiles, contiguous or in planes: a row of tiles makes a band. Only the rows and columns of a tile
@@ -204,12 +262,19 @@ private:
 } // namespace
 
 std::unique_ptr<BandReader> makeBandReader(TIFF *tif, const PageLayout &layout, const TiffDiagnostics &diagnostics,
-                                           MemoryBudget &budget)
+                                           MemoryBudget &budget, const TiffOpener &openAgain)
 {
     if (layout.tiled)
         return std::make_unique<TileReader>(tif, layout, diagnostics, budget);
-    if (layout.separatePlanes)
+    if (layout.separatePlanes) {
+        std::uint32_t rowsPerStrip = 0;
+        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+        const std::uint64_t bandBytes = (rowBits(layout, 1) + 7) / 8
+                                      * std::clamp<std::uint32_t>(rowsPerStrip, 1, layout.height) * layout.samplesPerPixel;
+        if (bandBytes > kMaxPlaneBandBytes)
+            return std::make_unique<PlaneScanlineReader>(tif, layout, diagnostics, budget, openAgain);
         return std::make_unique<PlaneStripReader>(tif, layout, diagnostics, budget);
+    }
     return std::make_unique<ScanlineReader>(tif, layout, diagnostics, budget);
 }
 

@@ -3,6 +3,7 @@
 #include "pagelayout.h"
 #include "rowview.h"
 
+#include <functional>
 #include <memory>
 
 typedef struct tiff TIFF;
@@ -22,9 +23,13 @@ public:
     virtual void run(const RowCallback &emit) = 0;
 };
 
+// Opens the page's file once more, set up like the first handle; the caller closes it.
+using TiffOpener = std::function<TIFF *()>;
+
 // Chooses the reader for the page's layout and counts its buffers in `budget` (throwing
-// ConvertError when they do not fit); nothing is allocated until run().
+// ConvertError when they do not fit); nothing is allocated until run(). `openAgain` serves pages
+// in separate planes whose strips are too large to hold one of each at once.
 std::unique_ptr<BandReader> makeBandReader(TIFF *tif, const PageLayout &layout, const TiffDiagnostics &diagnostics,
-                                           MemoryBudget &budget);
+                                           MemoryBudget &budget, const TiffOpener &openAgain);
 
 } // namespace kestrune::nconvert

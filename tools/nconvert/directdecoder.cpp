@@ -36,13 +36,13 @@ void findFloatRange(BandReader &reader, PageLayout &layout)
 
 } // namespace
 
-void readDirect(TIFF *tif, const PageLayout &storedLayout, const TiffDiagnostics &diagnostics, MemoryBudget &budget,
-                RowSink &sink)
+void readDirect(TIFF *tif, const TiffOpener &openAgain, const PageLayout &storedLayout,
+                const TiffDiagnostics &diagnostics, MemoryBudget &budget, RowSink &sink)
 {
     PageLayout layout = storedLayout;
     const std::uint64_t outBytes = std::uint64_t(layout.width) * layout.outputComponents();
     budget.reserve(RowConverter::bytesNeeded(layout) + outBytes);
-    const std::unique_ptr<BandReader> reader = makeBandReader(tif, layout, diagnostics, budget);
+    const std::unique_ptr<BandReader> reader = makeBandReader(tif, layout, diagnostics, budget, openAgain);
     if (layout.floatSamples && !layout.floatRangeKnown)
         findFloatRange(*reader, layout);
 

@@ -22,13 +22,23 @@ std::uint16_t densityValue(double value)
 } // namespace
 
 TiffPage::TiffPage(const char *path)
+    : m_path(path)
 {
-    m_tif.reset(m_diagnostics.open(path));
+    m_tif.reset(open());
     // libtiff opens some damaged directories after reporting an error; such a page is not trusted.
     m_diagnostics.check("the image directory is damaged");
     readLayout();
     readDensity();
     m_diagnostics.check("the image directory is damaged");
+}
+
+// Every handle on the file reports to the one diagnostics object and decodes JPEG the same way.
+TIFF *TiffPage::open()
+{
+    TIFF *tif = m_diagnostics.open(m_path.c_str());
+    if (m_jpegAsRgb)
+        TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+    return tif;
 }
 
 void TiffPage::Closer::operator()(TIFF *tif) const
@@ -87,6 +97,7 @@ void TiffPage::readLayout()
 
     // libjpeg turns YCbCr into RGB itself when asked, which also undoes any chroma subsampling.
     if (photometric == PHOTOMETRIC_YCBCR && compression == COMPRESSION_JPEG) {
+        m_jpegAsRgb = true;
         TIFFSetField(m_tif.get(), TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
         photometric = PHOTOMETRIC_RGB;
     }
@@ -227,7 +238,7 @@ void TiffPage::readDensity()
 void TiffPage::readRows(MemoryBudget &budget, RowSink &sink)
 {
     if (m_direct)
-        readDirect(m_tif.get(), m_layout, m_diagnostics, budget, sink);
+        readDirect(m_tif.get(), [this] { return open(); }, m_layout, m_diagnostics, budget, sink);
     else
         readRgba(m_tif.get(), m_layout, m_diagnostics, budget, sink);
 }

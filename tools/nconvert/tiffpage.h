@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 typedef struct tiff TIFF;
 
@@ -57,6 +58,7 @@ public:
     void readRows(MemoryBudget &budget, RowSink &sink);
 
 private:
+    TIFF *open();
     void readLayout();
     void readDensity();
     void readFloatRange();
@@ -66,6 +68,8 @@ private:
         void operator()(TIFF *tif) const;
     };
 
+    std::string m_path;
+    bool m_jpegAsRgb = false;
     TiffDiagnostics m_diagnostics;
     // Owned here so that the file is closed even when the constructor refuses the page.
     std::unique_ptr<TIFF, Closer> m_tif;
