@@ -53,7 +53,8 @@ bool writeInput(const fs::path &path, const std::uint8_t *data, std::size_t size
     std::FILE *file = std::fopen(path.c_str(), "wb");
     if (!file)
         return false;
-    const bool written = std::fwrite(data, 1, size, file) == size;
+    // An empty input may come without a buffer at all.
+    const bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
     return std::fclose(file) == 0 && written;
 }
 

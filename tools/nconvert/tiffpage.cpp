@@ -151,8 +151,8 @@ void TiffPage::readLayout()
         return;
     if (sampleFormat == SAMPLEFORMAT_IEEEFP) {
         if ((bits != 32 && bits != 64) || !(m_layout.grayOutput() || m_layout.model == ColourModel::Rgb)) {
-            throw ConvertError("floating-point samples are supported in gray and RGB images of 32 or 64 bits, not "
-                               + std::to_string(bits) + "-bit ones of this kind");
+            throw ConvertError("the image has " + std::to_string(bits)
+                               + "-bit floating-point samples; only gray and RGB images of 32 or 64 bits are supported");
         }
         m_direct = true;
         m_layout.floatSamples = true;
