@@ -21,7 +21,8 @@ namespace {
 // A page that needs more than this is refused, so that each input stays quick.
 constexpr std::uint64_t kFuzzPageBytes = std::uint64_t(256) << 20;
 
-// A private folder for the input and its picture, removed when the process ends.
+// A private folder for one input and its picture, removed after the input (libFuzzer may end the
+// process without running destructors of static objects).
 class WorkFolder
 {
 public:
@@ -62,7 +63,7 @@ bool writeInput(const fs::path &path, const std::uint8_t *data, std::size_t size
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    static const WorkFolder folder;
+    const WorkFolder folder;
     const fs::path input = folder.path() / "page.tif";
     if (!writeInput(input, data, size)) {
         std::perror("nconvert_fuzz: cannot write the input");
@@ -70,8 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     for (const BilevelFormat bilevel : {BilevelFormat::Png, BilevelFormat::Jpeg}) {
         try {
-            const fs::path output = convertFirstPage(input, {bilevel, kFuzzPageBytes});
-            fs::remove(output);
+            convertFirstPage(input, {bilevel, kFuzzPageBytes});
         } catch (const std::exception &) {
             // Refused or damaged: what nconvert reports as its one error line.
         }
