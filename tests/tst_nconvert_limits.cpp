@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,7 +14,6 @@
 
 #include <sys/resource.h>
 
-#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
