@@ -1,6 +1,7 @@
 # The two commands of the README: `make run` and `make test`.
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
+FUZZ_DIR ?= build-fuzz
 JOBS ?= $(shell nproc)
 
 # Options of each build folder. When they differ from the ones a folder was configured with
@@ -14,7 +15,7 @@ SANITIZE_OPTIONS = -G Ninja -DKESTRUNE_TOOLS_ONLY=ON -DKESTRUNE_SANITIZE=ON -DKE
 configure = @if [ ! -f "$(1)/build.ninja" ] || [ "$$(cat "$(1)/.make-options" 2>/dev/null)" != "$(2)" ]; then \
 	cmake -S . -B "$(1)" $(2) && echo "$(2)" > "$(1)/.make-options"; fi
 
-.PHONY: run test test-sanitize build deps-run deps-test
+.PHONY: run test test-sanitize fuzz build deps-run deps-test deps-fuzz
 
 run: deps-run build
 	@scripts/run.sh "$(BUILD_DIR)/src/kestrune"
@@ -29,6 +30,11 @@ test-sanitize: deps-test
 	cmake --build "$(SANITIZE_DIR)" -j $(JOBS)
 	ctest --test-dir "$(SANITIZE_DIR)" --output-on-failure -j $(JOBS)
 
+# The image converter's libFuzzer harness, built with clang into $(FUZZ_DIR)/tools/nconvert_fuzz.
+fuzz: deps-fuzz
+	@[ -f "$(FUZZ_DIR)/build.ninja" ] || CC=clang CXX=clang++ cmake -S . -B "$(FUZZ_DIR)" -G Ninja -DKESTRUNE_TOOLS_ONLY=ON -DKESTRUNE_FUZZ=ON -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build "$(FUZZ_DIR)" -j $(JOBS) --target nconvert_fuzz
+
 build:
 	$(call configure,$(BUILD_DIR),$(BUILD_OPTIONS))
 	cmake --build "$(BUILD_DIR)" -j $(JOBS)
@@ -38,3 +44,6 @@ deps-run:
 
 deps-test:
 	@scripts/install-deps.sh test
+
+deps-fuzz:
+	@scripts/install-deps.sh fuzz

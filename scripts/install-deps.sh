@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Kestrune needs, and only those that are missing.
-# Usage: install-deps.sh run|test
+# Usage: install-deps.sh run|test|fuzz
 set -euo pipefail
 
 packages=(cmake g++ ninja-build pkg-config qt6-base-dev qt6-svg-dev libtiff-dev libtiff-tools
-          libjpeg62-turbo-dev libzip-dev)
+          libjpeg62-turbo-dev libpng-dev libzip-dev)
 if [ "${1:-run}" = test ]; then
     # The suite opens every document in LibreOffice and inspects the PDF it makes.
     packages+=(libreoffice-writer-nogui poppler-utils)
     # The desktop entry and the AppStream file are checked with the validators of the desktop.
     packages+=(desktop-file-utils appstream)
+fi
+if [ "${1:-run}" = fuzz ]; then
+    # libFuzzer comes with clang's runtime libraries.
+    packages+=(clang libclang-rt-14-dev)
 fi
 
 missing=()

@@ -85,8 +85,7 @@ const CorpusCase kCorpus[] = {
     {"rgb8-tiled-planar-lzw.tif", Outcome::Converts, 278, 374, 3, 72, 72},
     {"gray8-subifd-chain.tif", Outcome::Converts, 1024, 512, 1},
     {"rgb8-webp.tif", Outcome::Converts, 128, 128, 3, 96, 96},
-    // Floating-point samples have no agreed range to map to 8 bits: refused with a message.
-    {"float64-lzw-pred2-be.tif", Outcome::Fails},
+    {"float64-lzw-pred2-be.tif", Outcome::Converts, 20, 20, 1},
     {"bad-truncated-ifd.tif", Outcome::Fails},
     {"bad-bigtiff-ifd-offset-huge.tif", Outcome::Fails},
     {"bad-fuzz-deflate-ycbcr.tif", Outcome::Fails},

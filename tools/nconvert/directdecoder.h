@@ -1,16 +1,20 @@
 #pragma once
 
+#include "bandreader.h"
 #include "pagelayout.h"
 
 typedef struct tiff TIFF;
 
 namespace kestrune::nconvert {
 
+class MemoryBudget;
 class RowSink;
 class TiffDiagnostics;
 
-// Decodes gray, palette, RGB and CMYK pages with integer samples of 1 to 16 bits straight from
-// libtiff's scanlines, strips or tiles, one band at a time. Bilevel and 8-bit gray take short cuts.
-void readDirect(TIFF *tif, const PageLayout &layout, const TiffDiagnostics &diagnostics, RowSink &sink);
+// Decodes gray, palette, RGB and CMYK pages with integer samples of 1 to 16 bits, and gray and RGB
+// pages with 32- or 64-bit floating-point samples, straight from libtiff's scanlines, strips or
+// tiles, one band at a time. Bilevel and 8-bit gray take short cuts.
+void readDirect(TIFF *tif, const TiffOpener &openAgain, const PageLayout &layout, const TiffDiagnostics &diagnostics,
+                MemoryBudget &budget, RowSink &sink);
 
 } // namespace kestrune::nconvert

@@ -7,12 +7,25 @@
 
 namespace kestrune::nconvert {
 
+class MemoryBudget;
+
+// The stored page as the orienter receives it.
+struct StoredShape
+{
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    int components = 1;
+    // Rows hold only 0 and 255 (one 8-bit gray component): kept at one bit per pixel.
+    bool bilevel = false;
+};
+
 // Turns rows in stored order into upright rows, as the TIFF Orientation tag (1 to 8) asks.
-// Orientations 1 and 2 pass each row straight on; the others keep one 8-bit page until the last row.
+// Orientations 1 and 2 pass each row straight on; the others keep the page until the last row.
 class Orienter : public RowSink
 {
 public:
-    Orienter(std::uint32_t storedWidth, std::uint32_t storedHeight, int components, int orientation, RowSink &sink);
+    // Counts the memory the orientation needs in `budget`; allocates it when the first row arrives.
+    Orienter(const StoredShape &shape, int orientation, MemoryBudget &budget, RowSink &sink);
 
     // Orientations 5 to 8 swap width and height (and the two densities).
     static bool transposes(int orientation) { return orientation >= 5 && orientation <= 8; }
@@ -22,13 +35,20 @@ public:
     void finish();
 
 private:
-    std::uint32_t m_width;
-    std::uint32_t m_height;
-    int m_components;
+    void mirror(const std::uint8_t *row, std::vector<std::uint8_t> &into) const;
+    void keepRow(const std::uint8_t *row);
+    void sendFlipped();
+    void sendTransposedBytes();
+    void sendTransposedBilevel();
+
+    StoredShape m_shape;
     int m_orientation;
     RowSink &m_sink;
+    std::size_t m_keptRowBytes;
+    bool m_mirrorKept;
     std::uint32_t m_rowsReceived = 0;
     std::vector<std::uint8_t> m_row;
+    std::vector<std::uint8_t> m_scratch;
     std::vector<std::uint8_t> m_page;
 };
 

@@ -8,8 +8,6 @@ namespace kestrune::nconvert {
 inline constexpr std::uint64_t kMaxPixels = std::uint64_t(1) << 30;
 // More samples than colour plus a few extra channels is a damaged or hostile file.
 inline constexpr int kMaxSamplesPerPixel = 8;
-// No single decoding buffer may grow beyond this, whatever the strip or tile layout claims.
-inline constexpr std::uint64_t kMaxBufferBytes = std::uint64_t(4) << 30;
 
 enum class ColourModel { Gray, GrayInverted, Rgb, Palette, Cmyk, Other };
 
@@ -26,6 +24,11 @@ struct PageLayout
     int colourChannels = 0;
     int alphaSample = -1; // index of the alpha sample, -1 without alpha
     bool alphaAssociated = false;
+    // IEEE floating-point samples (32 or 64 bits), mapped to 8 bits over [floatLow, floatHigh].
+    bool floatSamples = false;
+    bool floatRangeKnown = false;
+    double floatLow = 0;
+    double floatHigh = 1;
 
     bool grayOutput() const { return model == ColourModel::Gray || model == ColourModel::GrayInverted; }
     int outputComponents() const { return grayOutput() ? 1 : 3; }

@@ -1,5 +1,6 @@
 #include "rgbadecoder.h"
 
+#include "memorybudget.h"
 #include "rowsink.h"
 #include "tiffdiagnostics.h"
 
@@ -43,9 +44,21 @@ std::uint8_t overWhite(std::uint32_t colour, std::uint32_t alpha)
     return static_cast<std::uint8_t>(std::min<std::uint32_t>(255, colour + 255 - alpha));
 }
 
+// libtiff's RGBA reader decodes whole tiles, and strips up to the last row asked for, into buffers
+// of its own (one per plane); they count towards the page's memory like ours.
+std::uint64_t libtiffPlaneBufferBytes(TIFF *tif, const PageLayout &layout)
+{
+    if (layout.tiled)
+        return TIFFTileSize64(tif);
+    std::uint32_t rowsPerStrip = 0;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    return TIFFScanlineSize64(tif) * std::clamp<std::uint32_t>(rowsPerStrip, 1, layout.height);
+}
+
 } // namespace
 
-void readRgba(TIFF *tif, const PageLayout &layout, const TiffDiagnostics &diagnostics, RowSink &sink)
+void readRgba(TIFF *tif, const PageLayout &layout, const TiffDiagnostics &diagnostics, MemoryBudget &budget,
+              RowSink &sink)
 {
     RgbaImage image(tif, diagnostics);
     // Asking for the file's own orientation keeps the stored order; the orienter turns the page.
@@ -60,6 +73,9 @@ void readRgba(TIFF *tif, const PageLayout &layout, const TiffDiagnostics &diagno
     const std::uint64_t maxRows = std::max<std::uint64_t>(1, kMaxBandBytes / rowBytes);
     bandRows = static_cast<std::uint32_t>(std::clamp<std::uint64_t>(bandRows, 1, std::min<std::uint64_t>(maxRows, layout.height)));
 
+    budget.reserve(libtiffPlaneBufferBytes(tif, layout), layout.separatePlanes ? layout.samplesPerPixel : 1);
+    diagnostics.check("cannot read the image layout");
+    budget.reserve(rowBytes * bandRows + std::uint64_t(layout.width) * layout.outputComponents());
     std::vector<std::uint32_t> raster(std::size_t(layout.width) * bandRows);
     std::vector<std::uint8_t> out(std::size_t(layout.width) * layout.outputComponents());
     const bool gray = layout.grayOutput();

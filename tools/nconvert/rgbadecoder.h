@@ -6,11 +6,13 @@ typedef struct tiff TIFF;
 
 namespace kestrune::nconvert {
 
+class MemoryBudget;
 class RowSink;
 class TiffDiagnostics;
 
 // Decodes any other page libtiff's RGBA reader understands (old-style JPEG, YCbCr, CIE Lab, ...),
 // one strip or tile row at a time, with alpha laid over white.
-void readRgba(TIFF *tif, const PageLayout &layout, const TiffDiagnostics &diagnostics, RowSink &sink);
+void readRgba(TIFF *tif, const PageLayout &layout, const TiffDiagnostics &diagnostics, MemoryBudget &budget,
+              RowSink &sink);
 
 } // namespace kestrune::nconvert

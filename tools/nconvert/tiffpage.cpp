@@ -22,13 +22,23 @@ std::uint16_t densityValue(double value)
 } // namespace
 
 TiffPage::TiffPage(const char *path)
+    : m_path(path)
 {
-    m_tif.reset(m_diagnostics.open(path));
+    m_tif.reset(open());
     // libtiff opens some damaged directories after reporting an error; such a page is not trusted.
     m_diagnostics.check("the image directory is damaged");
     readLayout();
     readDensity();
     m_diagnostics.check("the image directory is damaged");
+}
+
+// Every handle on the file reports to the one diagnostics object and decodes JPEG the same way.
+TIFF *TiffPage::open()
+{
+    TIFF *tif = m_diagnostics.open(m_path.c_str());
+    if (m_jpegAsRgb)
+        TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+    return tif;
 }
 
 void TiffPage::Closer::operator()(TIFF *tif) const
@@ -87,6 +97,7 @@ void TiffPage::readLayout()
 
     // libjpeg turns YCbCr into RGB itself when asked, which also undoes any chroma subsampling.
     if (photometric == PHOTOMETRIC_YCBCR && compression == COMPRESSION_JPEG) {
+        m_jpegAsRgb = true;
         TIFFSetField(m_tif.get(), TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
         photometric = PHOTOMETRIC_RGB;
     }
@@ -138,13 +149,67 @@ void TiffPage::readLayout()
     m_direct = integerSamples && bits <= 16 && m_layout.model != ColourModel::Other;
     if (m_direct)
         return;
-    if (sampleFormat == SAMPLEFORMAT_IEEEFP)
-        throw ConvertError("images with floating-point samples are not supported");
+    if (sampleFormat == SAMPLEFORMAT_IEEEFP) {
+        if ((bits != 32 && bits != 64) || !(m_layout.grayOutput() || m_layout.model == ColourModel::Rgb)) {
+            throw ConvertError("the image has " + std::to_string(bits)
+                               + "-bit floating-point samples; only gray and RGB images of 32 or 64 bits are supported");
+        }
+        m_direct = true;
+        m_layout.floatSamples = true;
+        readFloatRange();
+        return;
+    }
     if (sampleFormat == SAMPLEFORMAT_INT)
         throw ConvertError("images with signed integer samples are not supported");
     char reason[1024] = "";
     if (!TIFFRGBAImageOK(m_tif.get(), reason))
         throw ConvertError(std::string("this kind of image is not supported: ") + reason);
+}
+
+// The range the file states for its samples; without one, the decoder measures the page itself.
+void TiffPage::readFloatRange()
+{
+    double low = 0;
+    double high = 0;
+    if (TIFFGetField(m_tif.get(), TIFFTAG_SMINSAMPLEVALUE, &low) && TIFFGetField(m_tif.get(), TIFFTAG_SMAXSAMPLEVALUE, &high)
+        && std::isfinite(low) && std::isfinite(high) && low < high) {
+        m_layout.floatRangeKnown = true;
+        m_layout.floatLow = low;
+        m_layout.floatHigh = high;
+    }
+}
+
+bool TiffPage::isBilevel() const
+{
+    return m_direct && m_layout.grayOutput() && m_layout.bitsPerSample == 1 && m_layout.samplesPerPixel == 1
+        && !m_layout.floatSamples;
+}
+
+bool TiffPage::readBlackWhitePaletteAsGray()
+{
+    if (!m_direct || m_layout.model != ColourModel::Palette || m_layout.bitsPerSample != 1
+        || m_layout.samplesPerPixel != 1) {
+        return isBilevel();
+    }
+    std::uint16_t *red = nullptr;
+    std::uint16_t *green = nullptr;
+    std::uint16_t *blue = nullptr;
+    if (!TIFFGetField(m_tif.get(), TIFFTAG_COLORMAP, &red, &green, &blue))
+        return false;
+    // Colour maps hold 16-bit values; some old writers stored 8-bit ones.
+    auto level = [&](int i) -> int {
+        if (red[i] != green[i] || red[i] != blue[i])
+            return -1;
+        if (red[i] == 0)
+            return 0;
+        return red[i] == 65535 || red[i] == 255 ? 1 : -1;
+    };
+    const int first = level(0);
+    const int second = level(1);
+    if (first < 0 || second < 0 || first == second)
+        return false;
+    m_layout.model = first == 0 ? ColourModel::Gray : ColourModel::GrayInverted;
+    return true;
 }
 
 void TiffPage::readDensity()
@@ -160,17 +225,22 @@ void TiffPage::readDensity()
     double scale = 1.0;
     if (unit == RESUNIT_CENTIMETER)
         scale = 2.54;
+    m_resolution.present = true;
+    m_resolution.perMetre = unit != RESUNIT_NONE;
+    const double perMetre = unit == RESUNIT_CENTIMETER ? 100.0 : 1 / 0.0254;
+    m_resolution.x = m_resolution.perMetre ? x * perMetre : x;
+    m_resolution.y = m_resolution.perMetre ? y * perMetre : y;
     m_density.unit = unit == RESUNIT_NONE ? 0 : 1;
     m_density.x = densityValue(x * scale);
     m_density.y = densityValue(y * scale);
 }
 
-void TiffPage::readRows(RowSink &sink)
+void TiffPage::readRows(MemoryBudget &budget, RowSink &sink)
 {
     if (m_direct)
-        readDirect(m_tif.get(), m_layout, m_diagnostics, sink);
+        readDirect(m_tif.get(), [this] { return open(); }, m_layout, m_diagnostics, budget, sink);
     else
-        readRgba(m_tif.get(), m_layout, m_diagnostics, sink);
+        readRgba(m_tif.get(), m_layout, m_diagnostics, budget, sink);
 }
 
 } // namespace kestrune::nconvert

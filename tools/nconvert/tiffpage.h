@@ -5,11 +5,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 typedef struct tiff TIFF;
 
 namespace kestrune::nconvert {
 
+class MemoryBudget;
 class RowSink;
 
 // JFIF pixel density: unit 1 is dots per inch, unit 0 gives only the aspect ratio.
@@ -18,6 +20,16 @@ struct Density
     int unit = 0;
     std::uint16_t x = 1;
     std::uint16_t y = 1;
+};
+
+// The page's resolution as stated in the file: per metre, or only the ratio of the two values
+// when the file gives no unit. Absent when the file gives no usable resolution.
+struct Resolution
+{
+    bool present = false;
+    bool perMetre = false;
+    double x = 0;
+    double y = 0;
 };
 
 // The first page of a TIFF file, decoded into 8-bit gray or RGB rows in stored order.
@@ -33,19 +45,31 @@ public:
     const PageLayout &layout() const { return m_layout; }
     int orientation() const { return m_orientation; }
     Density density() const { return m_density; }
+    const Resolution &resolution() const { return m_resolution; }
+
+    // One bit per pixel, black and white, decoded into 8-bit gray rows of only 0 and 255.
+    bool isBilevel() const;
+    // Reads a one-bit palette page whose two colours are black and white as a bilevel gray page;
+    // returns whether the page is bilevel now.
+    bool readBlackWhitePaletteAsGray();
 
     // Hands every stored row to the sink, top stored row first, decoding one band at a time.
-    void readRows(RowSink &sink);
+    // The decoding buffers are counted in `budget` before they are allocated.
+    void readRows(MemoryBudget &budget, RowSink &sink);
 
 private:
+    TIFF *open();
     void readLayout();
     void readDensity();
+    void readFloatRange();
 
     struct Closer
     {
         void operator()(TIFF *tif) const;
     };
 
+    std::string m_path;
+    bool m_jpegAsRgb = false;
     TiffDiagnostics m_diagnostics;
     // Owned here so that the file is closed even when the constructor refuses the page.
     std::unique_ptr<TIFF, Closer> m_tif;
@@ -53,6 +77,7 @@ private:
     bool m_direct = false;
     int m_orientation = 1;
     Density m_density;
+    Resolution m_resolution;
 };
 
 } // namespace kestrune::nconvert

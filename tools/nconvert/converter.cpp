@@ -1,0 +1,105 @@
+#include "converter.h"
+
+#include "converterror.h"
+#include "jpegwriter.h"
+#include "memorybudget.h"
+#include "orienter.h"
+#include "outputfile.h"
+#include "pngwriter.h"
+#include "tiffpage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace kestrune::nconvert {
+
+namespace {
+
+std::uint32_t pngDensityValue(double value)
+{
+    return static_cast<std::uint32_t>(std::clamp<long long>(std::llround(value), 1, 2147483647));
+}
+
+// Decodes the page through the orienter into `writer`; every buffer on the way is counted in one
+// budget before the page's rows are read.
+template<typename Writer>
+void writePage(TiffPage &page, int components, std::uint64_t maxPageBytes, Writer &writer)
+{
+    const PageLayout &layout = page.layout();
+    MemoryBudget budget(maxPageBytes);
+    const StoredShape stored{layout.width, layout.height, components, page.isBilevel()};
+    Orienter orienter(stored, page.orientation(), budget, writer);
+    page.readRows(budget, orienter);
+    orienter.finish();
+    writer.finish();
+}
+
+void writeJpeg(TiffPage &page, const fs::path &output, std::uint64_t maxPageBytes)
+{
+    const PageLayout &layout = page.layout();
+    const Density density = page.density();
+    const bool swap = Orienter::transposes(page.orientation());
+
+    JpegShape shape;
+    shape.width = swap ? layout.height : layout.width;
+    shape.height = swap ? layout.width : layout.height;
+    shape.components = layout.outputComponents();
+    shape.densityUnit = density.unit;
+    shape.densityX = swap ? density.y : density.x;
+    shape.densityY = swap ? density.x : density.y;
+    if (shape.width > JPEG_MAX_DIMENSION || shape.height > JPEG_MAX_DIMENSION) {
+        throw ConvertError("the image is " + std::to_string(shape.width) + " x " + std::to_string(shape.height)
+                           + " pixels, larger than a JPEG file can hold");
+    }
+
+    OutputFile file(output);
+    JpegWriter jpeg(file.stream(), shape);
+    writePage(page, shape.components, maxPageBytes, jpeg);
+    file.commit();
+}
+
+void writePng(TiffPage &page, const fs::path &output, std::uint64_t maxPageBytes)
+{
+    const PageLayout &layout = page.layout();
+    const Resolution &resolution = page.resolution();
+    const bool swap = Orienter::transposes(page.orientation());
+
+    PngShape shape;
+    shape.width = swap ? layout.height : layout.width;
+    shape.height = swap ? layout.width : layout.height;
+    shape.hasDensity = resolution.present;
+    shape.densityPerMetre = resolution.perMetre;
+    shape.densityX = pngDensityValue(swap ? resolution.y : resolution.x);
+    shape.densityY = pngDensityValue(swap ? resolution.x : resolution.y);
+
+    OutputFile file(output);
+    PngWriter png(file.stream(), shape);
+    writePage(page, 1, maxPageBytes, png);
+    file.commit();
+}
+
+} // namespace
+
+fs::path convertFirstPage(const fs::path &input, const ConvertOptions &options)
+{
+    std::error_code error;
+    if (!fs::is_regular_file(input, error))
+        throw ConvertError("not an existing file");
+    TiffPage page(input.string().c_str());
+    const bool png = options.bilevel == BilevelFormat::Png && page.readBlackWhitePaletteAsGray();
+    const fs::path output = fs::path(input).replace_extension(png ? ".png" : ".jpg");
+    // A TIFF named *.jpg would otherwise be replaced by its own conversion.
+    if (fs::equivalent(input, output, error))
+        throw ConvertError("the output would replace the input file");
+    if (png)
+        writePng(page, output, options.maxPageBytes);
+    else
+        writeJpeg(page, output, options.maxPageBytes);
+    return output;
+}
+
+} // namespace kestrune::nconvert

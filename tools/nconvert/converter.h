@@ -1,0 +1,25 @@
+#pragma once
+
+#include "memorybudget.h"
+
+#include <cstdint>
+#include <filesystem>
+
+namespace kestrune::nconvert {
+
+// How a page of one bit per pixel is written: as every page (JPEG), or losslessly as a 1-bit PNG.
+enum class BilevelFormat { Jpeg, Png };
+
+struct ConvertOptions
+{
+    BilevelFormat bilevel = BilevelFormat::Jpeg;
+    // Pages that need more memory than this to convert are refused.
+    std::uint64_t maxPageBytes = kMaxPageBytes;
+};
+
+// Converts the first page of the TIFF file `input` into a picture beside it, named after it with
+// its last extension replaced: ".png" for a one-bit page when the options ask for PNG, else ".jpg".
+// Returns the path written. Throws ConvertError (or std::bad_alloc) and then leaves no file behind.
+std::filesystem::path convertFirstPage(const std::filesystem::path &input, const ConvertOptions &options = {});
+
+} // namespace kestrune::nconvert

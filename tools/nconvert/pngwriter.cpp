@@ -1,0 +1,80 @@
+#include "pngwriter.h"
+
+#include "converterror.h"
+
+#include <cstring>
+#include <new>
+
+namespace kestrune::nconvert {
+
+// As with libjpeg: every entry point sets the jump target first and keeps only trivial locals,
+// so jumping back out of libpng skips no destructor.
+PngWriter::PngWriter(std::FILE *out, const PngShape &shape)
+    : m_width(shape.width)
+    , m_packed((std::size_t(shape.width) + 7) / 8)
+{
+    m_png = png_create_write_struct(PNG_LIBPNG_VER_STRING, this, &PngWriter::onError, &PngWriter::onWarning);
+    if (m_png)
+        m_info = png_create_info_struct(m_png);
+    if (!m_info) {
+        png_destroy_write_struct(&m_png, nullptr);
+        throw std::bad_alloc();
+    }
+    if (setjmp(png_jmpbuf(m_png))) {
+        // The destructor does not run for a constructor that throws.
+        png_destroy_write_struct(&m_png, &m_info);
+        fail();
+    }
+    png_init_io(m_png, out);
+    png_set_IHDR(m_png, m_info, shape.width, shape.height, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (shape.hasDensity) {
+        png_set_pHYs(m_png, m_info, shape.densityX, shape.densityY,
+                     shape.densityPerMetre ? PNG_RESOLUTION_METER : PNG_RESOLUTION_UNKNOWN);
+    }
+    // Filters only cost time on 1-bit rows, which deflate packs well as they are.
+    png_set_filter(m_png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_write_info(m_png, m_info);
+}
+
+PngWriter::~PngWriter()
+{
+    png_destroy_write_struct(&m_png, &m_info);
+}
+
+void PngWriter::putRow(const std::uint8_t *row)
+{
+    std::memset(m_packed.data(), 0, m_packed.size());
+    // 1 is white in a 1-bit grayscale PNG, as 255 is in the rows.
+    for (std::uint32_t x = 0; x < m_width; ++x)
+        m_packed[x >> 3] |= static_cast<std::uint8_t>((row[x] >> 7) << (7 - (x & 7)));
+    if (setjmp(png_jmpbuf(m_png)))
+        fail();
+    png_write_row(m_png, m_packed.data());
+}
+
+void PngWriter::finish()
+{
+    if (setjmp(png_jmpbuf(m_png)))
+        fail();
+    png_write_end(m_png, m_info);
+}
+
+void PngWriter::fail() const
+{
+    throw ConvertError(std::string("cannot write the PNG file: ") + m_message);
+}
+
+void PngWriter::onError(png_structp png, png_const_charp message)
+{
+    auto *self = static_cast<PngWriter *>(png_get_error_ptr(png));
+    std::strncpy(self->m_message, message, sizeof self->m_message - 1);
+    png_longjmp(png, 1);
+}
+
+void PngWriter::onWarning(png_structp, png_const_charp)
+{
+    // stderr carries only the one error line.
+}
+
+} // namespace kestrune::nconvert
