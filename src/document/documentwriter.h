@@ -8,13 +8,14 @@
 
 #include <memory>
 
-class QTemporaryDir;
-
 namespace kestrune {
 
+class PrivateFolder;
+
 // Writes the Word document itself (Office Open XML) behind the session's operations.
-// Each picture is kept in a private staging folder from addPicture until the document is
-// discarded, and only copied into the package while saving, so memory does not grow with pages.
+// Each picture (JPEG or PNG) is kept in a private staging folder from addPicture until the
+// document is discarded, and only copied into the package while saving, so memory does not grow
+// with pages.
 class DocumentWriter : public WordSession
 {
 public:
@@ -34,12 +35,12 @@ private:
     void discardDocument();
     void requireDocument(const QString &action) const;
     DocumentItem &lastPicture(const QString &action);
-    QString stagedPicturePath(qint32 pictureNumber) const;
+    QString stagedPicturePath(const DocumentItem &picture) const;
     void writePackage(const QString &target, const SaveAsArguments &args);
 
     PageSetup m_page;
     bool m_started = false;
-    std::unique_ptr<QTemporaryDir> m_staging; // exists while a document is open
+    std::unique_ptr<PrivateFolder> m_staging; // exists while a document is open
     QList<DocumentItem> m_items;
     qint32 m_pictureCount = 0;
     qsizetype m_lastPicture = -1;
