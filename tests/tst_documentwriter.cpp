@@ -700,6 +700,9 @@ void DocumentWriterTest::stagingFolderIsRemoved()
         DocumentWriter writer(PageSetup::letter());
         writer.start();
         writer.addDocument();
+        // Nothing is staged before a picture needs it: a run without a temporary folder and
+        // without pages reports that once, at its working folder.
+        QCOMPARE(folderEntries(m_temp.path()).size(), 2);
         place(writer, {QStringLiteral("picture"), QStringLiteral("picture")});
         QCOMPARE(folderEntries(m_temp.path()).size(), 3); // out, pictures and the staging folder
         writer.quit();

@@ -80,6 +80,7 @@ void DocumentWriter::start()
 {
     // A new start is a new, empty instance: whatever the previous one held is dropped.
     discardDocument();
+    m_staging.reset();
     m_started = true;
 }
 
@@ -88,13 +89,9 @@ void DocumentWriter::addDocument()
     if (!m_started)
         throw AppError(ErrorNumber::InvalidCall,
                        QStringLiteral("Cannot add a document: the document writer has not been started"));
-    auto staging = std::make_unique<PrivateFolder>(temporaryFolderCandidates(QString()), QStringLiteral("document"));
-    if (!staging->isValid())
-        throw AppError(ErrorNumber::PathFileAccess,
-                       QStringLiteral("Cannot add a document: cannot create a folder %1").arg(staging->errorString()));
     // The new document takes the insertion point; the previous one is dropped unsaved.
     discardDocument();
-    m_staging = std::move(staging);
+    m_documentOpen = true;
 }
 
 void DocumentWriter::addPicture(const QString &fileName, bool linkToFile, bool saveWithDocument)
@@ -116,6 +113,7 @@ void DocumentWriter::addPicture(const QString &fileName, bool linkToFile, bool s
     picture.format = info.format;
     applyInsertedSize(info, m_page, picture);
 
+    staging(action);
     const QString staged = stagedPicturePath(picture);
     QString error;
     if (!stagePictureFile(fileName, staged, &error)) {
@@ -198,12 +196,15 @@ void DocumentWriter::quit()
         throw AppError(ErrorNumber::InvalidCall,
                        QStringLiteral("Cannot quit: the document writer has not been started"));
     discardDocument();
+    m_staging.reset();
     m_started = false;
 }
 
 void DocumentWriter::discardDocument()
 {
-    m_staging.reset(); // removes the staged pictures
+    if (m_staging)
+        m_staging->clear(); // the staged pictures
+    m_documentOpen = false;
     m_items.clear();
     m_pictureCount = 0;
     m_lastPicture = -1;
@@ -214,8 +215,20 @@ void DocumentWriter::requireDocument(const QString &action) const
     if (!m_started)
         throw AppError(ErrorNumber::InvalidCall,
                        QStringLiteral("Cannot %1: the document writer has not been started").arg(action));
-    if (!m_staging)
+    if (!m_documentOpen)
         throw AppError(ErrorNumber::InvalidCall, QStringLiteral("Cannot %1: no document is open").arg(action));
+}
+
+PrivateFolder &DocumentWriter::staging(const QString &action)
+{
+    if (!m_staging) {
+        auto staging = std::make_unique<PrivateFolder>(temporaryFolderCandidates(QString()), QStringLiteral("document"));
+        if (!staging->isValid())
+            throw AppError(ErrorNumber::PathFileAccess,
+                           QStringLiteral("Cannot %1: cannot create a folder %2").arg(action, staging->errorString()));
+        m_staging = std::move(staging);
+    }
+    return *m_staging;
 }
 
 DocumentItem &DocumentWriter::lastPicture(const QString &action)
@@ -249,8 +262,9 @@ void DocumentWriter::writePackage(const QString &target, const SaveAsArguments &
     properties.pages = ooxml::pageCount(m_items, m_page);
 
     // The two parts that grow with the pictures are written to the staging folder and streamed.
-    const QString documentXml = m_staging->filePath(QStringLiteral("document.xml"));
-    const QString documentRels = m_staging->filePath(QStringLiteral("document.xml.rels"));
+    const PrivateFolder &folder = staging(QStringLiteral("save %1").arg(nativePath(target)));
+    const QString documentXml = folder.filePath(QStringLiteral("document.xml"));
+    const QString documentRels = folder.filePath(QStringLiteral("document.xml.rels"));
     writeStagingFile(documentXml, target, [this](QIODevice *device) {
         return ooxml::writeDocument(device, m_items, m_page);
     });

@@ -69,6 +69,12 @@ QString PrivateFolder::filePath(const QString &name) const
     return path() + u'/' + name;
 }
 
+void PrivateFolder::clear()
+{
+    if (m_claim)
+        m_claim->removeFolderContent();
+}
+
 void PrivateFolder::remove()
 {
     m_claim.reset();

@@ -33,6 +33,8 @@ public:
     // Absolute path with "/" separators; empty when not valid or removed.
     QString path() const;
     QString filePath(const QString &name) const;
+    // Removes everything in the folder, keeping the folder.
+    void clear();
     // Removes the folder with everything in it, read-only files too.
     void remove();
 

@@ -66,7 +66,7 @@ void removeEntry(const QString &path)
 
 // Everything in a claimed folder but its lock, then the lock, then the folder: a crash part way
 // leaves the folder still claimed until its lock is gone.
-void removeFolderContent(const QString &folder)
+void removeContentButLock(const QString &folder)
 {
     const QDir dir(folder);
     for (const QString &entry : dir.entryList(EveryEntry)) {
@@ -110,7 +110,7 @@ void removeAbandonedFolder(const QString &path)
     std::unique_ptr<QLockFile> lock = takeLock(lockPath);
     if (!lock)
         return; // its owner still runs, or the lock is none of ours
-    removeFolderContent(path);
+    removeContentButLock(path);
     lock.reset();
     QDir().rmdir(path);
 }
@@ -143,13 +143,19 @@ WorkClaim::WorkClaim(Kind kind, QString path, std::unique_ptr<QLockFile> lock)
 WorkClaim::~WorkClaim()
 {
     if (m_kind == Kind::Folder) {
-        removeFolderContent(m_path);
+        removeContentButLock(m_path);
         m_lock.reset();
         QDir().rmdir(m_path);
     } else {
         QFile::remove(m_path);
         m_lock.reset();
     }
+}
+
+void WorkClaim::removeFolderContent()
+{
+    if (m_kind == Kind::Folder)
+        removeContentButLock(m_path);
 }
 
 std::unique_ptr<WorkClaim> WorkClaim::makeFolder(const QString &parent, const QString &purpose, QString *error)

@@ -28,6 +28,8 @@ public:
 
     // Absolute path of the folder or partial file, with "/" separators.
     const QString &path() const { return m_path; }
+    // Empties a claimed folder, keeping it and its lock.
+    void removeFolderContent();
 
 private:
     enum class Kind : quint8 { Folder, PartialFile };
