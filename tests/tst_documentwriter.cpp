@@ -4,6 +4,7 @@
 #include "core/apperror.h"
 #include "document/documentwriter.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QHash>
 #include <QMap>
@@ -181,6 +182,54 @@ QStringList folderEntries(const QString &path)
     return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
+// Every element of a properties part as "prefix:name" -> text, and each element's xsi:type.
+struct Properties
+{
+    QMap<QString, QString> values;
+    QMap<QString, QString> types;
+    QString error;
+};
+
+Properties parseProperties(const QByteArray &xml)
+{
+    static const QMap<QString, QString> prefixes{
+        {QStringLiteral("http://schemas.openxmlformats.org/package/2006/metadata/core-properties"), QStringLiteral("cp")},
+        {QStringLiteral("http://purl.org/dc/elements/1.1/"), QStringLiteral("dc")},
+        {QStringLiteral("http://purl.org/dc/terms/"), QStringLiteral("dcterms")},
+        {QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/extended-properties"), QStringLiteral("ep")},
+    };
+    Properties properties;
+    QXmlStreamReader reader(xml);
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement || reader.name() == u"coreProperties"
+            || reader.name() == u"Properties")
+            continue;
+        const QString name = prefixes.value(reader.namespaceUri().toString(), QStringLiteral("?")) + u':'
+                             + reader.name().toString();
+        const QString type = reader.attributes()
+                                 .value(QStringLiteral("http://www.w3.org/2001/XMLSchema-instance"), QStringLiteral("type"))
+                                 .toString();
+        if (!type.isEmpty())
+            properties.types.insert(name, type);
+        properties.values.insert(name, reader.readElementText());
+    }
+    if (reader.hasError())
+        properties.error = reader.errorString();
+    return properties;
+}
+
+// Attribute values of every element of one name in a package part, such as each Override's PartName.
+QStringList attributeValues(const QByteArray &xml, const QString &element, const QString &attribute)
+{
+    QStringList values;
+    QXmlStreamReader reader(xml);
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == element)
+            values.append(reader.attributes().value(attribute).toString());
+    }
+    return values;
+}
+
 } // namespace
 
 class DocumentWriterTest : public QObject
@@ -205,10 +254,17 @@ private slots:
     void failedSaveKeepsEarlierFile();
     void stagingFolderIsRemoved();
     void saveSettingsArguments();
+    void documentProperties();
+    void pngPictures_data();
+    void pngPictures();
+    void nameWithoutFolderWritesNothing_data();
+    void nameWithoutFolderWritesNothing();
     void opensInLibreOffice();
 
 private:
     QString jpeg(int width, int height, double dpiX, double dpiY, bool noise = false);
+    // A 1-bit PNG of the given size and density, as the converter writes a black-and-white page.
+    QString png(int width, int height, double dpi);
     // Inserts a fresh picture per "picture" and a page break per "break", deleting each picture
     // file right after it is inserted, as the conversion run does; returns the pictures' bytes.
     QList<QByteArray> place(DocumentWriter &writer, const QStringList &flow);
@@ -250,6 +306,20 @@ QString DocumentWriterTest::jpeg(int width, int height, double dpiX, double dpiY
     if (!fixture::writeJpeg(path, width, height, dpiX, dpiY, m_shade, noise))
         return {};
     return path;
+}
+
+QString DocumentWriterTest::png(int width, int height, double dpi)
+{
+    ++m_shade;
+    QImage image(width, height, QImage::Format_Mono);
+    image.fill(1);
+    for (int y = 0; y < height; y += 7)
+        for (int x = (y + m_shade) % 5; x < width; x += 5)
+            image.setPixel(x, y, 0);
+    image.setDotsPerMeterX(qRound(dpi / fixture::MetresPerInch));
+    image.setDotsPerMeterY(qRound(dpi / fixture::MetresPerInch));
+    const QString path = m_pictures->filePath(QStringLiteral("image%1.png").arg(m_shade));
+    return image.save(path, "PNG") ? path : QString();
 }
 
 QList<QByteArray> DocumentWriterTest::place(DocumentWriter &writer, const QStringList &flow)
@@ -630,6 +700,9 @@ void DocumentWriterTest::stagingFolderIsRemoved()
         DocumentWriter writer(PageSetup::letter());
         writer.start();
         writer.addDocument();
+        // Nothing is staged before a picture needs it: a run without a temporary folder and
+        // without pages reports that once, at its working folder.
+        QCOMPARE(folderEntries(m_temp.path()).size(), 2);
         place(writer, {QStringLiteral("picture"), QStringLiteral("picture")});
         QCOMPARE(folderEntries(m_temp.path()).size(), 3); // out, pictures and the staging folder
         writer.quit();
@@ -671,6 +744,154 @@ void DocumentWriterTest::saveSettingsArguments()
     QVERIFY(entries.value(QStringLiteral("[Content_Types].xml")).data.contains("/word/settings.xml"));
 }
 
+void DocumentWriterTest::documentProperties()
+{
+    DocumentWriter writer(PageSetup::letter());
+    writer.start();
+    writer.addDocument();
+    place(writer, {QStringLiteral("picture"), QStringLiteral("break"), QStringLiteral("picture"), QStringLiteral("break"),
+                   QStringLiteral("picture")});
+    // The title is the name without its last extension; the name's other dots stay.
+    const QString target = out(QStringLiteral("Scan 2024.v2 & <more>.doc"));
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+    writer.saveAs(saveTo(target));
+    const QDateTime after = QDateTime::currentDateTimeUtc().addSecs(1);
+
+    const QMap<QString, PackageEntry> entries = readPackage(target);
+    const Properties core = parseProperties(entries.value(QStringLiteral("docProps/core.xml")).data);
+    QVERIFY2(core.error.isEmpty(), qPrintable(core.error));
+    QCOMPARE(core.values.value(QStringLiteral("dc:title")), QStringLiteral("Scan 2024.v2 & <more>"));
+    QCOMPARE(core.values.value(QStringLiteral("dc:creator")), QStringLiteral("Kestrune"));
+    QCOMPARE(core.values.value(QStringLiteral("cp:lastModifiedBy")), QStringLiteral("Kestrune"));
+    for (const QString &date : {QStringLiteral("dcterms:created"), QStringLiteral("dcterms:modified")}) {
+        const QString text = core.values.value(date);
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ$")).match(text).hasMatch(),
+                 qPrintable(date + u'=' + text));
+        const QDateTime time = QDateTime::fromString(text, Qt::ISODate);
+        QVERIFY2(time >= before && time <= after, qPrintable(text));
+        QCOMPARE(core.types.value(date), QStringLiteral("dcterms:W3CDTF"));
+    }
+
+    const Properties app = parseProperties(entries.value(QStringLiteral("docProps/app.xml")).data);
+    QVERIFY2(app.error.isEmpty(), qPrintable(app.error));
+    QCOMPARE(app.values.value(QStringLiteral("ep:Application")), QStringLiteral("Kestrune"));
+    QCOMPARE(app.values.value(QStringLiteral("ep:Pages")), QStringLiteral("3"));
+    // Office reads the version only in its own form: one or two digits, a dot, four digits.
+    const QString version = app.values.value(QStringLiteral("ep:AppVersion"));
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d{1,2}\\.\\d{4}$")).match(version).hasMatch(), qPrintable(version));
+    QCOMPARE(version, QStringLiteral("%1.%2").arg(KESTRUNE_VERSION_MAJOR).arg(KESTRUNE_VERSION_MINOR, 4, 10, QLatin1Char('0')));
+
+    // Both parts are typed and reached from the package's relationships.
+    const QByteArray types = entries.value(QStringLiteral("[Content_Types].xml")).data;
+    const QStringList overrides = attributeValues(types, QStringLiteral("Override"), QStringLiteral("PartName"));
+    QVERIFY(overrides.contains(QStringLiteral("/docProps/core.xml")));
+    QVERIFY(overrides.contains(QStringLiteral("/docProps/app.xml")));
+    QVERIFY(types.contains("PartName=\"/docProps/core.xml\" ContentType=\"application/vnd.openxmlformats-package.core-properties+xml\""));
+    QVERIFY(types.contains("PartName=\"/docProps/app.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.extended-properties+xml\""));
+    const QByteArray rels = entries.value(QStringLiteral("_rels/.rels")).data;
+    const QStringList relTypes = attributeValues(rels, QStringLiteral("Relationship"), QStringLiteral("Type"));
+    const QStringList relTargets = attributeValues(rels, QStringLiteral("Relationship"), QStringLiteral("Target"));
+    QCOMPARE(relTargets.size(), 3);
+    QCOMPARE(relTypes.at(relTargets.indexOf(QStringLiteral("docProps/core.xml"))),
+             QStringLiteral("http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties"));
+    QCOMPARE(relTypes.at(relTargets.indexOf(QStringLiteral("docProps/app.xml"))),
+             QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/extended-properties"));
+}
+
+void DocumentWriterTest::pngPictures_data()
+{
+    QTest::addColumn<double>("dpi");
+    QTest::addColumn<QSize>("pixels");
+    // Sized as the same page would be as a JPEG: from its density, fitted between the margins.
+    QTest::newRow("300 dpi, whole") << 300.0 << QSize(600, 300);
+    QTest::newRow("300 dpi Letter page, fitted") << 300.0 << QSize(2550, 3300);
+    QTest::newRow("204 dpi fax") << 204.0 << QSize(1728, 1100);
+    QTest::newRow("no density") << 0.0 << QSize(200, 100);
+}
+
+void DocumentWriterTest::pngPictures()
+{
+    QFETCH(double, dpi);
+    QFETCH(QSize, pixels);
+
+    QString pngPath = png(pixels.width(), pixels.height(), dpi > 0 ? dpi : 96);
+    if (dpi == 0) {
+        // Without a pHYs chunk: written by hand from Qt's file, dropping that chunk.
+        QByteArray data = fixture::readFile(pngPath);
+        const qsizetype at = data.indexOf("pHYs");
+        QVERIFY(at > 4);
+        data.remove(at - 4, 4 + 4 + 9 + 4);
+        QVERIFY(fixture::rewriteFile(pngPath, data));
+    }
+    const QByteArray pngBytes = fixture::readFile(pngPath);
+    const QString jpegPath = jpeg(pixels.width(), pixels.height(), dpi > 0 ? dpi : 96, dpi > 0 ? dpi : 96);
+
+    DocumentWriter writer(PageSetup::letter());
+    writer.start();
+    writer.addDocument();
+    writer.addPicture(jpegPath, false, true);
+    writer.insertBreak(7);
+    writer.addPicture(pngPath, false, true);
+    QFile::remove(pngPath);
+    const QString target = out(QStringLiteral("mixed.doc"));
+    writer.saveAs(saveTo(target));
+
+    const SavedDocument saved = openSaved(target);
+    QCOMPARE(saved.document.shapes.size(), 2);
+    const Shape &asJpeg = saved.document.shapes[0];
+    const Shape &asPng = saved.document.shapes[1];
+    QCOMPARE(saved.relationships.value(asJpeg.embed), QStringLiteral("word/media/image1.jpg"));
+    QCOMPARE(saved.relationships.value(asPng.embed), QStringLiteral("word/media/image2.png"));
+    QCOMPARE(saved.entries.value(QStringLiteral("word/media/image2.png")).data, pngBytes);
+    QVERIFY(saved.entries.value(QStringLiteral("word/media/image2.png")).stored);
+    QCOMPARE(asPng.extentCx, asJpeg.extentCx);
+    QCOMPARE(asPng.extentCy, asJpeg.extentCy);
+    QCOMPARE(asPng.extCx, asPng.extentCx);
+
+    const QByteArray types = saved.entries.value(QStringLiteral("[Content_Types].xml")).data;
+    QVERIFY2(types.contains("<Default Extension=\"png\" ContentType=\"image/png\"/>"), types.constData());
+    QVERIFY2(types.contains("<Default Extension=\"jpg\" ContentType=\"image/jpeg\"/>"), types.constData());
+    QVERIFY(fixture::readFile(target).contains("image2.png"));
+}
+
+void DocumentWriterTest::nameWithoutFolderWritesNothing_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("empty") << QString() << QStringLiteral("Cannot save the document: no file name was given");
+    QTest::newRow("name only") << QStringLiteral("convert_result.doc")
+                               << QStringLiteral("Cannot save convert_result.doc: the name does not say in which folder to save");
+    QTest::newRow("relative path") << QStringLiteral("sub/../scan.doc")
+                                   << QStringLiteral("Cannot save %1: the name does not say in which folder to save")
+                                          .arg(QDir::toNativeSeparators(QStringLiteral("sub/../scan.doc")));
+}
+
+void DocumentWriterTest::nameWithoutFolderWritesNothing()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QString, reason);
+
+    // The program's current folder is where such a name would land.
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_out->path()));
+    const auto restore = qScopeGuard([&previous] { QDir::setCurrent(previous); });
+    QVERIFY(QDir().mkdir(QStringLiteral("sub")));
+
+    DocumentWriter writer(PageSetup::letter());
+    writer.start();
+    writer.addDocument();
+    place(writer, {QStringLiteral("picture")});
+    try {
+        writer.saveAs(saveTo(fileName));
+        QFAIL("the save did not fail");
+    } catch (const AppError &error) {
+        QCOMPARE(error.number(), ErrorNumber::PathNotFound);
+        QCOMPARE(error.description(), reason);
+    }
+    QCOMPARE(folderEntries(m_out->path()), QStringList{QStringLiteral("sub")});
+    QVERIFY(QDir(m_out->filePath(QStringLiteral("sub"))).isEmpty());
+}
+
 void DocumentWriterTest::opensInLibreOffice()
 {
     const QString missing = test::missingLibreOfficeTools();
@@ -685,6 +906,7 @@ void DocumentWriterTest::opensInLibreOffice()
         bool fixedSize;
         int pages;
         int images;
+        QString kind = QStringLiteral("jpeg"); // "png" pages, or "small" pictures side by side
     };
     const QString picture = QStringLiteral("picture");
     const QString pageBreak = QStringLiteral("break");
@@ -697,6 +919,8 @@ void DocumentWriterTest::opensInLibreOffice()
         {QStringLiteral("one-page"), PageSetup::a4(), {picture}, true, false, 1, 1},
         {QStringLiteral("two-files"), PageSetup::letter(), {picture, picture}, false, false, 2, 2},
         {QStringLiteral("empty"), PageSetup::a4(), {}, false, false, 1, 0},
+        {QStringLiteral("png-pages"), PageSetup::letter(), {picture, pageBreak, picture, pageBreak, picture}, false, false, 3, 3, QStringLiteral("png")},
+        {QStringLiteral("small-pictures"), PageSetup::a4(), {picture, picture, picture, picture}, false, false, 1, 4, QStringLiteral("small")},
     };
 
     QStringList documents;
@@ -709,7 +933,13 @@ void DocumentWriterTest::opensInLibreOffice()
                 writer.insertBreak(7);
                 continue;
             }
-            const QString path = c.tall ? jpeg(800, 2000, 100, 100) : jpeg(1728, 2200, 204, 196);
+            QString path;
+            if (c.kind == u"png")
+                path = png(2550, 3300, 300); // a black-and-white Letter page at 300 dpi
+            else if (c.kind == u"small")
+                path = jpeg(96, 96, 96, 96); // one inch square: four fit on one line
+            else
+                path = c.tall ? jpeg(800, 2000, 100, 100) : jpeg(1728, 2200, 204, 196);
             writer.addPicture(path, false, true);
             QFile::remove(path);
             if (c.fixedSize) {
@@ -729,6 +959,9 @@ void DocumentWriterTest::opensInLibreOffice()
         QVERIFY2(rendered[i].error.isEmpty(), qPrintable(what));
         QCOMPARE(rendered[i].images, cases[i].images);
         QCOMPARE(rendered[i].pages, cases[i].pages);
+        // The page count the document states is the one a word processor lays out.
+        const Properties app = parseProperties(readPackage(documents[i]).value(QStringLiteral("docProps/app.xml")).data);
+        QCOMPARE(app.values.value(QStringLiteral("ep:Pages")), QString::number(rendered[i].pages));
     }
 }
 

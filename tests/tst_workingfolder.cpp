@@ -1,3 +1,5 @@
+#include "fileaccessoverride.h"
+
 #include "convert/workingfolder.h"
 
 #include "core/apperror.h"
@@ -16,37 +18,73 @@ class WorkingFolderTest : public QObject
     Q_OBJECT
 
 private slots:
-    void temporaryFolderFollowsTemp_data();
-    void temporaryFolderFollowsTemp();
+    void cleanup();
+
+    void madeInTheFirstUsableTemporaryFolder_data();
+    void madeInTheFirstUsableTemporaryFolder();
     void privateFreshAndRemoved();
     void uncreatableFolderIsReported();
+    void noUsableFolderIsReportedOnceAndNothingWritten();
+    void abandonedWorkingFoldersAreRemovedFirst();
+
+private:
+    QByteArray m_savedTmpDir = qgetenv("TMPDIR");
 };
 
-void WorkingFolderTest::temporaryFolderFollowsTemp_data()
+void WorkingFolderTest::cleanup()
 {
-    QTest::addColumn<QString>("temp");
-    QTest::addColumn<bool>("used");
-    QTest::newRow("existing folder") << QStringLiteral("existing") << true;
-    QTest::newRow("missing folder") << QStringLiteral("missing") << false;
-    QTest::newRow("a file") << QStringLiteral("file") << false;
-    QTest::newRow("unset") << QString() << false;
+    qputenv("TMPDIR", m_savedTmpDir);
 }
 
-void WorkingFolderTest::temporaryFolderFollowsTemp()
+void WorkingFolderTest::madeInTheFirstUsableTemporaryFolder_data()
+{
+    QTest::addColumn<QString>("temp");   // TEMP: a name below, or unset when empty
+    QTest::addColumn<QString>("tmpdir"); // TMPDIR, the platform's temporary folder
+    QTest::addColumn<QString>("used");   // where the working folder goes; "/tmp": the system's
+
+    QTest::newRow("TEMP an existing folder") << "existing" << "platform" << "existing";
+    QTest::newRow("TEMP a missing folder") << "missing" << "platform" << "platform";
+    QTest::newRow("TEMP a file") << "file" << "platform" << "platform";
+    QTest::newRow("TEMP a read-only folder") << "read-only" << "platform" << "platform";
+    QTest::newRow("TEMP unset") << "" << "platform" << "platform";
+    QTest::newRow("TEMP and TMPDIR missing folders") << "missing" << "missing" << "/tmp";
+    QTest::newRow("TEMP a file, TMPDIR read-only") << "file" << "read-only" << "/tmp";
+    QTest::newRow("TEMP unset, TMPDIR a file") << "" << "file" << "/tmp";
+}
+
+void WorkingFolderTest::madeInTheFirstUsableTemporaryFolder()
 {
     QFETCH(QString, temp);
-    QFETCH(bool, used);
+    QFETCH(QString, tmpdir);
+    QFETCH(QString, used);
+    if (used == u"/tmp" && !QFileInfo(used).isDir())
+        QSKIP("no /tmp on this system");
     QTemporaryDir dir;
-    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("existing")));
-    QFile file(dir.filePath(QStringLiteral("file")));
+    const QDir base(dir.path());
+    for (const char *folder : {"existing", "platform", "read-only"})
+        QVERIFY(base.mkdir(QLatin1String(folder)));
+    QFile file(base.filePath(QStringLiteral("file")));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
+    QVERIFY(QFile::setPermissions(base.filePath(QStringLiteral("read-only")), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
 
     ScriptedPlatform platform;
     if (!temp.isEmpty())
-        platform.environmentValues.insert(QStringLiteral("TEMP"), dir.filePath(temp));
-    const QString expected = used ? dir.filePath(temp) : QDir::tempPath();
-    QCOMPARE(temporaryFolder(platform), QDir::toNativeSeparators(QDir::cleanPath(expected)));
+        platform.environmentValues.insert(QStringLiteral("TEMP"), base.filePath(temp));
+    qputenv("TMPDIR", QFile::encodeName(base.filePath(tmpdir)));
+    const QString expected = used == u"/tmp" ? used : QDir(base.filePath(used)).canonicalPath();
+
+    FileAccessOverrideDropped asOrdinaryUser;
+    WorkingFolder folder(platform);
+    QCOMPARE(QFileInfo(folder.path()).absolutePath(), QDir::toNativeSeparators(expected));
+    QVERIFY(QFileInfo(folder.path()).isDir());
+    for (const char *unused : {"existing", "platform", "read-only"}) {
+        if (QLatin1String(unused) != used)
+            QCOMPARE(QDir(base.filePath(QLatin1String(unused))).isEmpty(), true);
+    }
+    const QString path = folder.path();
+    folder.remove();
+    QVERIFY(!QFileInfo::exists(path));
 }
 
 void WorkingFolderTest::privateFreshAndRemoved()
@@ -84,15 +122,61 @@ void WorkingFolderTest::uncreatableFolderIsReported()
     const QString readOnly = QStringLiteral("/proc");
     if (!QFileInfo(readOnly).isDir())
         QSKIP("no /proc on this system");
-    ScriptedPlatform platform;
-    platform.environmentValues.insert(QStringLiteral("TEMP"), readOnly);
     try {
-        WorkingFolder folder(platform);
+        WorkingFolder folder(QStringList{readOnly});
         QFAIL("a working folder was made in /proc");
     } catch (const AppError &error) {
         QVERIFY2(error.description().startsWith(QStringLiteral("Cannot create a working folder in /proc: ")),
                  qPrintable(error.description()));
     }
+}
+
+void WorkingFolderTest::noUsableFolderIsReportedOnceAndNothingWritten()
+{
+    QTemporaryDir dir;
+    const QDir base(dir.path());
+    QVERIFY(base.mkdir(QStringLiteral("read-only")));
+    QVERIFY(QFile::setPermissions(base.filePath(QStringLiteral("read-only")), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    QFile file(base.filePath(QStringLiteral("file")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QStringList folders{base.filePath(QStringLiteral("missing")), base.filePath(QStringLiteral("file")),
+                              base.filePath(QStringLiteral("read-only"))};
+
+    FileAccessOverrideDropped asOrdinaryUser;
+    try {
+        WorkingFolder folder(folders);
+        QFAIL("a working folder was made");
+    } catch (const AppError &error) {
+        QCOMPARE(error.number(), ErrorNumber::PathFileAccess);
+        const QString native = QDir::toNativeSeparators(dir.path());
+        QCOMPARE(error.description(),
+                 QStringLiteral("Cannot create a working folder in %1/missing: no such folder; in %1/file: not a folder; "
+                                "in %1/read-only: Permission denied")
+                     .arg(native));
+    }
+    QCOMPARE(base.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{QStringLiteral("file"), QStringLiteral("read-only")}));
+    QVERIFY(QDir(base.filePath(QStringLiteral("read-only"))).isEmpty());
+}
+
+void WorkingFolderTest::abandonedWorkingFoldersAreRemovedFirst()
+{
+    // A working folder whose lock names a process that no longer exists, as a killed run leaves it.
+    QTemporaryDir shared;
+    const QDir base(shared.path());
+    QVERIFY(base.mkdir(QStringLiteral("kestrune-run-Ab12Cd")));
+    QFile lock(base.filePath(QStringLiteral("kestrune-run-Ab12Cd/.kestrune.lock")));
+    QVERIFY(lock.open(QIODevice::WriteOnly));
+    lock.write("2147483646\nkestrune\n\n\n");
+    lock.close();
+    QFile page(base.filePath(QStringLiteral("kestrune-run-Ab12Cd/image1.jpg")));
+    QVERIFY(page.open(QIODevice::WriteOnly));
+    page.close();
+
+    WorkingFolder folder(QStringList{shared.path()});
+    QCOMPARE(base.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QFileInfo(folder.path()).fileName()});
 }
 
 QTEST_GUILESS_MAIN(WorkingFolderTest)

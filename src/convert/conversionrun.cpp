@@ -10,8 +10,10 @@
 #include "document/wordsession.h"
 #include "platform/platform.h"
 #include "util/paths.h"
+#include "util/workclaim.h"
 
 #include <QCoreApplication>
+#include <QSet>
 
 #include <optional>
 
@@ -39,6 +41,7 @@ struct ConversionRun::Context
     std::optional<WorkingFolder> workingFolder;
     std::optional<PageExtraction> extraction;
     OutputNames outputNames;
+    QSet<QString> sweptOutputFolders; // partial documents of ended processes are removed once per run
 };
 
 ConversionRun::ConversionRun(Platform &platform, RunControls &controls, WordSessionFactory wordFactory)
@@ -77,7 +80,7 @@ void ConversionRun::PushButton2_Click()
     QStringList inputs;
     for (int i = 1; i <= m_controls.itemCount(); ++i)
         inputs.append(m_controls.itemText(i));
-    Context context{proc, std::nullopt, std::nullopt, OutputNames(inputs)};
+    Context context{proc, std::nullopt, std::nullopt, OutputNames(inputs), {}};
 
     proc.step(104, [&] { m_controls.setBusy(true); });
     // Without working tools no page can come out; that is reported once here instead of
@@ -174,6 +177,11 @@ void ConversionRun::placePages(Context &context, WordSession *word, const QStrin
 void ConversionRun::saveDocument(Context &context, WordSession *word, const QString &outputPath, int firstLine)
 {
     context.proc.step(firstLine, [&] {
+        const QString folder = FolderOfPath(outputPath);
+        if (!folder.isEmpty() && !context.sweptOutputFolders.contains(folder)) {
+            context.sweptOutputFolders.insert(folder);
+            removeAbandonedWork(folder);
+        }
         SaveAsArguments arguments;
         arguments.fileName = outputPath;
         openDocument(word).saveAs(arguments);

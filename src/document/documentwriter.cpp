@@ -1,14 +1,16 @@
 #include "document/documentwriter.h"
 
 #include "core/apperror.h"
-#include "document/jpeginfo.h"
+#include "document/documentproperties.h"
 #include "document/packagefile.h"
+#include "document/pictureinfo.h"
 #include "util/paths.h"
+#include "util/privatefolder.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <functional>
@@ -29,7 +31,7 @@ QString nativePath(const QString &path)
 
 // The size Word gives a newly inserted picture: its physical size from its density, scaled down
 // with its proportions kept where it would not fit between the margins.
-void applyInsertedSize(const JpegInfo &info, const PageSetup &page, DocumentItem &picture)
+void applyInsertedSize(const PictureInfo &info, const PageSetup &page, DocumentItem &picture)
 {
     const double width = info.width * double(ooxml::EmuPerInch) / info.dpiX;
     const double height = info.height * double(ooxml::EmuPerInch) / info.dpiY;
@@ -78,6 +80,7 @@ void DocumentWriter::start()
 {
     // A new start is a new, empty instance: whatever the previous one held is dropped.
     discardDocument();
+    m_staging.reset();
     m_started = true;
 }
 
@@ -86,14 +89,9 @@ void DocumentWriter::addDocument()
     if (!m_started)
         throw AppError(ErrorNumber::InvalidCall,
                        QStringLiteral("Cannot add a document: the document writer has not been started"));
-    auto staging = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/kestrune-document-XXXXXX"));
-    if (!staging->isValid())
-        throw AppError(ErrorNumber::PathFileAccess,
-                       QStringLiteral("Cannot add a document: cannot create a folder in %1: %2")
-                           .arg(nativePath(QDir::tempPath()), staging->errorString()));
     // The new document takes the insertion point; the previous one is dropped unsaved.
     discardDocument();
-    m_staging = std::move(staging);
+    m_documentOpen = true;
 }
 
 void DocumentWriter::addPicture(const QString &fileName, bool linkToFile, bool saveWithDocument)
@@ -108,13 +106,15 @@ void DocumentWriter::addPicture(const QString &fileName, bool linkToFile, bool s
                        QStringLiteral("Cannot %1: a picture that is not linked must be saved with the document")
                            .arg(action));
 
-    const JpegInfo info = readJpegInfo(fileName);
+    const PictureInfo info = readPictureInfo(fileName);
     DocumentItem picture;
     picture.kind = DocumentItem::Kind::Picture;
     picture.pictureNumber = m_pictureCount + 1;
+    picture.format = info.format;
     applyInsertedSize(info, m_page, picture);
 
-    const QString staged = stagedPicturePath(picture.pictureNumber);
+    staging(action);
+    const QString staged = stagedPicturePath(picture);
     QString error;
     if (!stagePictureFile(fileName, staged, &error)) {
         QFile::remove(staged);
@@ -158,11 +158,15 @@ void DocumentWriter::insertBreak(qint16 type)
 
 void DocumentWriter::saveAs(const SaveAsArguments &args)
 {
-    const QString target = args.fileName.isEmpty() ? QString() : QFileInfo(args.fileName).absoluteFilePath();
-    const QString action = QStringLiteral("save %1").arg(nativePath(target));
+    const QString action = QStringLiteral("save %1").arg(nativePath(args.fileName));
     requireDocument(action);
-    if (target.isEmpty())
+    if (args.fileName.isEmpty())
         throw AppError(ErrorNumber::PathNotFound, QStringLiteral("Cannot save the document: no file name was given"));
+    // A name without its folder would land wherever the program happens to run.
+    if (QFileInfo(args.fileName).isRelative())
+        throw AppError(ErrorNumber::PathNotFound,
+                       QStringLiteral("Cannot %1: the name does not say in which folder to save").arg(action));
+    const QString target = QDir::cleanPath(args.fileName);
     // A password would have to encrypt the file; saving it unprotected would betray the caller.
     if (!args.password.isEmpty() || !args.writePassword.isEmpty())
         throw AppError(ErrorNumber::InvalidCall,
@@ -192,12 +196,15 @@ void DocumentWriter::quit()
         throw AppError(ErrorNumber::InvalidCall,
                        QStringLiteral("Cannot quit: the document writer has not been started"));
     discardDocument();
+    m_staging.reset();
     m_started = false;
 }
 
 void DocumentWriter::discardDocument()
 {
-    m_staging.reset(); // removes the staged pictures
+    if (m_staging)
+        m_staging->clear(); // the staged pictures
+    m_documentOpen = false;
     m_items.clear();
     m_pictureCount = 0;
     m_lastPicture = -1;
@@ -208,8 +215,20 @@ void DocumentWriter::requireDocument(const QString &action) const
     if (!m_started)
         throw AppError(ErrorNumber::InvalidCall,
                        QStringLiteral("Cannot %1: the document writer has not been started").arg(action));
-    if (!m_staging)
+    if (!m_documentOpen)
         throw AppError(ErrorNumber::InvalidCall, QStringLiteral("Cannot %1: no document is open").arg(action));
+}
+
+PrivateFolder &DocumentWriter::staging(const QString &action)
+{
+    if (!m_staging) {
+        auto staging = std::make_unique<PrivateFolder>(temporaryFolderCandidates(QString()), QStringLiteral("document"));
+        if (!staging->isValid())
+            throw AppError(ErrorNumber::PathFileAccess,
+                           QStringLiteral("Cannot %1: cannot create a folder %2").arg(action, staging->errorString()));
+        m_staging = std::move(staging);
+    }
+    return *m_staging;
 }
 
 DocumentItem &DocumentWriter::lastPicture(const QString &action)
@@ -221,9 +240,9 @@ DocumentItem &DocumentWriter::lastPicture(const QString &action)
     return m_items[m_lastPicture];
 }
 
-QString DocumentWriter::stagedPicturePath(qint32 pictureNumber) const
+QString DocumentWriter::stagedPicturePath(const DocumentItem &picture) const
 {
-    return m_staging->filePath(QStringLiteral("image%1.jpg").arg(pictureNumber));
+    return m_staging->filePath(QFileInfo(ooxml::mediaPartName(picture)).fileName());
 }
 
 void DocumentWriter::writePackage(const QString &target, const SaveAsArguments &args)
@@ -234,26 +253,38 @@ void DocumentWriter::writePackage(const QString &target, const SaveAsArguments &
     settings.embedTrueTypeFonts = args.embedTrueTypeFonts;
     settings.saveFormsData = args.saveFormsData;
     const bool withSettings = !settings.isDefault();
+    const bool withPng = std::any_of(m_items.cbegin(), m_items.cend(), [](const DocumentItem &item) {
+        return item.kind == DocumentItem::Kind::Picture && item.format == PictureFormat::Png;
+    });
+    DocumentProperties properties;
+    properties.title = QFileInfo(target).completeBaseName();
+    properties.savedAt = QDateTime::currentDateTimeUtc();
+    properties.pages = ooxml::pageCount(m_items, m_page);
 
     // The two parts that grow with the pictures are written to the staging folder and streamed.
-    const QString documentXml = m_staging->filePath(QStringLiteral("document.xml"));
-    const QString documentRels = m_staging->filePath(QStringLiteral("document.xml.rels"));
+    const PrivateFolder &folder = staging(QStringLiteral("save %1").arg(nativePath(target)));
+    const QString documentXml = folder.filePath(QStringLiteral("document.xml"));
+    const QString documentRels = folder.filePath(QStringLiteral("document.xml.rels"));
     writeStagingFile(documentXml, target, [this](QIODevice *device) {
         return ooxml::writeDocument(device, m_items, m_page);
     });
     writeStagingFile(documentRels, target, [this, withSettings](QIODevice *device) {
-        return ooxml::writeDocumentRelationships(device, m_pictureCount, withSettings);
+        return ooxml::writeDocumentRelationships(device, m_items, withSettings);
     });
 
     PackageFile package(target);
-    package.addData(QStringLiteral("[Content_Types].xml"), ooxml::contentTypes(withSettings));
+    package.addData(QStringLiteral("[Content_Types].xml"), ooxml::contentTypes(withSettings, withPng));
     package.addData(QStringLiteral("_rels/.rels"), ooxml::packageRelationships());
+    package.addData(QStringLiteral("docProps/core.xml"), ooxml::coreProperties(properties));
+    package.addData(QStringLiteral("docProps/app.xml"), ooxml::appProperties(properties));
     package.addFile(QStringLiteral("word/document.xml"), documentXml, false);
     package.addFile(QStringLiteral("word/_rels/document.xml.rels"), documentRels, false);
     if (withSettings)
         package.addData(QStringLiteral("word/settings.xml"), ooxml::settings(settings));
-    for (qint32 n = 1; n <= m_pictureCount; ++n)
-        package.addFile(ooxml::mediaPartName(n), stagedPicturePath(n), true);
+    for (const DocumentItem &item : m_items) {
+        if (item.kind == DocumentItem::Kind::Picture)
+            package.addFile(ooxml::mediaPartName(item), stagedPicturePath(item), true);
+    }
     package.commit();
 }
 

@@ -8,13 +8,16 @@
 
 #include <memory>
 
-class QTemporaryDir;
-
 namespace kestrune {
 
+class PrivateFolder;
+
 // Writes the Word document itself (Office Open XML) behind the session's operations.
-// Each picture is kept in a private staging folder from addPicture until the document is
-// discarded, and only copied into the package while saving, so memory does not grow with pages.
+// Each picture (JPEG or PNG) is kept in a private staging folder from addPicture until the
+// document is discarded, and only copied into the package while saving, so memory does not grow
+// with pages. The staging folder is made when the first picture or save needs it and kept for
+// the next document of the same start, so a document that never gets a picture needs no
+// temporary folder, and a run without one reports that once, not once more for each document.
 class DocumentWriter : public WordSession
 {
 public:
@@ -33,13 +36,15 @@ public:
 private:
     void discardDocument();
     void requireDocument(const QString &action) const;
+    PrivateFolder &staging(const QString &action);
     DocumentItem &lastPicture(const QString &action);
-    QString stagedPicturePath(qint32 pictureNumber) const;
+    QString stagedPicturePath(const DocumentItem &picture) const;
     void writePackage(const QString &target, const SaveAsArguments &args);
 
     PageSetup m_page;
     bool m_started = false;
-    std::unique_ptr<QTemporaryDir> m_staging; // exists while a document is open
+    bool m_documentOpen = false;
+    std::unique_ptr<PrivateFolder> m_staging; // made on first need, dropped by start() and quit()
     QList<DocumentItem> m_items;
     qint32 m_pictureCount = 0;
     qsizetype m_lastPicture = -1;

@@ -28,6 +28,12 @@ QString imageRelationshipId(qint32 pictureNumber)
 
 const QString SettingsRelationshipId = QStringLiteral("rIdSettings");
 
+// "image<number>.<ext>", the picture's file name inside word/media.
+QString mediaFileName(const DocumentItem &picture)
+{
+    return QStringLiteral("image%1.%2").arg(picture.pictureNumber).arg(pictureExtension(picture.format));
+}
+
 template<typename WriteBody>
 QByteArray buildPart(WriteBody writeBody)
 {
@@ -41,11 +47,17 @@ QByteArray buildPart(WriteBody writeBody)
     return data;
 }
 
+// The type of a relationship the Office document format defines, such as "image".
+QString officeRelationship(const QString &name)
+{
+    return OfficeRelationshipsNs + u'/' + name;
+}
+
 void writeRelationship(QXmlStreamWriter &xml, const QString &id, const QString &type, const QString &target)
 {
     xml.writeEmptyElement(QStringLiteral("Relationship"));
     xml.writeAttribute(QStringLiteral("Id"), id);
-    xml.writeAttribute(QStringLiteral("Type"), OfficeRelationshipsNs + u'/' + type);
+    xml.writeAttribute(QStringLiteral("Type"), type);
     xml.writeAttribute(QStringLiteral("Target"), target);
 }
 
@@ -88,7 +100,7 @@ void writePicture(QXmlStreamWriter &xml, const DocumentItem &picture)
     xml.writeStartElement(PictureNs, QStringLiteral("nvPicPr"));
     xml.writeEmptyElement(PictureNs, QStringLiteral("cNvPr"));
     xml.writeAttribute(QStringLiteral("id"), id);
-    xml.writeAttribute(QStringLiteral("name"), QStringLiteral("image%1.jpg").arg(picture.pictureNumber));
+    xml.writeAttribute(QStringLiteral("name"), mediaFileName(picture));
     xml.writeEmptyElement(PictureNs, QStringLiteral("cNvPicPr"));
     xml.writeEndElement();
 
@@ -163,14 +175,14 @@ bool isInlineBreak(qint16 type)
     return type == BreakType::Line || type == BreakType::Page || type == BreakType::Column;
 }
 
-QString mediaPartName(qint32 pictureNumber)
+QString mediaPartName(const DocumentItem &picture)
 {
-    return QStringLiteral("word/media/image%1.jpg").arg(pictureNumber);
+    return QStringLiteral("word/media/") + mediaFileName(picture);
 }
 
-QByteArray contentTypes(bool withSettings)
+QByteArray contentTypes(bool withSettings, bool withPng)
 {
-    return buildPart([withSettings](QXmlStreamWriter &xml) {
+    return buildPart([withSettings, withPng](QXmlStreamWriter &xml) {
         xml.writeDefaultNamespace(QStringLiteral("http://schemas.openxmlformats.org/package/2006/content-types"));
         xml.writeStartElement(QStringLiteral("Types"));
         const auto writeDefault = [&xml](const QString &extension, const QString &type) {
@@ -186,8 +198,14 @@ QByteArray contentTypes(bool withSettings)
         writeDefault(QStringLiteral("rels"), QStringLiteral("application/vnd.openxmlformats-package.relationships+xml"));
         writeDefault(QStringLiteral("xml"), QStringLiteral("application/xml"));
         writeDefault(QStringLiteral("jpg"), QStringLiteral("image/jpeg"));
+        if (withPng)
+            writeDefault(QStringLiteral("png"), QStringLiteral("image/png"));
         writeOverride(QStringLiteral("/word/document.xml"),
                       QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"));
+        writeOverride(QStringLiteral("/docProps/core.xml"),
+                      QStringLiteral("application/vnd.openxmlformats-package.core-properties+xml"));
+        writeOverride(QStringLiteral("/docProps/app.xml"),
+                      QStringLiteral("application/vnd.openxmlformats-officedocument.extended-properties+xml"));
         if (withSettings)
             writeOverride(QStringLiteral("/word/settings.xml"),
                           QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.settings+xml"));
@@ -200,8 +218,13 @@ QByteArray packageRelationships()
     return buildPart([](QXmlStreamWriter &xml) {
         xml.writeDefaultNamespace(PackageRelationshipsNs);
         xml.writeStartElement(QStringLiteral("Relationships"));
-        writeRelationship(xml, QStringLiteral("rIdDocument"), QStringLiteral("officeDocument"),
+        writeRelationship(xml, QStringLiteral("rIdDocument"), officeRelationship(QStringLiteral("officeDocument")),
                           QStringLiteral("word/document.xml"));
+        writeRelationship(xml, QStringLiteral("rIdCoreProperties"),
+                          QStringLiteral("http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties"),
+                          QStringLiteral("docProps/core.xml"));
+        writeRelationship(xml, QStringLiteral("rIdAppProperties"), officeRelationship(QStringLiteral("extended-properties")),
+                          QStringLiteral("docProps/app.xml"));
         xml.writeEndElement();
     });
 }
@@ -256,17 +279,19 @@ bool writeDocument(QIODevice *device, const QList<DocumentItem> &items, const Pa
     return !xml.hasError();
 }
 
-bool writeDocumentRelationships(QIODevice *device, qint32 pictureCount, bool withSettings)
+bool writeDocumentRelationships(QIODevice *device, const QList<DocumentItem> &items, bool withSettings)
 {
     QXmlStreamWriter xml(device);
     xml.writeStartDocument(QStringLiteral("1.0"), true);
     xml.writeDefaultNamespace(PackageRelationshipsNs);
     xml.writeStartElement(QStringLiteral("Relationships"));
-    for (qint32 n = 1; n <= pictureCount; ++n)
-        writeRelationship(xml, imageRelationshipId(n), QStringLiteral("image"),
-                          QStringLiteral("media/image%1.jpg").arg(n));
+    for (const DocumentItem &item : items) {
+        if (item.kind == DocumentItem::Kind::Picture)
+            writeRelationship(xml, imageRelationshipId(item.pictureNumber), officeRelationship(QStringLiteral("image")),
+                              QStringLiteral("media/") + mediaFileName(item));
+    }
     if (withSettings)
-        writeRelationship(xml, SettingsRelationshipId, QStringLiteral("settings"), QStringLiteral("settings.xml"));
+        writeRelationship(xml, SettingsRelationshipId, officeRelationship(QStringLiteral("settings")), QStringLiteral("settings.xml"));
     xml.writeEndElement();
     xml.writeEndDocument();
     return !xml.hasError();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/pagesetup.h"
+#include "document/pictureinfo.h"
 
 #include <QByteArray>
 #include <QList>
@@ -16,7 +17,8 @@ struct DocumentItem
 
     Kind kind = Kind::Picture;
     qint16 breakType = 0;      // Word's break type, for a break
-    qint32 pictureNumber = 0;  // 1-based; the picture is stored as word/media/image<number>.jpg
+    qint32 pictureNumber = 0;  // 1-based; the picture is stored as word/media/image<number>.<ext>
+    PictureFormat format = PictureFormat::Jpeg;
     qint64 widthEmu = 0;
     qint64 heightEmu = 0;
 };
@@ -32,7 +34,8 @@ struct DocumentSettings
     bool isDefault() const { return !lockComments && !readOnlyRecommended && !embedTrueTypeFonts && !saveFormsData; }
 };
 
-// The XML parts of a WordprocessingML package that holds only inline JPEG pictures and breaks.
+// The XML parts of a WordprocessingML package that holds only inline pictures (JPEG or PNG) and
+// breaks, with the package's document properties.
 namespace ooxml {
 
 constexpr qint64 EmuPerPoint = 12700;
@@ -42,14 +45,14 @@ constexpr qint64 EmuPerTwip = 635;
 // Word's break types that fit into a running paragraph: line (6), page (7) and column (8).
 bool isInlineBreak(qint16 type);
 
-QString mediaPartName(qint32 pictureNumber); // "word/media/image<number>.jpg"
+QString mediaPartName(const DocumentItem &picture); // "word/media/image<number>.jpg" or ".png"
 
-QByteArray contentTypes(bool withSettings);
+QByteArray contentTypes(bool withSettings, bool withPng);
 QByteArray packageRelationships();
 QByteArray settings(const DocumentSettings &values);
 // The two parts that grow with the number of pictures are streamed; false when the device fails.
 bool writeDocument(QIODevice *device, const QList<DocumentItem> &items, const PageSetup &page);
-bool writeDocumentRelationships(QIODevice *device, qint32 pictureCount, bool withSettings);
+bool writeDocumentRelationships(QIODevice *device, const QList<DocumentItem> &items, bool withSettings);
 
 } // namespace ooxml
 } // namespace kestrune

@@ -4,8 +4,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <zip.h>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstdio>
+#else
+#include <filesystem>
+#include <system_error>
+#endif
 
 namespace kestrune {
 
@@ -20,13 +29,34 @@ QString zipErrorText(int code)
     return text;
 }
 
+// Renames over an existing file in one step, as a save replaces an earlier document.
+bool replaceFile(const QString &from, const QString &to, QString *error)
+{
+#ifdef Q_OS_UNIX
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return true;
+    *error = qt_error_string(errno);
+    return false;
+#else
+    std::error_code code;
+    std::filesystem::rename(std::filesystem::path(from.toStdWString()), std::filesystem::path(to.toStdWString()), code);
+    *error = QString::fromStdString(code.message());
+    return !code;
+#endif
+}
+
 } // namespace
 
 PackageFile::PackageFile(const QString &path) : m_path(path)
 {
+    const QFileInfo target(path);
+    QString error;
+    m_partial = WorkClaim::claimPartialFile(target.absolutePath(), target.fileName(), &error);
+    if (!m_partial)
+        fail(QStringLiteral("cannot write a temporary file in %1: %2")
+                 .arg(QDir::toNativeSeparators(target.absolutePath()), error));
     int code = 0;
-    // ZIP_TRUNCATE: an existing file of that name is replaced, as a save replaces it.
-    m_archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    m_archive = zip_open(QFile::encodeName(m_partial->path()).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (!m_archive)
         fail(zipErrorText(code));
 }
@@ -35,6 +65,7 @@ PackageFile::~PackageFile()
 {
     if (m_archive)
         zip_discard(m_archive);
+    // The claim removes the partial file after a failure; a committed one has moved on.
 }
 
 void PackageFile::addData(const QString &name, const QByteArray &data)
@@ -70,6 +101,13 @@ void PackageFile::commit()
         fail(QString::fromLocal8Bit(zip_strerror(m_archive)));
     m_archive = nullptr;
     m_buffers.clear();
+    // A replaced document keeps the permissions its owner gave it.
+    const QFileInfo earlier(m_path);
+    if (earlier.isFile())
+        QFile::setPermissions(m_partial->path(), earlier.permissions());
+    QString error;
+    if (!replaceFile(m_partial->path(), m_path, &error))
+        fail(error);
 }
 
 void PackageFile::fail(const QString &reason) const

@@ -1,17 +1,23 @@
 #pragma once
 
+#include "util/workclaim.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
+
+#include <memory>
 
 struct zip;
 struct zip_source;
 
 namespace kestrune {
 
-// A zip package written under its final name in one step: libzip writes a temporary file beside
-// it and renames that into place on commit(), so a failed write leaves an existing file untouched
-// and no partial file behind. Member files are streamed from disk only while committing.
+// A zip package written under its final name in one step: it is written as a hidden, claimed
+// partial file beside its target (".<name>.kestrune-XXXXXX") and renamed into place on commit(),
+// so a failed write leaves an existing file untouched and no partial file behind, and a partial
+// file of a process that died is recognised and removed later. Member files are streamed from
+// disk only while committing.
 class PackageFile
 {
 public:
@@ -31,6 +37,7 @@ private:
     void add(const QString &name, zip_source *source, bool store);
 
     QString m_path;
+    std::unique_ptr<WorkClaim> m_partial;
     zip *m_archive = nullptr;
     QList<QByteArray> m_buffers; // libzip reads them only in commit()
 };

@@ -1,0 +1,83 @@
+#include "util/privatefolder.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+
+namespace kestrune {
+
+namespace {
+
+// The system's own temporary folder, for when the environment names none that works.
+QString systemTemporaryFolder()
+{
+#ifdef Q_OS_UNIX
+    return QStringLiteral("/tmp");
+#else
+    return QString(); // the platform's folder already is the system's own
+#endif
+}
+
+} // namespace
+
+QStringList temporaryFolderCandidates(const QString &preferred)
+{
+    QStringList candidates;
+    for (const QString &folder : {preferred, QDir::tempPath(), systemTemporaryFolder()}) {
+        if (folder.isEmpty())
+            continue;
+        const QString absolute = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+        if (!candidates.contains(absolute))
+            candidates.append(absolute);
+    }
+    return candidates;
+}
+
+PrivateFolder::PrivateFolder(const QStringList &candidates, const QString &purpose)
+{
+    QStringList failures;
+    for (const QString &candidate : candidates) {
+        const QString folder = QDir::cleanPath(QFileInfo(candidate).absoluteFilePath());
+        const QString where = QStringLiteral("in %1: ").arg(QDir::toNativeSeparators(folder));
+        const QFileInfo info(folder);
+        if (!info.isDir()) {
+            failures.append(where + (info.exists() ? QStringLiteral("not a folder") : QStringLiteral("no such folder")));
+            continue;
+        }
+        removeAbandonedWork(folder);
+        QString error;
+        m_claim = WorkClaim::makeFolder(folder, purpose, &error);
+        if (m_claim)
+            return;
+        failures.append(where + error);
+    }
+    m_error = failures.isEmpty() ? QStringLiteral("in a temporary folder: none is named") : failures.join(QStringLiteral("; "));
+}
+
+PrivateFolder::~PrivateFolder()
+{
+    remove();
+}
+
+QString PrivateFolder::path() const
+{
+    return m_claim ? m_claim->path() : QString();
+}
+
+QString PrivateFolder::filePath(const QString &name) const
+{
+    return path() + u'/' + name;
+}
+
+void PrivateFolder::clear()
+{
+    if (m_claim)
+        m_claim->removeFolderContent();
+}
+
+void PrivateFolder::remove()
+{
+    m_claim.reset();
+}
+
+} // namespace kestrune

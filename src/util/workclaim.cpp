@@ -1,0 +1,227 @@
+#include "util/workclaim.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+#include <cerrno>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace kestrune {
+
+namespace {
+
+const QString FolderLockName = QStringLiteral(".kestrune.lock");
+const QString LockSuffix = QStringLiteral(".lock");
+constexpr int SuffixLength = 6;
+constexpr int Attempts = 16; // outlasts any chance collision; a folder refusing every name fails fast
+// Room left in a 255-byte file name for the partial file's dots, marker, suffix, lock and the
+// zip library's own temporary suffix.
+constexpr qsizetype MaxEmbeddedNameBytes = 200;
+constexpr QDir::Filters EveryEntry = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+
+QString randomSuffix()
+{
+    static const QString characters =
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
+    QString suffix;
+    for (int i = 0; i < SuffixLength; ++i)
+        suffix.append(characters.at(QRandomGenerator::global()->bounded(int(characters.size()))));
+    return suffix;
+}
+
+bool entryExists(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink(); // a dangling link still takes the name
+}
+
+// Only what this user made may go: another user's file, or a link that points elsewhere, stays.
+bool ownedByCurrentUser(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    struct stat status{};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && !S_ISLNK(status.st_mode)
+           && status.st_uid == ::geteuid();
+#else
+    // The temporary folder is the user's own; permissions elsewhere are not owner ids.
+    return !QFileInfo(path).isSymLink();
+#endif
+}
+
+void removeEntry(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isDir() && !info.isSymLink())
+        QDir(path).removeRecursively(); // never descends into links
+    else
+        QFile::remove(path);
+}
+
+// Everything in a claimed folder but its lock, then the lock, then the folder: a crash part way
+// leaves the folder still claimed until its lock is gone.
+void removeContentButLock(const QString &folder)
+{
+    const QDir dir(folder);
+    for (const QString &entry : dir.entryList(EveryEntry)) {
+        if (entry != FolderLockName)
+            removeEntry(dir.absoluteFilePath(entry));
+    }
+}
+
+std::unique_ptr<QLockFile> takeLock(const QString &lockPath)
+{
+    auto lock = std::make_unique<QLockFile>(lockPath);
+    lock->setStaleLockTime(0); // only a dead owner makes a lock stale, never its age
+    if (!lock->tryLock(0))
+        return nullptr;
+    return lock;
+}
+
+QString lockFailure(const QLockFile &lock, int savedErrno)
+{
+    if (lock.error() == QLockFile::PermissionError)
+        return QStringLiteral("Permission denied");
+    return qt_error_string(savedErrno);
+}
+
+QString embeddedFileName(const QString &fileName)
+{
+    QString embedded = fileName;
+    while (QFile::encodeName(embedded).size() > MaxEmbeddedNameBytes) {
+        embedded.chop(1);
+        if (!embedded.isEmpty() && embedded.back().isHighSurrogate())
+            embedded.chop(1);
+    }
+    return embedded;
+}
+
+void removeAbandonedFolder(const QString &path)
+{
+    const QString lockPath = path + u'/' + FolderLockName;
+    if (!ownedByCurrentUser(path) || !ownedByCurrentUser(lockPath))
+        return; // no lock: a folder being made right now, or none of ours
+    std::unique_ptr<QLockFile> lock = takeLock(lockPath);
+    if (!lock)
+        return; // its owner still runs, or the lock is none of ours
+    removeContentButLock(path);
+    lock.reset();
+    QDir().rmdir(path);
+}
+
+void removeAbandonedPartialFile(const QDir &folder, const QString &lockName)
+{
+    const QString lockPath = folder.absoluteFilePath(lockName);
+    if (!ownedByCurrentUser(lockPath))
+        return;
+    std::unique_ptr<QLockFile> lock = takeLock(lockPath);
+    if (!lock)
+        return;
+    // The partial file, and the zip library's own temporary "<partial>.XXXXXX" beside it.
+    const QString partial = lockName.chopped(LockSuffix.size());
+    for (const QString &entry : folder.entryList(EveryEntry)) {
+        const QString path = folder.absoluteFilePath(entry);
+        if ((entry == partial || (entry.startsWith(partial + u'.') && entry != lockName)) && ownedByCurrentUser(path)
+            && !QFileInfo(path).isDir())
+            QFile::remove(path);
+    }
+}
+
+} // namespace
+
+WorkClaim::WorkClaim(Kind kind, QString path, std::unique_ptr<QLockFile> lock)
+    : m_kind(kind), m_path(std::move(path)), m_lock(std::move(lock))
+{
+}
+
+WorkClaim::~WorkClaim()
+{
+    if (m_kind == Kind::Folder) {
+        removeContentButLock(m_path);
+        m_lock.reset();
+        QDir().rmdir(m_path);
+    } else {
+        QFile::remove(m_path);
+        m_lock.reset();
+    }
+}
+
+void WorkClaim::removeFolderContent()
+{
+    if (m_kind == Kind::Folder)
+        removeContentButLock(m_path);
+}
+
+std::unique_ptr<WorkClaim> WorkClaim::makeFolder(const QString &parent, const QString &purpose, QString *error)
+{
+    const QDir dir(parent);
+    for (int attempt = 0; attempt < Attempts; ++attempt) {
+        const QString path = QDir::cleanPath(dir.absoluteFilePath(QStringLiteral("kestrune-%1-").arg(purpose) + randomSuffix()));
+        errno = 0;
+        if (!QDir().mkdir(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
+            if (errno == EEXIST)
+                continue;
+            *error = errno != 0 ? qt_error_string(errno) : QStringLiteral("the folder cannot be created");
+            return nullptr;
+        }
+        std::unique_ptr<QLockFile> lock = takeLock(path + u'/' + FolderLockName);
+        if (!lock) {
+            *error = QStringLiteral("its lock cannot be made");
+            QDir().rmdir(path);
+            return nullptr;
+        }
+        return std::unique_ptr<WorkClaim>(new WorkClaim(Kind::Folder, path, std::move(lock)));
+    }
+    *error = QStringLiteral("no unused name was found");
+    return nullptr;
+}
+
+std::unique_ptr<WorkClaim> WorkClaim::claimPartialFile(const QString &folder, const QString &fileName, QString *error)
+{
+    const QDir dir(folder);
+    const QString prefix = u'.' + embeddedFileName(fileName) + QStringLiteral(".kestrune-");
+    for (int attempt = 0; attempt < Attempts; ++attempt) {
+        const QString path = QDir::cleanPath(dir.absoluteFilePath(prefix + randomSuffix()));
+        if (entryExists(path) || entryExists(path + LockSuffix))
+            continue;
+        auto lock = std::make_unique<QLockFile>(path + LockSuffix);
+        lock->setStaleLockTime(0);
+        errno = 0;
+        if (lock->tryLock(0)) {
+            if (!entryExists(path))
+                return std::unique_ptr<WorkClaim>(new WorkClaim(Kind::PartialFile, path, std::move(lock)));
+            continue; // someone else's file took the name meanwhile; it is none of ours to remove
+        }
+        if (lock->error() != QLockFile::LockFailedError) {
+            *error = lockFailure(*lock, errno);
+            return nullptr;
+        }
+    }
+    *error = QStringLiteral("no unused name was found");
+    return nullptr;
+}
+
+void removeAbandonedWork(const QString &folder)
+{
+    static const QRegularExpression workFolder(QStringLiteral("^kestrune-[a-z]+-[A-Za-z0-9]{%1}$").arg(SuffixLength));
+    static const QRegularExpression partialLock(
+        QStringLiteral("^\\..+\\.kestrune-[A-Za-z0-9]{%1}\\.lock$").arg(SuffixLength),
+        QRegularExpression::DotMatchesEverythingOption);
+    const QDir dir(folder);
+    const QStringList entries = dir.entryList({QStringLiteral("kestrune-*"), QStringLiteral(".*.kestrune-*.lock")},
+                                              QDir::Dirs | QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        if (workFolder.match(entry).hasMatch())
+            removeAbandonedFolder(dir.absoluteFilePath(entry));
+        else if (partialLock.match(entry).hasMatch())
+            removeAbandonedPartialFile(dir, entry);
+    }
+}
+
+} // namespace kestrune
