@@ -1,5 +1,6 @@
 #include "app/cursorfile.h"
 #include "app/form1.h"
+#include "app/samplefiles.h"
 #include "app/settingsstore.h"
 #include "app/windowlook.h"
 #include "fileaccessoverride.h"
@@ -182,8 +183,9 @@ private slots:
         garbageLine.replace("Option4=True\n", "Option4=True\n\x01\xfe\xff\x80 garbage \x7f\n");
         QTest::newRow("binary garbage line") << garbageLine << int(Writable) << "2 4 6" << "/stored/out/" << none
                                              << "Option1" << true;
-        QTest::newRow("read-only file") << good << int(ReadOnly) << "2 4 6" << "/stored/out/" << none << "Option1"
-                                        << false;
+        // Start-up records the sample files, which is a write.
+        QTest::newRow("read-only file") << good << int(ReadOnly) << "2 4 6" << "/stored/out/" << QList<int>{110, 130}
+                                        << "Option1" << false;
         QTest::newRow("unreadable file") << good << int(Unreadable) << "1 3 5" << "" << everyRead << "Option2"
                                          << false;
         QTest::newRow("file replaced by a folder") << QByteArray() << int(Folder) << "1 3 5" << "" << everyRead
@@ -258,6 +260,7 @@ private slots:
     void typingIntoAStoreThatCannotBeWrittenIsSaidOnce()
     {
         m_settings->write(SettingKey::Text1, "/stored/");
+        m_settings->write(SettingKey::Snapshot, ScrambleText("/elsewhere/sample.tif", "tarnwick"));
         const QString path = m_settings->fileName();
         QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
         FileAccessOverrideDropped asOrdinaryUser;
@@ -420,17 +423,17 @@ private slots:
                      qPrintable(widget->objectName() + " shows " + family + "; install fonts-liberation"));
             const QFontMetrics metrics(widget->font());
             if (auto *button = qobject_cast<QPushButton *>(widget)) {
+                // The room the style leaves for the caption inside the button's bevel.
                 QStyleOptionButton option;
                 option.initFrom(button);
                 option.text = button->text();
-                const QSize text(metrics.horizontalAdvance(button->text()), metrics.height());
-                const QSize needed = button->style()->sizeFromContents(QStyle::CT_PushButton, &option, text, button);
-                QVERIFY2(needed.width() <= button->width(), qPrintable(button->text()));
-                QVERIFY2(metrics.height() <= button->height(), qPrintable(button->text()));
+                const QRect room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+                QVERIFY2(metrics.horizontalAdvance(button->text()) <= room.width(), qPrintable(button->text()));
+                QVERIFY2(metrics.height() <= room.height(), qPrintable(button->text()));
                 ++checked;
             } else if (auto *option = qobject_cast<QRadioButton *>(widget)) {
-                QVERIFY2(option->sizeHint().width() <= option->width(),
-                         qPrintable(QStringLiteral("%1: %2 > %3").arg(option->text()).arg(option->sizeHint().width()).arg(option->width())));
+                QVERIFY2(option->sizeHint().width() <= option->width(), qPrintable(option->text()));
+                QVERIFY2(option->parentWidget()->rect().contains(option->geometry()), qPrintable(option->text()));
                 QVERIFY2(metrics.height() <= option->height(), qPrintable(option->text()));
                 ++checked;
             } else if (auto *frame = qobject_cast<QGroupBox *>(widget)) {

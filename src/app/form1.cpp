@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kestrune {
@@ -198,6 +199,11 @@ void Form1::createControls()
         option = new QRadioButton(caption, container);
         option->setObjectName(QLatin1String(name));
         option->setGeometry(geometry);
+        // The design widths leave room for the caption beside a Windows indicator; other styles
+        // draw a wider one, so the button grows to its caption where its frame has room.
+        const int room = container->width() - geometry.left();
+        option->resize(std::clamp(option->sizeHint().width(), geometry.width(), std::max(room, geometry.width())),
+                       geometry.height());
         watchPointerMoves(option);
     };
 
