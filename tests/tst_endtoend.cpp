@@ -139,7 +139,8 @@ private slots:
         const QString document = m_dir->filePath("out/convert_result.doc");
         const QByteArray body = zipMember(document, "word/document.xml");
         QList<qint64> widths;
-        QRegularExpressionMatchIterator extents = QRegularExpression(R"(extent cx="(\d+)")").globalMatch(QString::fromUtf8(body));
+        const QRegularExpression extent(QStringLiteral("extent cx=\"(\\d+)\""));
+        QRegularExpressionMatchIterator extents = extent.globalMatch(QString::fromUtf8(body));
         while (extents.hasNext())
             widths << extents.next().captured(1).toLongLong();
         QCOMPARE(widths.size(), 13);
