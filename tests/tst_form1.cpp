@@ -369,6 +369,24 @@ private slots:
             QCOMPARE(form.cursor().shape(), Qt::WaitCursor);
     }
 
+    void disabledControlsLeaveThePointer()
+    {
+        Form1 form(*m_platform, *m_settings);
+        form.Form_Load();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        control<QRadioButton>(form, "Option6")->click();
+        for (const char *name : {"PushButton4", "Text1", "Frame6"}) {
+            QWidget *disabled = form.findChild<QWidget *>(name);
+            QVERIFY(!disabled->isEnabled());
+            form.setMousePointer(Pointer::Custom);
+            QMouseEvent move(QEvent::MouseMove, QPointF(2, 2), disabled->mapToGlobal(QPointF(2, 2)), Qt::NoButton,
+                             Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(disabled, &move);
+            QCOMPARE(form.mousePointer(), Pointer::Custom);
+        }
+    }
+
     void pointerRuleKeepsHourglass()
     {
         Form1 form(*m_platform, *m_settings);

@@ -424,7 +424,11 @@ void Form1::mouseMoveEvent(QMouseEvent *event)
 bool Form1::eventFilter(QObject *watched, QEvent *event)
 {
     const bool isButton = qobject_cast<QPushButton *>(watched) != nullptr;
-    // Frame5 answers a press only; its two option buttons answer nothing.
+    // Frame5 answers a press only; its two option buttons answer nothing, and neither does a
+    // control that is disabled (Frame6 and its controls while "Save results in folder..." holds).
+    const auto *control = qobject_cast<QWidget *>(watched);
+    if (!control || !control->isEnabled())
+        return QWidget::eventFilter(watched, event);
     const bool answersMoves = watched != Frame5 && watched != Option5 && watched != Option6;
     if (event->type() == QEvent::MouseMove && answersMoves)
         UpdatePointer(isButton);

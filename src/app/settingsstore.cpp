@@ -175,6 +175,9 @@ void SettingsStore::writeOptionPair(SettingKey first, bool firstSelected, Settin
             writePair(second, boolToOptionText(secondSelected), first, boolToOptionText(true));
         else
             writePair(first, boolToOptionText(false), second, boolToOptionText(secondSelected));
+        if (read(first, QString()) != boolToOptionText(firstSelected)
+            || read(second, QString()) != boolToOptionText(secondSelected))
+            throw StoreAccess(m_native, m_path).failure("write");
     } catch (const AppError &) {
         // Put back what was there, again clearing before selecting; keys that were missing stay
         // as they are now, since keys are never removed.
