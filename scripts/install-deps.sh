@@ -3,8 +3,10 @@
 # Usage: install-deps.sh run|test|fuzz
 set -euo pipefail
 
+# fonts-liberation: Liberation Sans stands in for Arial with the same widths, so the window's
+# captions fit where Arial is not installed.
 packages=(cmake g++ ninja-build pkg-config qt6-base-dev qt6-svg-dev libtiff-dev libtiff-tools
-          libjpeg62-turbo-dev libpng-dev libzip-dev)
+          libjpeg62-turbo-dev libpng-dev libzip-dev fonts-liberation)
 if [ "${1:-run}" = test ]; then
     # The suite opens every document in LibreOffice and inspects the PDF it makes.
     packages+=(libreoffice-writer-nogui poppler-utils)

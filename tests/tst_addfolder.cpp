@@ -186,27 +186,35 @@ private slots:
         QCOMPARE(m_form->mousePointer(), Pointer::Default);
     }
 
-    void aScanEndingInsideAnotherKeepsTheHourglass()
+    // A second scan started while the first lets the window run ends first; the hourglass stays
+    // until the outer one has added its last file.
+    void nestedScanKeepsTheHourglassUntilTheOuterEnds()
     {
         QDir wide(m_dir->filePath("wide"));
         QVERIFY(wide.mkpath("."));
         for (int i = 0; i < 2000; ++i)
             touch(wide.filePath(QStringLiteral("scan%1.tif").arg(i)));
-        m_platform->inputAnswers.enqueue("tif");
-        m_platform->folderAnswers.enqueue(native(wide.path()));
-        m_platform->inputAnswers.enqueue("tif");
-        m_platform->folderAnswers.enqueue(native(m_tree + "/sub"));
-        // A second scan starts and ends while the first one lets the window run.
-        int pointerAfterInnerScan = -1;
+        FileListWidget *list = control<FileListWidget>(*m_form, "ListView1");
+
+        bool innerRan = false;
+        int pointerAfterInner = -1;
+        int outerFilesAfterInner = -1;
         QTimer::singleShot(0, this, [&] {
+            innerRan = true;
             m_form->PushButton3_Click();
-            pointerAfterInnerScan = m_form->mousePointer();
+            pointerAfterInner = m_form->mousePointer();
+            outerFilesAfterInner = list->topLevelItemCount();
         });
+        m_platform->inputAnswers << "tif" << "tif";
+        m_platform->folderAnswers << native(wide.path()) << native(m_tree + "/sub");
         m_form->PushButton3_Click();
 
-        QCOMPARE(pointerAfterInnerScan, Pointer::Hourglass);
+        QVERIFY(innerRan);
+        QCOMPARE(pointerAfterInner, Pointer::Hourglass);
+        QVERIFY2(outerFilesAfterInner < 2000 + 2, "the inner scan ran while the outer one was adding");
         QCOMPARE(m_form->mousePointer(), Pointer::Default);
-        QCOMPARE(control<FileListWidget>(*m_form, "ListView1")->topLevelItemCount(), 2000 + 2);
+        QCOMPARE(list->topLevelItemCount(), 2000 + 2);
+        QVERIFY(m_platform->shownMessages.isEmpty());
     }
 
     void dragOverRefusesDataWithoutFiles()
@@ -307,6 +315,24 @@ private slots:
         QCOMPARE(relative, (QSet<QString>{"a.tif", "B.TIF", ".readonly.tif", "notes.txt", "noextension", "sub/c.tif",
                                           "sub/deeper/d.tif"}));
         QCOMPARE(added.size(), relative.size());
+    }
+
+    void dropKeepsTheDroppedOrderAndSortsEachFolder()
+    {
+        QDir root(m_dir->path());
+        QVERIFY(root.mkpath("pages/part10"));
+        QVERIFY(root.mkpath("pages/part2"));
+        // Created in a shuffled order; each folder's files must still come in name order.
+        for (const char *file : {"pages/p10.tif", "pages/P3.TIF", "pages/part2/b.tif", "pages/p1.tif",
+                                 "pages/part10/a.tif", "pages/p2.tif", "z-first.tif", "a-last.tif"})
+            touch(root.filePath(file));
+        m_form->ListView1_OLEDragDrop({native(m_dir->filePath("z-first.tif")), native(m_dir->filePath("pages")),
+                                       native(m_dir->filePath("a-last.tif"))});
+        QStringList relative;
+        for (const QString &path : control<FileListWidget>(*m_form, "ListView1")->paths())
+            relative << QDir::fromNativeSeparators(path.mid(m_dir->path().size() + 1));
+        QCOMPARE(relative, (QStringList{"z-first.tif", "pages/p1.tif", "pages/p2.tif", "pages/P3.TIF",
+                                        "pages/p10.tif", "pages/part2/b.tif", "pages/part10/a.tif", "a-last.tif"}));
     }
 
 private:

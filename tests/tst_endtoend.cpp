@@ -9,18 +9,44 @@
 #include "windowfixture.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QSet>
 #include <QTest>
 #include <QTimer>
 
+#include <zip.h>
+
+#include <algorithm>
 #include <memory>
 
 using namespace kestrune;
+
+namespace {
+
+// One member of a zip package; empty when it cannot be read.
+QByteArray zipMember(const QString &package, const char *name)
+{
+    int code = 0;
+    std::unique_ptr<zip_t, decltype(&zip_discard)> archive(
+        zip_open(QFile::encodeName(package).constData(), ZIP_RDONLY, &code), &zip_discard);
+    zip_stat_t stat;
+    if (!archive || zip_stat(archive.get(), name, 0, &stat) != 0)
+        return {};
+    std::unique_ptr<zip_file_t, decltype(&zip_fclose)> file(zip_fopen(archive.get(), name, 0), &zip_fclose);
+    QByteArray data(qsizetype(stat.size), '\0');
+    if (!file || zip_fread(file.get(), data.data(), stat.size) != zip_int64_t(stat.size))
+        return {};
+    return data;
+}
+
+} // namespace
 
 // The whole program from the list to the saved documents: the window with the scripted platform,
 // the real splitter and converter, the real document writer, and LibreOffice opening the result.
@@ -84,6 +110,47 @@ private slots:
             const QPair<int, int> pagesAndImages{rendered.at(i).pages, rendered.at(i).images};
             QCOMPARE(pagesAndImages, expected.at(i));
         }
+    }
+
+    // A scanned folder combines in name order, whatever order its files were made in.
+    void scannedFolderCombinesInNameOrder()
+    {
+        QVERIFY(QDir().mkpath(m_dir->filePath("in/scans")));
+        QList<int> numbers;
+        for (int i = 1; i <= 13; ++i)
+            numbers << i;
+        QRandomGenerator random(29);
+        std::shuffle(numbers.begin(), numbers.end(), random);
+        // Each page a little wider than the one before, so the pictures' order shows in their sizes.
+        for (const int i : std::as_const(numbers)) {
+            const QString name = i == 13 ? QStringLiteral("P13.TIF") : QStringLiteral("p%1.tif").arg(i);
+            QVERIFY(fixture::writeGrayTiff(m_dir->filePath("in/scans/" + name), {QSize(300 + 10 * i, 800)}));
+        }
+        m_platform->inputAnswers.enqueue("tif");
+        m_platform->folderAnswers.enqueue(native("in/scans"));
+        m_form->PushButton3_Click();
+        QStringList names;
+        for (const QString &path : control<FileListWidget>(*m_form, "ListView1")->paths())
+            names << QFileInfo(path).fileName();
+        QCOMPARE(names, (QStringList{"p1.tif", "p2.tif", "p3.tif", "p4.tif", "p5.tif", "p6.tif", "p7.tif", "p8.tif",
+                                     "p9.tif", "p10.tif", "p11.tif", "p12.tif", "P13.TIF"}));
+        convert();
+
+        const QString document = m_dir->filePath("out/convert_result.doc");
+        const QByteArray body = zipMember(document, "word/document.xml");
+        QList<qint64> widths;
+        const QRegularExpression extent(QStringLiteral("extent cx=\"(\\d+)\""));
+        QRegularExpressionMatchIterator extents = extent.globalMatch(QString::fromUtf8(body));
+        while (extents.hasNext())
+            widths << extents.next().captured(1).toLongLong();
+        QCOMPARE(widths.size(), 13);
+        for (qsizetype i = 1; i < widths.size(); ++i)
+            QVERIFY2(widths.at(i - 1) < widths.at(i), qPrintable(QStringLiteral("picture %1 is not wider than %2").arg(i + 1).arg(i)));
+        const QList<test::RenderedDocument> rendered = test::renderWithLibreOffice({document}, m_dir->filePath("lo"));
+        QCOMPARE(rendered.size(), 1);
+        QVERIFY2(rendered.first().error.isEmpty(), qPrintable(rendered.first().error));
+        QCOMPARE(rendered.first().pages, 13);
+        QCOMPARE(rendered.first().images, 13);
     }
 
     void progressShowsTheFileNameAsItIs()

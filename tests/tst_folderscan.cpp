@@ -7,11 +7,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 #include <stop_token>
 
@@ -199,6 +201,46 @@ private slots:
         QCOMPARE(relativeTo(m_root, tifs.mid(0, 3)), (QSet<QString>{"a.tif", "B.TIF", ".readonly.tif"}));
         QCOMPARE(relativeTo(m_root, filesOf(scanned, "*.TXT")), QSet<QString>{"c.txt"});
         QVERIFY(filesOf(scanned, "*..tif").isEmpty());
+    }
+
+    void foldersAndFilesComeInNaturalNameOrder()
+    {
+        QDir root(m_dir->path());
+        QStringList folders{"vol10", "vol2", "Vol1", "vol2/sub10", "vol2/sub9", "Vol1/x"};
+        QStringList files;
+        for (int i = 1; i <= 12; ++i)
+            files << QStringLiteral("p%1.tif").arg(i);
+        files << "P13.TIF";
+        for (const char *folder : {"Vol1", "vol2", "vol10", "vol2/sub9", "vol2/sub10", "Vol1/x"}) {
+            for (const char *name : {"b.tif", "A.tif", "a.tif"})
+                files << QString::fromLatin1(folder) + '/' + QLatin1String(name);
+        }
+        // Created in a shuffled order, so neither creation order nor hash order can pass for sorting.
+        QRandomGenerator random(13);
+        std::shuffle(files.begin(), files.end(), random);
+        std::shuffle(folders.begin(), folders.end(), random);
+        for (const QString &folder : folders)
+            QVERIFY(root.mkpath(folder));
+        for (const QString &file : files)
+            touch(root.filePath(file));
+
+        QStringList scanned{entry(m_dir->path())};
+        GetSubDirectories2016(scanned, true, *m_platform);
+        QStringList relativeFolders;
+        for (const QString &folder : scanned)
+            relativeFolders << QDir::fromNativeSeparators(folder.mid(entry(m_dir->path()).size()));
+        QCOMPARE(relativeFolders, (QStringList{"", "Vol1/", "vol2/", "vol10/", "Vol1/x/", "vol2/sub9/", "vol2/sub10/"}));
+
+        QStringList expected;
+        for (int i = 1; i <= 12; ++i)
+            expected << QStringLiteral("p%1.tif").arg(i);
+        expected << "P13.TIF";
+        for (const char *folder : {"Vol1/", "vol2/", "vol10/", "Vol1/x/", "vol2/sub9/", "vol2/sub10/"})
+            expected << QLatin1String(folder) + "A.tif" << QLatin1String(folder) + "a.tif" << QLatin1String(folder) + "b.tif";
+        QStringList relativeFiles;
+        for (const QString &file : filesOf(scanned, "*.tif"))
+            relativeFiles << QDir::fromNativeSeparators(file.mid(m_root.size() + 1));
+        QCOMPARE(relativeFiles, expected);
     }
 
     void oneLevelOnlyWithoutRecurse()

@@ -1,16 +1,25 @@
+#include "app/cursorfile.h"
 #include "app/form1.h"
+#include "app/samplefiles.h"
 #include "app/settingsstore.h"
+#include "app/windowlook.h"
+#include "fileaccessoverride.h"
 #include "filelist/filelistwidget.h"
 #include "support/scriptedplatform.h"
 #include "windowfixture.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSettings>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -20,6 +29,26 @@ using namespace kestrune;
 
 namespace {
 QString native(const QString &path) { return QDir::toNativeSeparators(path); }
+
+// How the settings file of a damaged-store row is reached.
+enum StoreAccess { Writable, ReadOnly, Unreadable, Folder };
+
+QByteArray fileContent(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The numbers of the selected option buttons, "1 3 5" for the designed choice.
+QString selectedOptions(const QWidget &form)
+{
+    QStringList numbers;
+    for (int i = 1; i <= 6; ++i) {
+        if (form.findChild<QRadioButton *>(QStringLiteral("Option%1").arg(i))->isChecked())
+            numbers << QString::number(i);
+    }
+    return numbers.join(' ');
+}
 }
 
 class Form1Test : public QObject, private WindowFixture
@@ -121,27 +150,132 @@ private slots:
     void damagedStoreStillOpensTheWindow_data()
     {
         QTest::addColumn<QByteArray>("content");
-        QTest::newRow("binary garbage") << QByteArray("\x00\xff\xfe[Kes\x01trune]\n=\n\x80\x81==\n[", 24);
+        QTest::addColumn<int>("access");          // StoreAccess
+        QTest::addColumn<QString>("selected");    // buttons selected after start-up, by number
+        QTest::addColumn<QString>("text1");       // "desktop" for the default output folder
+        QTest::addColumn<QList<int>>("reportedLines");
+        QTest::addColumn<QString>("clicked");     // an option clicked after start-up
+        QTest::addColumn<bool>("clickStored");
+
+        const QByteArray good("[Kestrune]\nOption1=False\nOption2=True\nOption3=False\nOption4=True\n"
+                              "Option5=False\nOption6=True\nText1=/stored/out/\n");
+        const QList<int> none;
+        const QList<int> everyRead{110, 130, 136, 138, 140, 142, 144, 146, 148};
+        QTest::newRow("binary garbage") << QByteArray("\x00\xff\xfe[Kes\x01trune]\n=\n\x80\x81==\n[", 24)
+                                        << int(Writable) << "1 3 5" << "desktop" << none << "Option2" << true;
         QTest::newRow("garbage values") << QByteArray("[Kestrune]\nOption1=@Variant(\\0\\0\\0\\x7f)\nOption5=yes\n"
-                                                      "Text1=@ByteArray(\\xff)\nSnapshot=\\x\n");
+                                                      "Text1=@ByteArray(\\xff)\nSnapshot=\\x\n")
+                                        << int(Writable) << "1 3 5" << QStringLiteral("\ufffd") << QList<int>{146}
+                                        << "Option2" << true;
+        QByteArray optionLine = good;
+        optionLine.replace("Option1=False\n", "Option1 True\n");
+        QTest::newRow("line without =") << optionLine << int(Writable) << "2 4 6" << "/stored/out/" << none
+                                        << "Option1" << true;
+        QByteArray note = good;
+        note.replace("[Kestrune]\n", "[Kestrune]\n# note\n");
+        QTest::newRow("# note line") << note << int(Writable) << "2 4 6" << "/stored/out/" << none << "Option3"
+                                     << true;
+        QByteArray unclosed = good;
+        unclosed.replace("[Kestrune]\n", "[Kestrune\n");
+        QTest::newRow("unclosed section") << unclosed << int(Writable) << "2 4 6" << "/stored/out/" << none
+                                          << "Option5" << true;
+        QByteArray garbageLine = good;
+        garbageLine.replace("Option4=True\n", "Option4=True\n\x01\xfe\xff\x80 garbage \x7f\n");
+        QTest::newRow("binary garbage line") << garbageLine << int(Writable) << "2 4 6" << "/stored/out/" << none
+                                             << "Option1" << true;
+        // Start-up records the sample files, which is a write.
+        QTest::newRow("read-only file") << good << int(ReadOnly) << "2 4 6" << "/stored/out/" << QList<int>{110, 130}
+                                        << "Option1" << false;
+        QTest::newRow("unreadable file") << good << int(Unreadable) << "1 3 5" << "" << everyRead << "Option2"
+                                         << false;
+        QTest::newRow("file replaced by a folder") << QByteArray() << int(Folder) << "1 3 5" << "" << everyRead
+                                                   << "Option2" << false;
     }
 
     void damagedStoreStillOpensTheWindow()
     {
         QFETCH(QByteArray, content);
-        QFile store(m_dir->filePath("store.ini"));
-        QVERIFY(store.open(QIODevice::WriteOnly));
-        store.write(content);
-        store.close();
-        m_settings = std::make_unique<SettingsStore>(m_dir->filePath("store.ini"));
+        QFETCH(int, access);
+        QFETCH(QString, selected);
+        QFETCH(QString, text1);
+        QFETCH(QList<int>, reportedLines);
+        QFETCH(QString, clicked);
+        QFETCH(bool, clickStored);
+        const QString path = m_dir->filePath("store.ini");
+        if (access == Folder) {
+            QVERIFY(QDir().mkpath(path));
+        } else {
+            QFile store(path);
+            QVERIFY(store.open(QIODevice::WriteOnly));
+            store.write(content);
+            store.close();
+        }
+        if (access == ReadOnly)
+            QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+        if (access == Unreadable)
+            QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+        m_settings = std::make_unique<SettingsStore>(path);
 
+        FileAccessOverrideDropped asOrdinaryUser;
+        if (access == Unreadable && QFile(path).open(QIODevice::ReadOnly))
+            QSKIP("This process reads files whatever their permissions");
         Form1 form(*m_platform, *m_settings);
         form.Form_Load();
         // Whatever could not be read is reported by its step; one button of each pair still shows.
-        for (const MessageBoxRequest &shown : m_platform->shownMessages)
+        QList<int> lines;
+        for (const MessageBoxRequest &shown : m_platform->shownMessages) {
             QCOMPARE(shown.title, QStringLiteral("Application Error"));
+            const QRegularExpressionMatch line = QRegularExpression(" at line (\\d+)\r").match(shown.text);
+            QVERIFY2(line.hasMatch(), qPrintable(shown.text));
+            lines << line.captured(1).toInt();
+        }
+        QCOMPARE(lines, reportedLines);
         QVERIFY(control<QRadioButton>(form, "Option3")->isChecked() != control<QRadioButton>(form, "Option4")->isChecked());
         QCOMPARE(control<FileListWidget>(form, "ListView1")->headerItem()->text(0), QStringLiteral("TIFF File(s)"));
+        QCOMPARE(selectedOptions(form), selected);
+        QCOMPARE(control<QLineEdit>(form, "Text1")->text(),
+                 text1 == "desktop" ? m_platform->desktop + QDir::separator() : text1);
+
+        // A click afterwards is stored when the store can take it, and said once when it cannot;
+        // a store that cannot be written keeps what it held.
+        const QByteArray before = access == Folder ? QByteArray() : fileContent(path);
+        m_platform->shownMessages.clear();
+        control<QRadioButton>(form, qPrintable(clicked))->click();
+        if (clickStored) {
+            QVERIFY(m_platform->shownMessages.isEmpty());
+            QSettings reread(path, QSettings::IniFormat);
+            QCOMPARE(reread.status(), QSettings::NoError);
+            QCOMPARE(reread.value("Kestrune/" + clicked).toString(), QStringLiteral("True"));
+        } else {
+            QCOMPARE(m_platform->shownMessages.size(), 1);
+            QCOMPARE(m_platform->shownMessages.first().title, form.applicationTitle());
+            QVERIFY2(m_platform->shownMessages.first().text.startsWith("Cannot write the settings store"),
+                     qPrintable(m_platform->shownMessages.first().text));
+            if (access != Folder)
+                QCOMPARE(fileContent(path), before);
+        }
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+
+    void typingIntoAStoreThatCannotBeWrittenIsSaidOnce()
+    {
+        m_settings->write(SettingKey::Text1, "/stored/");
+        m_settings->write(SettingKey::Snapshot, ScrambleText("/elsewhere/sample.tif", "tarnwick"));
+        const QString path = m_settings->fileName();
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
+        FileAccessOverrideDropped asOrdinaryUser;
+        Form1 form(*m_platform, *m_settings);
+        form.Form_Load();
+        QVERIFY(m_platform->shownMessages.isEmpty());
+        QTest::keyClicks(control<QLineEdit>(form, "Text1"), "abc");
+        QCOMPARE(m_platform->shownMessages.size(), 1);
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QTest::keyClicks(control<QLineEdit>(form, "Text1"), "d");
+        QCOMPARE(m_settings->read(SettingKey::Text1, "unset"), QStringLiteral("/stored/abcd"));
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
+        QTest::keyClicks(control<QLineEdit>(form, "Text1"), "e");
+        QCOMPARE(m_platform->shownMessages.size(), 2);
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
 
     void missingDesktopLeavesText1EmptyAndIsReported()
@@ -174,6 +308,85 @@ private slots:
         QCOMPARE(m_platform->openedTargets.size(), opened ? 1 : 0);
     }
 
+    // Real move and press events, delivered as the application delivers them, so a control's
+    // unhandled move travelling on to its frame or the window would show here.
+    void pointerFollowsTheMouse_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("event");
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("after");
+        const int move = QEvent::MouseMove;
+        const int press = QEvent::MouseButtonPress;
+        for (const char *button : {"PushButton1", "PushButton2", "PushButton3", "PushButton4", "PushButton8", "PushButton9"}) {
+            QTest::addRow("hand over %s", button) << button << move << Pointer::Default << Pointer::Custom;
+            QTest::addRow("hourglass stays over %s", button) << button << move << Pointer::Hourglass << Pointer::Hourglass;
+        }
+        for (const char *other : {"Form1", "Frame2", "Frame3", "Frame6", "Option1", "Option2", "Option3", "Option4", "Text1"}) {
+            QTest::addRow("default over %s", other) << other << move << Pointer::Custom << Pointer::Default;
+            QTest::addRow("hourglass stays over %s", other) << other << move << Pointer::Hourglass << Pointer::Hourglass;
+        }
+        QTest::newRow("moving over Frame5 changes nothing") << "Frame5" << move << Pointer::Custom << Pointer::Custom;
+        QTest::newRow("pressing on Frame5 gives the default") << "Frame5" << press << Pointer::Custom << Pointer::Default;
+        QTest::newRow("pressing on Frame5 keeps the hourglass") << "Frame5" << press << Pointer::Hourglass
+                                                                << Pointer::Hourglass;
+        QTest::newRow("moving over Option5 changes nothing") << "Option5" << move << Pointer::Custom << Pointer::Custom;
+        QTest::newRow("moving over Option6 changes nothing") << "Option6" << move << Pointer::Default << Pointer::Default;
+    }
+
+    void pointerFollowsTheMouse()
+    {
+        QFETCH(QString, control);
+        QFETCH(int, event);
+        QFETCH(int, before);
+        QFETCH(int, after);
+        QVERIFY(QFile::copy(QStringLiteral(KESTRUNE_POINTERS_DIR "/HAND-M.CUR"), m_platform->program + "/HAND-M.CUR"));
+        Form1 form(*m_platform, *m_settings);
+        form.Form_Load();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(m_platform->shownMessages.isEmpty());
+        QWidget *target = control == "Form1" ? &form : form.findChild<QWidget *>(control);
+        QVERIFY(target);
+        form.setMousePointer(before);
+
+        const QPointF inside(2, 2);
+        QMouseEvent mouse(QEvent::Type(event), inside, target->mapToGlobal(inside),
+                          event == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          event == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &mouse);
+
+        QCOMPARE(form.mousePointer(), after);
+        if (after == Pointer::Custom) {
+            // Our own hand, with the hotspot its file gives.
+            const CursorPicture hand = readCursorFile(m_platform->program + "/HAND-M.CUR");
+            QVERIFY(!hand.isNull());
+            QCOMPARE(form.cursor().shape(), Qt::BitmapCursor);
+            QCOMPARE(form.cursor().hotSpot(), hand.hotspot);
+            QCOMPARE(form.cursor().pixmap().size(), hand.image.size());
+        }
+        if (after == Pointer::Hourglass)
+            QCOMPARE(form.cursor().shape(), Qt::WaitCursor);
+    }
+
+    void disabledControlsLeaveThePointer()
+    {
+        Form1 form(*m_platform, *m_settings);
+        form.Form_Load();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        control<QRadioButton>(form, "Option6")->click();
+        for (const char *name : {"PushButton4", "Text1", "Frame6"}) {
+            QWidget *disabled = form.findChild<QWidget *>(name);
+            QVERIFY(!disabled->isEnabled());
+            form.setMousePointer(Pointer::Custom);
+            QMouseEvent move(QEvent::MouseMove, QPointF(2, 2), disabled->mapToGlobal(QPointF(2, 2)), Qt::NoButton,
+                             Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(disabled, &move);
+            QCOMPARE(form.mousePointer(), Pointer::Custom);
+        }
+    }
+
     void pointerRuleKeepsHourglass()
     {
         Form1 form(*m_platform, *m_settings);
@@ -192,6 +405,92 @@ private slots:
         QCOMPARE(form.mousePointer(), Pointer::Hourglass);
     }
 
+    void listShowsOurDragPicture()
+    {
+        QVERIFY(QFile::copy(QStringLiteral(KESTRUNE_POINTERS_DIR "/drag.ico"), m_platform->program + "/drag.ico"));
+        Form1 form(*m_platform, *m_settings);
+        form.Form_Load();
+        FileListWidget *list = control<FileListWidget>(form, "ListView1");
+        list->appendItem("a.tif");
+        list->itemPressed(list->topLevelItem(0));
+        const CursorPicture drag = readCursorFile(m_platform->program + "/drag.ico");
+        QVERIFY(!drag.isNull());
+        QCOMPARE(list->cursor().shape(), Qt::BitmapCursor);
+        QCOMPARE(list->cursor().hotSpot(), drag.hotspot);
+        list->buttonUp();
+        QCOMPARE(list->cursor().shape(), Qt::ArrowCursor);
+
+        QVERIFY(QFile::remove(m_platform->program + "/drag.ico"));
+        list->itemPressed(list->topLevelItem(0));
+        QCOMPARE(list->cursor().shape(), Qt::ArrowCursor);
+    }
+
+    // Captions in the font actually resolved fit their controls, and Arial or its metric twin is
+    // what resolved: a wider stand-in would clip them ("...to one Word docu").
+    void captionsFitTheirControls()
+    {
+        Form1 form(*m_platform, *m_settings);
+        form.Form_Load();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QList<QWidget *> controls = form.findChildren<QWidget *>();
+        int checked = 0;
+        for (QWidget *widget : controls) {
+            const QString family = QFontInfo(widget->font()).family();
+            QVERIFY2(designedFontFamilies().contains(family),
+                     qPrintable(widget->objectName() + " shows " + family + "; install fonts-liberation"));
+            const QFontMetrics metrics(widget->font());
+            if (auto *button = qobject_cast<QPushButton *>(widget)) {
+                // The room the style leaves for the caption inside the button's bevel.
+                QStyleOptionButton option;
+                option.initFrom(button);
+                option.text = button->text();
+                const QRect room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+                QVERIFY2(metrics.horizontalAdvance(button->text()) <= room.width(), qPrintable(button->text()));
+                QVERIFY2(metrics.height() <= room.height(), qPrintable(button->text()));
+                ++checked;
+            } else if (auto *option = qobject_cast<QRadioButton *>(widget)) {
+                QVERIFY2(option->sizeHint().width() <= option->width(), qPrintable(option->text()));
+                QVERIFY2(option->parentWidget()->rect().contains(option->geometry()), qPrintable(option->text()));
+                QVERIFY2(metrics.height() <= option->height(), qPrintable(option->text()));
+                ++checked;
+            } else if (auto *frame = qobject_cast<QGroupBox *>(widget)) {
+                QVERIFY2(metrics.horizontalAdvance(frame->title()) + 2 * metrics.averageCharWidth() <= frame->width(),
+                         qPrintable(frame->title()));
+                ++checked;
+            }
+        }
+        QCOMPARE(checked, 6 + 6 + 4);
+    }
+
+    // A dark desktop theme gives near-white text; on the window's fixed white background every
+    // control still shows dark text.
+    void textStaysDarkUnderADarkTheme()
+    {
+        const QPalette desktop = QApplication::palette();
+        QPalette dark(QColor(0x35, 0x35, 0x35), QColor(0x20, 0x20, 0x20));
+        for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            dark.setColor(role, QColor(0xee, 0xee, 0xee));
+        dark.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
+        QApplication::setPalette(dark);
+        Form1 form(*m_platform, *m_settings);
+        form.Form_Load();
+        QApplication::setPalette(desktop);
+
+        QList<QWidget *> controls = form.findChildren<QWidget *>();
+        controls << &form;
+        for (QWidget *widget : std::as_const(controls)) {
+            const QPalette &palette = widget->palette();
+            for (const QPalette::ColorRole text : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+                QVERIFY2(palette.color(QPalette::Active, text).lightness() < 60, qPrintable(widget->objectName()));
+                QVERIFY2(palette.color(QPalette::Disabled, text).lightness() < 130, qPrintable(widget->objectName()));
+            }
+            for (const QPalette::ColorRole ground : {QPalette::Window, QPalette::Base, QPalette::Button})
+                QVERIFY2(palette.color(QPalette::Active, ground).lightness() > 220, qPrintable(widget->objectName()));
+        }
+        QCOMPARE(form.palette().color(QPalette::Window), QColor(Qt::white));
+    }
+
     void unreadableHandPointerIsReported()
     {
         QFile cursor(m_platform->program + "/HAND-M.CUR");
@@ -202,6 +501,8 @@ private slots:
         form.Form_Load();
         QCOMPARE(m_platform->shownMessages.size(), 1);
         QVERIFY(m_platform->shownMessages.first().text.contains("Form_Load at line 106"));
+        // The reader says what is wrong with the file.
+        QVERIFY(m_platform->shownMessages.first().text.startsWith("Cannot load the pointer picture "));
     }
 
     void openDialogAdds_data()

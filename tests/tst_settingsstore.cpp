@@ -1,7 +1,11 @@
 #include "app/samplefiles.h"
 #include "app/settingsstore.h"
 #include "core/apperror.h"
+#include "fileaccessoverride.h"
+#include "util/narrowtext.h"
 
+#include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -9,7 +13,16 @@
 
 using namespace kestrune;
 
-// The settings store's value conversions and the scrambling of the sample list it keeps.
+namespace {
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+}
+
+// The settings store: its accesses, value conversions and the scrambling of the sample list it keeps.
 class SettingsStoreTest : public QObject
 {
     Q_OBJECT
@@ -88,10 +101,130 @@ private slots:
         QCOMPARE(UnscrambleText(reopened.read(SettingKey::Snapshot, QString()), "tarnwick"), paths);
     }
 
+    // On POSIX the narrow form is UTF-8: every path round-trips and the stored bytes are its UTF-8.
+    void scramblingWorksOnTheNarrowForm()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("The narrow form is the ANSI code page here");
+#else
+        const QString path = QStringLiteral("/srv/ünï 書類/€.tif");
+        QCOMPARE(toNarrowText(path), path.toUtf8());
+        QCOMPARE(fromNarrowText(path.toUtf8()), path);
+        QCOMPARE(ScrambleText(path, "tarnwick").toLatin1(), scrambleBytes(path.toUtf8(), "tarnwick"));
+        QCOMPARE(UnscrambleText(ScrambleText(path, "tarnwick"), "tarnwick"), path);
+#endif
+    }
+
     void overlongTextsAreRefused()
     {
         QCOMPARE(scrambleBytes(QByteArray(32767, 'a'), "tarnwick").size(), 32767);
         QVERIFY_THROWS_EXCEPTION(AppError, scrambleBytes(QByteArray(32768, 'a'), "tarnwick"));
+    }
+
+    // A failed access leaves no trace on the next: QSettings alone would keep the failure.
+    void eachAccessStandsOnItsOwn()
+    {
+        m_settings->write(SettingKey::Extension, "tif");
+        const QString path = m_settings->fileName();
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
+        {
+            FileAccessOverrideDropped asOrdinaryUser;
+            if (QFile(path).open(QIODevice::WriteOnly))
+                QSKIP("This process writes files whatever their permissions");
+            QVERIFY_THROWS_EXCEPTION(AppError, m_settings->write(SettingKey::Extension, "png"));
+            // The value already held is no write at all, so it cannot fail.
+            m_settings->write(SettingKey::Extension, "tif");
+            QCOMPARE(m_settings->read(SettingKey::Extension, "unset"), QStringLiteral("tif"));
+            QVERIFY(m_settings->contains(SettingKey::Extension));
+        }
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        m_settings->write(SettingKey::Extension, "png");
+        QCOMPARE(m_settings->read(SettingKey::Extension, "unset"), QStringLiteral("png"));
+    }
+
+    void damagedLinesArePassedOverAndTheNextWriteMendsTheFile()
+    {
+        writeFile(m_settings->fileName(), "[Kestrune\nOption1 True\n# note\nExtension=jpg\n\x01\xfe\xff garbage\n"
+                                          "LastFolder=/scans\n");
+        QCOMPARE(m_settings->read(SettingKey::Extension, "unset"), QStringLiteral("jpg"));
+        QCOMPARE(m_settings->read(SettingKey::Option1, "unset"), QStringLiteral("unset"));
+        m_settings->write(SettingKey::Option2, "True");
+        QSettings reread(m_settings->fileName(), QSettings::IniFormat);
+        QCOMPARE(reread.status(), QSettings::NoError);
+        QCOMPARE(reread.value("Kestrune/Option2").toString(), QStringLiteral("True"));
+        QCOMPARE(reread.value("Kestrune/Extension").toString(), QStringLiteral("jpg"));
+        QCOMPARE(reread.value("Kestrune/LastFolder").toString(), QStringLiteral("/scans"));
+    }
+
+    // A file that cannot be read would be written back holding the one new key.
+    void unreadableStoreIsNeverWrittenOver()
+    {
+        const QByteArray content("[Kestrune]\nExtension=jpg\nLastFolder=/scans\n");
+        const QString path = m_settings->fileName();
+        writeFile(path, content);
+        QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+        {
+            FileAccessOverrideDropped asOrdinaryUser;
+            if (QFile(path).open(QIODevice::ReadOnly))
+                QSKIP("This process reads files whatever their permissions");
+            QVERIFY_THROWS_EXCEPTION(AppError, m_settings->read(SettingKey::Extension, "tif"));
+            QVERIFY_THROWS_EXCEPTION(AppError, m_settings->write(SettingKey::Extension, "png"));
+            QVERIFY_THROWS_EXCEPTION(AppError, m_settings->writeOptionPair(SettingKey::Option1, false,
+                                                                           SettingKey::Option2, true));
+        }
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), content);
+    }
+
+    void optionPairsAreStoredAsText_data()
+    {
+        QTest::addColumn<QString>("earlier1");
+        QTest::addColumn<QString>("earlier2");
+        QTest::addColumn<bool>("select1");
+        QTest::newRow("second selected") << "True" << "False" << false;
+        QTest::newRow("first selected") << "False" << "True" << true;
+        QTest::newRow("hand-edited: both True") << "True" << "True" << false;
+        QTest::newRow("hand-edited: numbers") << "0" << "-1" << true;
+    }
+
+    void optionPairsAreStoredAsText()
+    {
+        QFETCH(QString, earlier1);
+        QFETCH(QString, earlier2);
+        QFETCH(bool, select1);
+        m_settings->write(SettingKey::Option3, earlier1);
+        m_settings->write(SettingKey::Option4, earlier2);
+        m_settings->writeOptionPair(SettingKey::Option3, select1, SettingKey::Option4, !select1);
+        QCOMPARE(m_settings->read(SettingKey::Option3, "unset"), boolToOptionText(select1));
+        QCOMPARE(m_settings->read(SettingKey::Option4, "unset"), boolToOptionText(!select1));
+    }
+
+    void failedOptionPairLeavesTheEarlierPair()
+    {
+        m_settings->write(SettingKey::Option1, "True");
+        m_settings->write(SettingKey::Option2, "False");
+        const QString path = m_settings->fileName();
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
+        {
+            FileAccessOverrideDropped asOrdinaryUser;
+            if (QFile(path).open(QIODevice::WriteOnly))
+                QSKIP("This process writes files whatever their permissions");
+            QVERIFY_THROWS_EXCEPTION(AppError, m_settings->writeOptionPair(SettingKey::Option1, false,
+                                                                           SettingKey::Option2, true));
+        }
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QCOMPARE(m_settings->read(SettingKey::Option1, "unset"), QStringLiteral("True"));
+        QCOMPARE(m_settings->read(SettingKey::Option2, "unset"), QStringLiteral("False"));
+    }
+
+    void bilevelPages()
+    {
+        QCOMPARE(m_settings->bilevelPages(), QStringLiteral("jpeg"));
+        m_settings->write(SettingKey::BilevelPages, " PNG ");
+        QCOMPARE(m_settings->bilevelPages(), QStringLiteral("png"));
+        QCOMPARE(settingKeyName(SettingKey::BilevelPages), QStringLiteral("BilevelPages"));
     }
 
 private:

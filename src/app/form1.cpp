@@ -1,8 +1,10 @@
 #include "app/form1.h"
 
+#include "app/cursorfile.h"
 #include "app/samplefiles.h"
 #include "app/settingsstore.h"
 #include "app/textprogressbar.h"
+#include "app/windowlook.h"
 #include "convert/conversionrun.h"
 #include "core/apperror.h"
 #include "core/errorreport.h"
@@ -19,11 +21,12 @@
 #include <QEvent>
 #include <QGroupBox>
 #include <QLineEdit>
-#include <QPixmap>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kestrune {
@@ -32,6 +35,8 @@ namespace {
 
 constexpr int ClientWidthTwips = 8040;
 constexpr int ClientHeightTwips = 8115;
+// The error number of a picture file that cannot be loaded.
+constexpr int InvalidPicture = 481;
 
 QRect twips(int left, int top, int width, int height)
 {
@@ -40,18 +45,18 @@ QRect twips(int left, int top, int width, int height)
 
 QFont windowFont()
 {
-    QFont font(QStringLiteral("Arial"));
-    font.setPointSizeF(9);
-    font.setBold(true);
-    return font;
+    return designedFont(9);
 }
 
 QFont buttonFont()
 {
-    QFont font(QStringLiteral("Arial"));
-    font.setPointSizeF(11.25);
-    font.setBold(true);
-    return font;
+    return designedFont(11.25);
+}
+
+// The message for a choice the settings store could not keep.
+QString notStoredMessage(const AppError &failure)
+{
+    return failure.description() + QStringLiteral("\r\rThe choice holds until the program is closed.");
 }
 
 } // namespace
@@ -157,15 +162,22 @@ void Form1::closeEvent(QCloseEvent *event)
     QWidget::closeEvent(event);
 }
 
+void Form1::watchPointerMoves(QWidget *control)
+{
+    control->setMouseTracking(true);
+    control->installEventFilter(this);
+    // A move a control leaves unhandled would travel on to its frame and the window, whose
+    // own rule would then undo the control's.
+    control->setAttribute(Qt::WA_NoMousePropagation);
+}
+
 void Form1::createControls()
 {
     setObjectName(QStringLiteral("Form1"));
     setFixedSize(twipsToPixels(ClientWidthTwips), twipsToPixels(ClientHeightTwips));
     setFont(windowFont());
     setAutoFillBackground(true);
-    QPalette white = palette();
-    white.setColor(QPalette::Window, Qt::white);
-    setPalette(white);
+    setPalette(designedPalette(palette()));
 
     auto makeButton = [this](QPushButton *&button, const char *name, const QString &caption, QRect geometry,
                              QWidget *container) {
@@ -173,28 +185,31 @@ void Form1::createControls()
         button->setObjectName(QLatin1String(name));
         button->setGeometry(geometry);
         button->setFont(buttonFont());
-        button->setMouseTracking(true);
-        button->installEventFilter(this);
+        watchPointerMoves(button);
     };
     auto makeFrame = [this](QGroupBox *&frame, const char *name, const QString &caption, QRect geometry,
                             QWidget *container) {
         frame = new QGroupBox(caption, container);
         frame->setObjectName(QLatin1String(name));
         frame->setGeometry(geometry);
-        frame->setMouseTracking(true);
-        frame->installEventFilter(this);
+        watchPointerMoves(frame);
     };
     auto makeOption = [this](QRadioButton *&option, const char *name, const QString &caption, QRect geometry,
                              QWidget *container) {
         option = new QRadioButton(caption, container);
         option->setObjectName(QLatin1String(name));
         option->setGeometry(geometry);
-        option->setMouseTracking(true);
-        option->installEventFilter(this);
+        // The design widths leave room for the caption beside a Windows indicator; other styles
+        // draw a wider one, so the button grows to its caption where its frame has room.
+        const int room = container->width() - geometry.left();
+        option->resize(std::clamp(option->sizeHint().width(), geometry.width(), std::max(room, geometry.width())),
+                       geometry.height());
+        watchPointerMoves(option);
     };
 
     ListView1 = new FileListWidget(m_platform, this);
     ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setPointerLoader([](const QString &path) { return readCursorFile(path).cursor(); });
     ListView1->setGeometry(twips(120, 120, 7800, 1815));
 
     ProgressBar1 = new TextProgressBar(this);
@@ -234,8 +249,7 @@ void Form1::createControls()
     Text1 = new QLineEdit(Frame6);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setGeometry(twips(240, 300, 5670, 345));
-    Text1->setMouseTracking(true);
-    Text1->installEventFilter(this);
+    watchPointerMoves(Text1);
     makeButton(PushButton4, "PushButton4", QStringLiteral("..."), twips(6000, 300, 600, 345), Frame6);
     makeOption(Option6, "Option6", QStringLiteral("Save results in folder of original file"),
                twips(240, 1410, 3615, 255), Frame5);
@@ -343,11 +357,11 @@ void Form1::restoreOption(QRadioButton *button, const QString &storedText, void 
 
 void Form1::loadHandPointer()
 {
-    const QString path = m_platform.programFolderItem(QStringLiteral("HAND-M.CUR"));
-    const QPixmap picture(path);
+    const CursorPicture picture = readCursorFile(m_platform.programFolderItem(QStringLiteral("HAND-M.CUR")));
     if (picture.isNull())
-        throw AppError(481, QStringLiteral("Invalid picture"));
-    m_handPointer = QCursor(picture);
+        throw AppError(InvalidPicture, picture.errorString);
+    // The pointer's tip is the file's own hotspot, not the picture's corner.
+    m_handPointer = picture.cursor();
 }
 
 void Form1::OpenHomePageAtRandom()
@@ -401,10 +415,22 @@ void Form1::UpdatePointer(bool overPushButton)
     setMousePointer(overPushButton ? Pointer::Custom : Pointer::Default);
 }
 
+void Form1::mouseMoveEvent(QMouseEvent *event)
+{
+    UpdatePointer(false);
+    QWidget::mouseMoveEvent(event);
+}
+
 bool Form1::eventFilter(QObject *watched, QEvent *event)
 {
     const bool isButton = qobject_cast<QPushButton *>(watched) != nullptr;
-    if (event->type() == QEvent::MouseMove && watched != Frame5)
+    // Frame5 answers a press only; its two option buttons answer nothing, and neither does a
+    // control that is disabled (Frame6 and its controls while "Save results in folder..." holds).
+    const auto *control = qobject_cast<QWidget *>(watched);
+    if (!control || !control->isEnabled())
+        return QWidget::eventFilter(watched, event);
+    const bool answersMoves = watched != Frame5 && watched != Option5 && watched != Option6;
+    if (event->type() == QEvent::MouseMove && answersMoves)
         UpdatePointer(isButton);
     else if (event->type() == QEvent::MouseButtonPress && watched == Frame5)
         UpdatePointer(false);
@@ -477,11 +503,13 @@ void Form1::PushButton9_Click()
 
 void Form1::writeOptionPair(SettingKey firstKey, QRadioButton *first, SettingKey secondKey, QRadioButton *second)
 {
-    // Option handlers report nothing; a store that cannot be written leaves the screen as it is.
-    skipOnFailure([&] {
-        m_settings.write(firstKey, boolToOptionText(first->isChecked()));
-        m_settings.write(secondKey, boolToOptionText(second->isChecked()));
-    });
+    // Option handlers are no reporting procedures: a choice the store cannot keep is said once,
+    // and the window goes on with the choice on screen.
+    try {
+        m_settings.writeOptionPair(firstKey, first->isChecked(), secondKey, second->isChecked());
+    } catch (const AppError &failure) {
+        showMessage(notStoredMessage(failure));
+    }
 }
 
 void Form1::Option1_Click() { writeOptionPair(SettingKey::Option1, Option1, SettingKey::Option2, Option2); }
@@ -499,7 +527,16 @@ void Form1::Option6_Click() { Option5_Click(); }
 
 void Form1::Text1_Change()
 {
-    skipOnFailure([&] { m_settings.write(SettingKey::Text1, Text1->text()); });
+    // Every keystroke is stored; a store that refuses is said once, not at every keystroke,
+    // until a write succeeds again.
+    try {
+        m_settings.write(SettingKey::Text1, Text1->text());
+        m_text1WriteFailing = false;
+    } catch (const AppError &failure) {
+        if (!m_text1WriteFailing)
+            showMessage(notStoredMessage(failure));
+        m_text1WriteFailing = true;
+    }
 }
 
 void Form1::PushButton4_Click()

@@ -65,10 +65,14 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Moves over the window's background.
+    void mouseMoveEvent(QMouseEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
     void createControls();
+    // Lets the pointer rule see the mouse moving over a control, and over it alone.
+    void watchPointerMoves(QWidget *control);
     void wireControls();
     void loadHandPointer();
     void OpenHomePageAtRandom();
@@ -112,6 +116,7 @@ private:
     std::unique_ptr<FolderTreeAdapter> m_folderTree;
     std::unique_ptr<ConversionRun> m_run;
     QString m_lastBrowsedOutputFolder;
+    bool m_text1WriteFailing = false;
 };
 
 // The title that message boxes without one of their own show: the product name less its last word.

@@ -3,6 +3,8 @@
 #include "app/settingsstore.h"
 #include "core/apperror.h"
 #include "platform/platform.h"
+#include "util/narrowtext.h"
+#include "util/naturalorder.h"
 #include "util/paths.h"
 
 #include <QCoreApplication>
@@ -57,23 +59,24 @@ QByteArray unscrambleBytes(const QByteArray &text, const QByteArray &key)
     });
 }
 
-// Paths travel as their narrow bytes (the system code page on Windows, UTF-8 elsewhere), so any
-// path round-trips; the scrambled bytes are kept one character per byte.
+// Paths travel as their narrow bytes (the ANSI code page on Windows, UTF-8 elsewhere), so a
+// store written before keeps working and, on POSIX, any path round-trips; the scrambled bytes
+// are kept one character per byte.
 QString ScrambleText(const QString &text, const QString &key)
 {
-    return QString::fromLatin1(scrambleBytes(text.toLocal8Bit(), key.toLocal8Bit()));
+    return QString::fromLatin1(scrambleBytes(toNarrowText(text), toNarrowText(key)));
 }
 
 QString UnscrambleText(const QString &text, const QString &key)
 {
-    return QString::fromLocal8Bit(unscrambleBytes(text.toLatin1(), key.toLocal8Bit()));
+    return fromNarrowText(unscrambleBytes(text.toLatin1(), toNarrowText(key)));
 }
 
 void RecordSampleFiles(Platform &platform, SettingsStore &settings)
 {
     const QString samplesFolder = platform.programFolderItem(QStringLiteral("Samples"));
     QStringList paths;
-    for (const QString &name : ListMatchingFiles(samplesFolder, QStringLiteral("*.*")))
+    for (const QString &name : sortedNaturally(ListMatchingFiles(samplesFolder, QStringLiteral("*.*"))))
         paths.append(samplesFolder + pathSeparator() + name);
     settings.write(SettingKey::Snapshot, ScrambleText(paths.join(QLatin1Char('|')), scrambleKey(settings)));
 }

@@ -3,14 +3,36 @@
 #include "core/apperror.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+
+#include <memory>
+#include <optional>
 
 namespace kestrune {
 
 namespace {
+
 constexpr char Section[] = "Kestrune";
+
+QString qualifiedName(SettingKey key)
+{
+    return QLatin1String(Section) + QLatin1Char('/') + settingKeyName(key);
 }
+
+// Values are kept as text; a hand-edited file may hold a list, which reads as its joined text.
+std::optional<QString> textOf(const QVariant &value)
+{
+    if (!value.isValid())
+        return std::nullopt;
+    if (value.typeId() == QMetaType::QStringList)
+        return value.toStringList().join(QLatin1Char(','));
+    return value.toString();
+}
+
+} // namespace
 
 QString settingKeyName(SettingKey key)
 {
@@ -27,73 +49,157 @@ QString settingKeyName(SettingKey key)
     case SettingKey::LastFolder: return QStringLiteral("LastFolder");
     case SettingKey::Snapshot: return QStringLiteral("Snapshot");
     case SettingKey::ScrambleKey: return QStringLiteral("ScrambleKey");
+    case SettingKey::BilevelPages: return QStringLiteral("BilevelPages");
     }
     Q_UNREACHABLE();
 }
+
+// One access to the store: a QSettings made for it alone. QSettings keeps the status of its
+// first failure for its whole life, so a shared one would fail every later access as well.
+class StoreAccess
+{
+public:
+    StoreAccess(bool native, const QString &path)
+        : m_native(native), m_path(path),
+          m_settings(std::make_unique<QSettings>(path, native ? QSettings::NativeFormat : QSettings::IniFormat))
+    {
+    }
+
+    QSettings &settings() { return *m_settings; }
+
+    // Throws when the store cannot be read. A file with lines that cannot be parsed still counts
+    // as read: QSettings keeps every line it understood, and the next write stores the file in
+    // good form again. QSettings shares one parsed copy of a file among all its objects, so
+    // whether the file itself can still be read is asked of the file.
+    void checkReadable(const char *action) const
+    {
+        if (m_native) {
+            if (m_settings->status() == QSettings::AccessError)
+                throw failure(action);
+            return;
+        }
+        const QFileInfo info(m_path);
+        if (!info.exists())
+            return;
+        QFile file(m_path);
+        if (info.isDir() || !file.open(QIODevice::ReadOnly))
+            throw failure(action);
+    }
+
+    AppError failure(const char *action) const
+    {
+        const QString reason = QFileInfo(m_path).isDir() ? QStringLiteral("a folder has its name")
+                                                         : QStringLiteral("permission denied");
+        return AppError(ErrorNumber::PermissionDenied, QStringLiteral("Cannot %1 the settings store %2: %3")
+                                                           .arg(QLatin1String(action),
+                                                                QDir::toNativeSeparators(m_path), reason));
+    }
+
+private:
+    bool m_native;
+    QString m_path;
+    std::unique_ptr<QSettings> m_settings;
+};
 
 SettingsStore::SettingsStore()
 {
 #ifdef Q_OS_WIN
     // The store the program has always used, so existing users keep their choices.
-    m_settings = std::make_unique<QSettings>(
-        QStringLiteral("HKEY_CURRENT_USER\\Software\\VB and VBA Program Settings\\Marrowfen"),
-        QSettings::NativeFormat);
+    m_native = true;
+    m_path = QStringLiteral("HKEY_CURRENT_USER\\Software\\VB and VBA Program Settings\\Marrowfen");
 #else
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    m_settings = std::make_unique<QSettings>(folder + QStringLiteral("/Marrowfen/Kestrune.ini"),
-                                             QSettings::IniFormat);
+    m_path = folder + QStringLiteral("/Marrowfen/Kestrune.ini");
 #endif
 }
 
-SettingsStore::SettingsStore(const QString &iniPath)
-    : m_settings(std::make_unique<QSettings>(iniPath, QSettings::IniFormat))
-{
-}
-
-SettingsStore::~SettingsStore() = default;
-
-QString SettingsStore::fileName() const { return m_settings->fileName(); }
+SettingsStore::SettingsStore(const QString &iniPath) : m_path(iniPath) {}
 
 QString SettingsStore::read(SettingKey key, const QString &defaultValue) const
 {
-    checkStatus("read");
-    const QString name = QLatin1String(Section) + QLatin1Char('/') + settingKeyName(key);
-    const QVariant value = m_settings->value(name);
-    if (!value.isValid())
-        return defaultValue;
-    // Values are kept as text; a hand-edited file may hold a list, which reads as its joined text.
-    if (value.typeId() == QMetaType::QStringList)
-        return value.toStringList().join(QLatin1Char(','));
-    return value.toString();
+    StoreAccess access(m_native, m_path);
+    access.checkReadable("read");
+    return textOf(access.settings().value(qualifiedName(key))).value_or(defaultValue);
 }
 
 bool SettingsStore::contains(SettingKey key) const
 {
-    checkStatus("read");
-    return m_settings->contains(QLatin1String(Section) + QLatin1Char('/') + settingKeyName(key));
+    StoreAccess access(m_native, m_path);
+    access.checkReadable("read");
+    return access.settings().contains(qualifiedName(key));
 }
 
 void SettingsStore::write(SettingKey key, const QString &value)
 {
-    m_settings->setValue(QLatin1String(Section) + QLatin1Char('/') + settingKeyName(key), value);
-    m_settings->sync();
-    checkStatus("write");
+    StoreAccess access(m_native, m_path);
+    // A store that cannot be read would be written back holding this one key: everything else
+    // in it would be lost.
+    access.checkReadable("write");
+    QSettings &settings = access.settings();
+    const std::optional<QString> earlier = textOf(settings.value(qualifiedName(key)));
+    if (earlier == value)
+        return;
+    settings.setValue(qualifiedName(key), value);
+    settings.sync();
+    // Only a write that did not reach the store is an access error; a file QSettings had to
+    // clean up while writing it comes back as a format error.
+    if (settings.status() != QSettings::AccessError)
+        return;
+    // QSettings keeps a file's unwritten changes for the rest of the process, where every later
+    // read would see them: the earlier value is put back, so reads show what the store holds.
+    if (earlier)
+        settings.setValue(qualifiedName(key), *earlier);
+    else
+        settings.remove(qualifiedName(key));
+    throw access.failure("write");
 }
 
-void SettingsStore::checkStatus(const char *action) const
+void SettingsStore::writeOptionPair(SettingKey first, bool firstSelected, SettingKey second, bool secondSelected)
 {
-    switch (m_settings->status()) {
-    case QSettings::NoError:
-        return;
-    case QSettings::AccessError:
-        throw AppError(ErrorNumber::PermissionDenied,
-                       QStringLiteral("Cannot %1 the settings store %2: permission denied")
-                           .arg(QLatin1String(action), QDir::toNativeSeparators(fileName())));
-    case QSettings::FormatError:
-        throw AppError(ErrorNumber::PathFileAccess,
-                       QStringLiteral("Cannot %1 the settings store %2: the file is damaged")
-                           .arg(QLatin1String(action), QDir::toNativeSeparators(fileName())));
+    std::optional<QString> earlierFirst;
+    std::optional<QString> earlierSecond;
+    {
+        StoreAccess access(m_native, m_path);
+        access.checkReadable("write");
+        earlierFirst = textOf(access.settings().value(qualifiedName(first)));
+        earlierSecond = textOf(access.settings().value(qualifiedName(second)));
     }
+    // Between the two writes the store holds one key changed: clearing first means that
+    // moment never shows both selected.
+    const auto writePair = [this](SettingKey a, const QString &aText, SettingKey b, const QString &bText) {
+        write(a, aText);
+        write(b, bText);
+    };
+    try {
+        if (firstSelected)
+            writePair(second, boolToOptionText(secondSelected), first, boolToOptionText(true));
+        else
+            writePair(first, boolToOptionText(false), second, boolToOptionText(secondSelected));
+        if (read(first, QString()) != boolToOptionText(firstSelected)
+            || read(second, QString()) != boolToOptionText(secondSelected))
+            throw StoreAccess(m_native, m_path).failure("write");
+    } catch (const AppError &) {
+        // Put back what was there, again clearing before selecting; keys that were missing stay
+        // as they are now, since keys are never removed.
+        try {
+            const bool firstWasSelected =
+                earlierFirst && earlierFirst->trimmed().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+            if (firstWasSelected && earlierSecond)
+                write(second, *earlierSecond);
+            if (earlierFirst)
+                write(first, *earlierFirst);
+            if (!firstWasSelected && earlierSecond)
+                write(second, *earlierSecond);
+        } catch (const AppError &) {
+            // The store could not take the earlier pair either; the one report covers both.
+        }
+        throw;
+    }
+}
+
+QString SettingsStore::bilevelPages() const
+{
+    return read(SettingKey::BilevelPages, QLatin1String(DefaultBilevelPages)).trimmed().toLower();
 }
 
 bool optionTextToBool(const QString &text)

@@ -2,22 +2,20 @@
 
 #include <QString>
 
-#include <memory>
-
-class QSettings;
-
 namespace kestrune {
 
 // Every key the program keeps; the names are in one table so a misspelt key cannot compile.
 enum class SettingKey {
     Option1, Option2, Option3, Option4, Option5, Option6,
-    Text1, LastFolderDot, Extension, LastFolder, Snapshot, ScrambleKey,
+    Text1, LastFolderDot, Extension, LastFolder, Snapshot, ScrambleKey, BilevelPages,
 };
 
 QString settingKeyName(SettingKey key);
 
 // The per-user store of named text values (application "Marrowfen", section "Kestrune").
-// A key that was never written reads as the caller's default. A store that cannot be read or
+// A key that was never written reads as the caller's default. Every read and every write opens
+// the store afresh, so one failed access never spoils the next: a key that can be read is read
+// (lines of the file that cannot be parsed are passed over), and a store that cannot be read or
 // written throws AppError, which surfaces in the procedure that used it.
 class SettingsStore
 {
@@ -26,18 +24,26 @@ public:
     SettingsStore();
     // A store kept in the given INI file (tests).
     explicit SettingsStore(const QString &iniPath);
-    ~SettingsStore();
 
     QString read(SettingKey key, const QString &defaultValue) const;
+    // Stores the text and checks that the store now holds it; a value the store already holds
+    // is not written again.
     void write(SettingKey key, const QString &value);
     bool contains(SettingKey key) const;
 
-    QString fileName() const;
+    // Stores the selected states of an option pair. The key turning "False" is written first and
+    // the pair is checked afterwards, so the store never holds both "True"; when a write fails,
+    // the earlier pair is put back where possible and one AppError is thrown.
+    void writeOptionPair(SettingKey first, bool firstSelected, SettingKey second, bool secondSelected);
+
+    // How one-bit pages are stored in documents: "jpeg" (the default) or "png".
+    QString bilevelPages() const;
+
+    QString fileName() const { return m_path; }
 
 private:
-    void checkStatus(const char *action) const;
-
-    std::unique_ptr<QSettings> m_settings;
+    bool m_native = false;
+    QString m_path;
 };
 
 // Converts an option button's stored text: "True"/"False" in any letter case, or a number
@@ -47,5 +53,7 @@ QString boolToOptionText(bool value);
 
 // The default value of the scrambling key for the sample list.
 inline constexpr char DefaultScrambleKey[] = "tarnwick";
+// The default way of storing one-bit pages.
+inline constexpr char DefaultBilevelPages[] = "jpeg";
 
 } // namespace kestrune

@@ -10,7 +10,6 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QPixmap>
 
 namespace kestrune {
 
@@ -75,9 +74,9 @@ void FileListWidget::removeSelectedItem()
 
 void FileListWidget::itemPressed(QTreeWidgetItem *item)
 {
-    const QPixmap dragPicture(m_platform.programFolderItem(QStringLiteral("drag.ico")));
-    // Without a readable drag.ico the list keeps the standard pointer.
-    setCursor(dragPicture.isNull() ? QCursor(Qt::ArrowCursor) : QCursor(dragPicture));
+    // Loaded at every press, so a picture put beside the program meanwhile shows at once.
+    setCursor(m_loadPointer ? m_loadPointer(m_platform.programFolderItem(QStringLiteral("drag.ico")))
+                            : QCursor(Qt::ArrowCursor));
     if (item) {
         setCurrentItem(item);
         m_movingItem = indexFromItem(item);

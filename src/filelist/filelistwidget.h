@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QCursor>
 #include <QPersistentModelIndex>
 #include <QTreeWidget>
+
+#include <functional>
 
 namespace kestrune {
 
@@ -23,6 +26,11 @@ public:
     void appendItem(const QString &path);
     QStringList paths() const;
     QString pathAt(int row) const;
+
+    // Reads a pointer picture file; the window hands in its reader. Without one, or for a file
+    // that cannot be read, the list shows the arrow.
+    using PointerLoader = std::function<QCursor(const QString &path)>;
+    void setPointerLoader(PointerLoader loader) { m_loadPointer = std::move(loader); }
 
     // While the window is busy (the hourglass shows), items are not removed.
     void setBusy(bool busy) { m_busy = busy; }
@@ -60,6 +68,7 @@ private:
     bool m_busy = false;
     bool m_buttonDown = false;
     QPersistentModelIndex m_movingItem;
+    PointerLoader m_loadPointer;
 };
 
 } // namespace kestrune

@@ -3,6 +3,7 @@
 #include "core/apperror.h"
 #include "core/errorreport.h"
 #include "platform/platform.h"
+#include "util/naturalorder.h"
 #include "util/paths.h"
 
 #include <QCoreApplication>
@@ -63,13 +64,14 @@ AppError listingFailure(const std::error_code &error, const QString &folder)
                         .arg(QDir::toNativeSeparators(folder), QString::fromLocal8Bit(error.message())));
 }
 
-// Appends folder + name + separator to found for every usable subfolder of folder, in the
-// directory's own order. Throws AppError 70 or 76 when the folder cannot be read or is gone.
+// Appends folder + name + separator to found for every usable subfolder of folder, in natural
+// name order. Throws AppError 70 or 76 when the folder cannot be read or is gone.
 void collectSubfolders(const QString &folder, QStringList &found, QSet<QString> &known, std::stop_token stop)
 {
     namespace fs = std::filesystem;
     std::error_code error;
     fs::directory_iterator it(QFileInfo(folder).filesystemFilePath(), error);
+    QStringList names;
     int sinceYield = 0;
     for (; !error && it != fs::directory_iterator(); it.increment(error)) {
         std::error_code typeError;
@@ -84,8 +86,14 @@ void collectSubfolders(const QString &folder, QStringList &found, QSet<QString> 
         if (!yieldToWindow(stop))
             return;
         const QString name = QFileInfo(it->path()).fileName();
-        if (isSkippedFolderName(name))
-            continue;
+        if (!isSkippedFolderName(name))
+            names.append(name);
+    }
+    if (error)
+        throw listingFailure(error, folder);
+    // The directory's own order is the file system's (hash order on ext4); sorted, a link and
+    // the folder it leads to are also met in the same order on every run.
+    for (const QString &name : sortedNaturally(names)) {
         const QString path = folder + name + pathSeparator();
         const QString real = realFolder(path);
         if (real.isEmpty() || known.contains(real))
@@ -93,8 +101,6 @@ void collectSubfolders(const QString &folder, QStringList &found, QSet<QString> 
         known.insert(real);
         found.append(path);
     }
-    if (error)
-        throw listingFailure(error, folder);
 }
 
 } // namespace
@@ -194,7 +200,8 @@ void appendScannedFiles(const QString &folderEntry, const QString &pattern,
 {
     const QString folder = folderEntry.chopped(1);
     int sinceYield = 0;
-    for (const QString &name : ListMatchingFiles(folder, pattern)) {
+    // Files are added in natural name order, so scan2.tif comes before scan10.tif in a document.
+    for (const QString &name : sortedNaturally(ListMatchingFiles(folder, pattern))) {
         if (++sinceYield == EntriesPerYield) {
             sinceYield = 0;
             if (!yieldToWindow(stop))

@@ -25,14 +25,15 @@ bool isHiddenSystemFolder(int attributes);
 bool isTooLongToEnter(const QString &folderPath);
 
 // Extends the folder list (each entry ending in a separator) in place with the folders below
-// its entries: one level down, or with recurse all levels, level by level (breadth first).
+// its entries: one level down, or with recurse all levels, level by level (breadth first), the
+// subfolders of each folder in natural name order.
 // Entries that cannot be read are dropped silently; any other listing failure is reported and
 // the scan goes on. No real folder is entered twice, so links pointing back up the tree can
 // neither trap the scan nor bring files twice. Yields to the event loop as it goes, and ends
 // early, keeping what it has, once a stop is requested (the window is closing).
 void GetSubDirectories2016(QStringList &folders, bool recurse, Platform &platform, std::stop_token stop = {});
 
-// Hands each file a scan adds from one entry of the folder list to append, in the directory's
+// Hands each file a scan adds from one entry of the folder list to append, in natural name
 // order: names matching the pattern, less names beginning with "~" and files that are exactly
 // hidden and archive (34), each passed through CleanPath. Yields to the event loop now and then
 // so a huge folder does not freeze the window, and ends early once a stop is requested.

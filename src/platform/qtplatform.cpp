@@ -1,5 +1,7 @@
 #include "platform/qtplatform.h"
 
+#include "platform/namefilter.h"
+
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDesktopServices>
@@ -49,11 +51,15 @@ QString QtPlatform::inputBox(const QString &prompt, const QString &title, const 
 
 QStringList QtPlatform::openFiles(const OpenFileRequest &request)
 {
+    // The GTK dialog and the desktop portal match patterns with letter case counting, which
+    // would hide B.TIF and c.Tiff. The added pattern list is hidden where the dialog can hide it.
+    const QString filter = anyCaseNameFilter(request.filter);
+    const QFileDialog::Options options = QFileDialog::HideNameFilterDetails;
     QStringList files;
     if (request.multiSelect)
-        files = QFileDialog::getOpenFileNames(m_owner, request.title, QString(), request.filter);
+        files = QFileDialog::getOpenFileNames(m_owner, request.title, QString(), filter, nullptr, options);
     else
-        files.append(QFileDialog::getOpenFileName(m_owner, request.title, QString(), request.filter));
+        files.append(QFileDialog::getOpenFileName(m_owner, request.title, QString(), filter, nullptr, options));
     files.removeAll(QString());
     for (QString &file : files)
         file = QDir::toNativeSeparators(file);

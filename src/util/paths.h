@@ -25,8 +25,8 @@ void ForceDeleteFile(const QString &path);
 // exactly two on Windows (network paths) and one elsewhere.
 QString CleanPath(const QString &path);
 // Names (not paths) of the existing files in a folder that match a wildcard pattern, letter case
-// ignored, hidden files included, folders never; in the directory's own order. Throws AppError
-// when the folder cannot be read.
+// ignored, hidden files included, folders never; in no particular order (callers sort). Throws
+// AppError when the folder cannot be read.
 QStringList ListMatchingFiles(const QString &folder, const QString &pattern);
 // True when the path names an existing file (not a folder).
 bool FileExistsOnDisk(const QString &path);
