@@ -1,5 +1,7 @@
 #include "platform/qtplatform.h"
 
+#include "platform/datafolder.h"
+
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDesktopServices>
@@ -99,7 +101,7 @@ QString QtPlatform::desktopFolder()
 
 QString QtPlatform::programFolder()
 {
-    return QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
+    return dataFolderFor(QCoreApplication::applicationDirPath());
 }
 
 } // namespace kestrune
