@@ -14,7 +14,7 @@ SANITIZE_OPTIONS = -G Ninja -DKESTRUNE_TOOLS_ONLY=ON -DKESTRUNE_SANITIZE=ON -DKE
 configure = @if [ ! -f "$(1)/build.ninja" ] || [ "$$(cat "$(1)/.make-options" 2>/dev/null)" != "$(2)" ]; then \
 	cmake -S . -B "$(1)" $(2) && echo "$(2)" > "$(1)/.make-options"; fi
 
-.PHONY: run test test-sanitize build deps-run deps-test
+.PHONY: run test test-sanitize build package deps-run deps-test deps-package
 
 run: deps-run build
 	@scripts/run.sh "$(BUILD_DIR)/src/kestrune"
@@ -33,8 +33,17 @@ build:
 	$(call configure,$(BUILD_DIR),$(BUILD_OPTIONS))
 	cmake --build "$(BUILD_DIR)" -j $(JOBS)
 
+# The Debian package, built by CPack and copied here: sudo apt install ./kestrune_*.deb
+package: deps-package build
+	rm -rf "$(BUILD_DIR)/package" && rm -f kestrune_*.deb
+	cpack --config "$(BUILD_DIR)/CPackConfig.cmake" -B "$(BUILD_DIR)/package"
+	cp "$(BUILD_DIR)"/package/kestrune_*.deb .
+
 deps-run:
 	@scripts/install-deps.sh run
 
 deps-test:
 	@scripts/install-deps.sh test
+
+deps-package:
+	@scripts/install-deps.sh package

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Kestrune needs, and only those that are missing.
-# Usage: install-deps.sh run|test
+# Usage: install-deps.sh run|test|package
 set -euo pipefail
 
 packages=(cmake g++ ninja-build pkg-config qt6-base-dev qt6-svg-dev libtiff-dev libtiff-tools
           libjpeg62-turbo-dev libzip-dev)
+if [ "${1:-run}" != run ]; then
+    # The Debian package's dependencies are read from the program by dpkg-shlibdeps.
+    packages+=(dpkg-dev)
+fi
 if [ "${1:-run}" = test ]; then
     # The suite opens every document in LibreOffice and inspects the PDF it makes.
     packages+=(libreoffice-writer-nogui poppler-utils)
