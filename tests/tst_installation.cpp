@@ -129,10 +129,11 @@ void InstallationTest::initTestCase()
 
     const ToolRun contents = runTool("dpkg-deb", {"-c", m_package});
     QVERIFY2(contents.exitCode == 0, qPrintable(contents.output));
-    // "-rwxr-xr-x root/root 123 2026-01-01 00:00 ./usr/bin/kestrune": the path is the last column.
+    // "-rwxr-xr-x root/root 123 2026-01-01 00:00 ./usr/bin/kestrune": the path, which may hold
+    // spaces, is the rest of the line from "./".
     for (const QString &line : contents.output.split(u'\n', Qt::SkipEmptyParts)) {
         if (!line.startsWith(u'd'))
-            m_packageFiles.append(line.section(u' ', -1));
+            m_packageFiles.append(line.mid(line.indexOf(" ./") + 1));
     }
 }
 
