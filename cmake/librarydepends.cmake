@@ -1,4 +1,6 @@
-# Run by cpack: appends the Debian dependencies of the embedded image converter to the package's.
+# Run by cpack: the package's dependencies on shared libraries, read by dpkg-shlibdeps from the
+# program and from the image converter that travels inside it (where CPack's own scan cannot
+# see it). One scan of both gives one list, each library once, at the highest version needed.
 if(NOT CPACK_GENERATOR STREQUAL "DEB")
     return()
 endif()
@@ -9,16 +11,16 @@ if(NOT KESTRUNE_SHLIBDEPS)
 endif()
 
 # dpkg-shlibdeps reads the package's debian/control, so it runs in a folder that has one.
-set(work "${CPACK_PACKAGE_DIRECTORY}/_CPack_Packages/converter-depends")
+set(work "${CPACK_PACKAGE_DIRECTORY}/_CPack_Packages/library-depends")
 file(REMOVE_RECURSE "${work}")
 file(WRITE "${work}/debian/control" "Source: ${CPACK_PACKAGE_NAME}\n\nPackage: ${CPACK_PACKAGE_NAME}\nArchitecture: any\n")
-execute_process(COMMAND "${KESTRUNE_SHLIBDEPS}" -O "${KESTRUNE_EMBEDDED_CONVERTER}"
+execute_process(COMMAND "${KESTRUNE_SHLIBDEPS}" -O ${KESTRUNE_PACKAGED_BINARIES}
     WORKING_DIRECTORY "${work}"
     RESULT_VARIABLE result
     OUTPUT_VARIABLE output
     ERROR_VARIABLE errors
     OUTPUT_STRIP_TRAILING_WHITESPACE)
 if(NOT result EQUAL 0 OR NOT output MATCHES "^shlibs:Depends=(.+)$")
-    message(FATAL_ERROR "Cannot find the libraries of the image converter ${KESTRUNE_EMBEDDED_CONVERTER}: ${errors}")
+    message(FATAL_ERROR "Cannot read the libraries of ${KESTRUNE_PACKAGED_BINARIES}: ${errors}")
 endif()
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "${CPACK_DEBIAN_PACKAGE_DEPENDS}, ${CMAKE_MATCH_1}")
