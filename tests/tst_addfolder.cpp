@@ -186,6 +186,29 @@ private slots:
         QCOMPARE(m_form->mousePointer(), Pointer::Default);
     }
 
+    void aScanEndingInsideAnotherKeepsTheHourglass()
+    {
+        QDir wide(m_dir->filePath("wide"));
+        QVERIFY(wide.mkpath("."));
+        for (int i = 0; i < 2000; ++i)
+            touch(wide.filePath(QStringLiteral("scan%1.tif").arg(i)));
+        m_platform->inputAnswers.enqueue("tif");
+        m_platform->folderAnswers.enqueue(native(wide.path()));
+        m_platform->inputAnswers.enqueue("tif");
+        m_platform->folderAnswers.enqueue(native(m_tree + "/sub"));
+        // A second scan starts and ends while the first one lets the window run.
+        int pointerAfterInnerScan = -1;
+        QTimer::singleShot(0, this, [&] {
+            m_form->PushButton3_Click();
+            pointerAfterInnerScan = m_form->mousePointer();
+        });
+        m_form->PushButton3_Click();
+
+        QCOMPARE(pointerAfterInnerScan, Pointer::Hourglass);
+        QCOMPARE(m_form->mousePointer(), Pointer::Default);
+        QCOMPARE(control<FileListWidget>(*m_form, "ListView1")->topLevelItemCount(), 2000 + 2);
+    }
+
     void dragOverRefusesDataWithoutFiles()
     {
         FileListWidget *list = control<FileListWidget>(*m_form, "ListView1");

@@ -37,7 +37,6 @@ public:
     // Error reports are message boxes like any other, so a test double sees them among its boxes.
     void showErrorReport(const QString &text) final;
 
-
     virtual MessageAnswer messageBox(const MessageBoxRequest &request) = 0;
     // Returns the entered text; the empty string when the user cancels.
     virtual QString inputBox(const QString &prompt, const QString &title, const QString &defaultText) = 0;
