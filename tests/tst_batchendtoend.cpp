@@ -5,10 +5,15 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
+
+#ifdef Q_OS_UNIX
+#include <signal.h>
+#endif
 
 using namespace kestrune;
 
@@ -177,6 +182,39 @@ private slots:
         QCOMPARE(run.out, QString());
         QCOMPARE(run.diagnostics, QString());
         QVERIFY(QFile::exists(m_dir->filePath("out/convert_result.doc")));
+        // The window's settings are neither read nor written.
+        QVERIFY(!QFileInfo::exists(m_dir->filePath("config")));
+    }
+
+    void interruptStopsWithoutHalfDocuments()
+    {
+#ifdef Q_OS_UNIX
+        QStringList inputs;
+        for (int i = 1; i <= 20; ++i)
+            inputs << tiff(QString("in/scan%1.tif").arg(i), {{600, 800}, {590, 800}, {580, 800}});
+        QProcess process;
+        process.setProcessEnvironment(environment());
+        process.setWorkingDirectory(m_dir->path());
+        QSignalSpy progress(&process, &QProcess::readyReadStandardError);
+        process.start(KESTRUNE_PROGRAM, QStringList{"--convert", "--output", "out"} + inputs);
+        QString diagnostics;
+        while (!diagnostics.contains("[1/20]") && progress.wait(ProgramLimitMs))
+            diagnostics += QString::fromLocal8Bit(process.readAllStandardError());
+        QVERIFY2(diagnostics.contains("[1/20]"), qPrintable(diagnostics));
+
+        ::kill(pid_t(process.processId()), SIGINT);
+        QVERIFY(process.waitForFinished(ProgramLimitMs));
+        diagnostics += QString::fromLocal8Bit(process.readAllStandardError());
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 1);
+        QVERIFY2(diagnostics.contains("kestrune: stopped"), qPrintable(diagnostics));
+        QVERIFY2(!diagnostics.contains("[20/20]"), qPrintable(diagnostics));
+        // Nothing half-made is left: no document, and the run's working folder is gone.
+        QVERIFY(QDir(m_dir->filePath("out")).isEmpty());
+        QVERIFY(QDir(m_dir->filePath("temp")).isEmpty());
+#else
+        QSKIP("Interrupting a process this way needs POSIX signals");
+#endif
     }
 
 private:
@@ -188,15 +226,23 @@ private:
         return native(path);
     }
 
-    // Runs the program in the test's folder, as from a terminal without any display.
-    ProgramRun kestrune(const QStringList &arguments)
+    // A terminal without any display, with the run's temporary folder and a settings folder
+    // of the test's own.
+    QProcessEnvironment environment() const
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
             environment.remove(name);
         environment.insert("TEMP", m_dir->filePath("temp"));
+        environment.insert("XDG_CONFIG_HOME", m_dir->filePath("config"));
+        return environment;
+    }
+
+    // Runs the program in the test's folder.
+    ProgramRun kestrune(const QStringList &arguments)
+    {
         QProcess process;
-        process.setProcessEnvironment(environment);
+        process.setProcessEnvironment(environment());
         process.setWorkingDirectory(m_dir->path());
         process.start(KESTRUNE_PROGRAM, arguments);
         ProgramRun run;

@@ -1,6 +1,7 @@
 #include "app/batchconversion.h"
 
 #include "app/batchinputs.h"
+#include "app/interruption.h"
 #include "document/documentwriter.h"
 #include "platform/consoleplatform.h"
 #include "util/paths.h"
@@ -113,7 +114,10 @@ int runBatchConversion(const BatchOptions &options, const QStringList &inputs, C
 
     ConsoleRunControls controls(options, collected.files, diagnostics);
     ConversionRun run(platform, controls, [] { return std::make_unique<DocumentWriter>(); });
+    const Interruption interruption([&run] { run.requestStop(); });
     run.PushButton2_Click();
+    if (interruption.happened())
+        diagnostics << "kestrune: stopped; the document in progress was not saved" << Qt::endl;
 
     printSummary(run.summary(), collected.files.size(), options.quiet, out, diagnostics);
     return batchExitStatus(run.summary(), collected.files.size(),

@@ -15,6 +15,8 @@ using namespace kestrune;
 
 namespace {
 
+// The arguments in the system's narrow encoding, as every path the program hands on: read before
+// any application object exists, since the command line decides which one is made.
 QStringList narrowArguments(int argc, char *argv[])
 {
     QStringList arguments;
@@ -30,20 +32,12 @@ void setIdentity()
     QCoreApplication::setApplicationVersion(QStringLiteral(KESTRUNE_VERSION));
 }
 
-// The arguments as the application object decodes them, which on every platform keeps names
-// that the narrow argv cannot hold.
-CommandLine readCommandLine()
-{
-    return parseCommandLine(QCoreApplication::arguments(), QDir::currentPath());
-}
-
-int openWindow(int argc, char *argv[])
+int openWindow(int argc, char *argv[], const QStringList &inputs)
 {
     QApplication app(argc, argv);
     setIdentity();
     // Lets Wayland desktops match the window to the menu entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("kestrune"));
-    const QStringList inputs = readCommandLine().inputs;
 
     QtPlatform platform;
     SettingsStore settings;
@@ -59,13 +53,12 @@ int openWindow(int argc, char *argv[])
 }
 
 // Help, version, usage errors and conversions need no display, and never touch the settings.
-int runWithoutWindow(int argc, char *argv[])
+int runWithoutWindow(int argc, char *argv[], const CommandLine &commandLine)
 {
     QCoreApplication app(argc, argv);
     setIdentity();
     QTextStream out(stdout);
     QTextStream diagnostics(stderr);
-    const CommandLine commandLine = readCommandLine();
     switch (commandLine.action) {
     case CommandLine::Action::ShowHelp:
         out << commandLineHelp();
@@ -89,10 +82,9 @@ int runWithoutWindow(int argc, char *argv[])
 
 int main(int argc, char *argv[])
 {
-    // The command line decides which application object is made, so it is read before there
-    // is one: a window needs a display, nothing else does.
+    // A window needs a display; nothing else does.
     const CommandLine commandLine = parseCommandLine(narrowArguments(argc, argv), QDir::currentPath());
     if (commandLine.action == CommandLine::Action::OpenWindow)
-        return openWindow(argc, argv);
-    return runWithoutWindow(argc, argv);
+        return openWindow(argc, argv, commandLine.inputs);
+    return runWithoutWindow(argc, argv, commandLine);
 }
