@@ -5,9 +5,10 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QSignalSpy>
+#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -195,12 +196,19 @@ private slots:
         QProcess process;
         process.setProcessEnvironment(environment());
         process.setWorkingDirectory(m_dir->path());
-        QSignalSpy progress(&process, &QProcess::readyReadStandardError);
         process.start(KESTRUNE_PROGRAM, QStringList{"--convert", "--output", "out"} + inputs);
+        // Waits for the first file's progress line, or for the program's end, whichever comes first.
         QString diagnostics;
-        while (!diagnostics.contains("[1/20]") && progress.wait(ProgramLimitMs))
+        QEventLoop loop;
+        connect(&process, &QProcess::readyReadStandardError, &loop, [&] {
             diagnostics += QString::fromLocal8Bit(process.readAllStandardError());
-        QVERIFY2(diagnostics.contains("[1/20]"), qPrintable(diagnostics));
+            if (diagnostics.contains("[1/20]"))
+                loop.quit();
+        });
+        connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(ProgramLimitMs, &loop, &QEventLoop::quit);
+        loop.exec();
+        QVERIFY2(diagnostics.contains("[1/20]") && process.state() == QProcess::Running, qPrintable(diagnostics));
 
         ::kill(pid_t(process.processId()), SIGINT);
         QVERIFY(process.waitForFinished(ProgramLimitMs));
