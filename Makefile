@@ -15,7 +15,7 @@ SANITIZE_OPTIONS = -G Ninja -DKESTRUNE_TOOLS_ONLY=ON -DKESTRUNE_SANITIZE=ON -DKE
 configure = @if [ ! -f "$(1)/build.ninja" ] || [ "$$(cat "$(1)/.make-options" 2>/dev/null)" != "$(2)" ]; then \
 	cmake -S . -B "$(1)" $(2) && echo "$(2)" > "$(1)/.make-options"; fi
 
-.PHONY: run test test-sanitize fuzz build deps-run deps-test deps-fuzz
+.PHONY: run test test-sanitize fuzz build package deps-run deps-test deps-fuzz deps-package
 
 run: deps-run build
 	@scripts/run.sh "$(BUILD_DIR)/src/kestrune"
@@ -39,6 +39,12 @@ build:
 	$(call configure,$(BUILD_DIR),$(BUILD_OPTIONS))
 	cmake --build "$(BUILD_DIR)" -j $(JOBS)
 
+# The Debian package, built by CPack and copied here: sudo apt install ./kestrune_*.deb
+package: deps-package build
+	rm -rf "$(BUILD_DIR)/package" && rm -f kestrune_*.deb
+	cpack --config "$(BUILD_DIR)/CPackConfig.cmake" -B "$(BUILD_DIR)/package"
+	cp "$(BUILD_DIR)"/package/kestrune_*.deb .
+
 deps-run:
 	@scripts/install-deps.sh run
 
@@ -47,3 +53,6 @@ deps-test:
 
 deps-fuzz:
 	@scripts/install-deps.sh fuzz
+
+deps-package:
+	@scripts/install-deps.sh package

@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Kestrune needs, and only those that are missing.
-# Usage: install-deps.sh run|test|fuzz
+# Usage: install-deps.sh run|test|package|fuzz
 set -euo pipefail
 
 # fonts-liberation: Liberation Sans stands in for Arial with the same widths, so the window's
 # captions fit where Arial is not installed.
 packages=(cmake g++ ninja-build pkg-config qt6-base-dev qt6-svg-dev libtiff-dev libtiff-tools
           libjpeg62-turbo-dev libpng-dev libzip-dev fonts-liberation)
+if [ "${1:-run}" = test ] || [ "${1:-run}" = package ]; then
+    # The Debian package's dependencies are read from the program by dpkg-shlibdeps.
+    packages+=(dpkg-dev)
+fi
 if [ "${1:-run}" = test ]; then
     # The suite opens every document in LibreOffice and inspects the PDF it makes.
     packages+=(libreoffice-writer-nogui poppler-utils)

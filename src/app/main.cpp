@@ -1,20 +1,90 @@
+#include "app/batchconversion.h"
+#include "app/commandline.h"
 #include "app/form1.h"
 #include "app/settingsstore.h"
+#include "core/makerinfo.h"
+#include "platform/consoleplatform.h"
 #include "platform/qtplatform.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QTextStream>
+#include <QTimer>
 
-int main(int argc, char *argv[])
+using namespace kestrune;
+
+namespace {
+
+// The arguments in the system's narrow encoding, as every path the program hands on: read before
+// any application object exists, since the command line decides which one is made.
+QStringList narrowArguments(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
+
+void setIdentity()
+{
+    QCoreApplication::setApplicationName(QLatin1String(MakerInfo::ProductName));
+    QCoreApplication::setOrganizationName(QStringLiteral("Marrowfen"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KESTRUNE_VERSION));
+}
+
+int openWindow(int argc, char *argv[], const QStringList &inputs)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Kestrune"));
-    QApplication::setOrganizationName(QStringLiteral("Marrowfen"));
+    setIdentity();
+    // Lets Wayland desktops match the window to the menu entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("kestrune"));
 
-    kestrune::QtPlatform platform;
-    kestrune::SettingsStore settings;
-    kestrune::Form1 window(platform, settings);
+    QtPlatform platform;
+    SettingsStore settings;
+    Form1 window(platform, settings);
     platform.setOwner(&window);
     window.Form_Load();
     window.show();
+    // Files and folders the program was opened with ("Open with", the menu entry's %F) are
+    // added once the window is up, as a drop adds them, so a large folder never holds it back.
+    if (!inputs.isEmpty())
+        QTimer::singleShot(0, &window, [&window, inputs] { window.ListView1_OLEDragDrop(inputs); });
     return app.exec();
+}
+
+// Help, version, usage errors and conversions need no display, and never touch the settings.
+int runWithoutWindow(int argc, char *argv[], const CommandLine &commandLine)
+{
+    QCoreApplication app(argc, argv);
+    setIdentity();
+    QTextStream out(stdout);
+    QTextStream diagnostics(stderr);
+    switch (commandLine.action) {
+    case CommandLine::Action::ShowHelp:
+        out << commandLineHelp();
+        return 0;
+    case CommandLine::Action::ShowVersion:
+        out << QCoreApplication::applicationName() << ' ' << QCoreApplication::applicationVersion() << Qt::endl;
+        return 0;
+    case CommandLine::Action::Convert: {
+        ConsolePlatform platform(diagnostics, QCoreApplication::applicationDirPath());
+        return runBatchConversion(commandLine.batch, commandLine.inputs, platform, out, diagnostics);
+    }
+    case CommandLine::Action::UsageError:
+    case CommandLine::Action::OpenWindow:
+        break;
+    }
+    diagnostics << "kestrune: " << commandLine.error << " See kestrune --help." << Qt::endl;
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // A window needs a display; nothing else does.
+    const CommandLine commandLine = parseCommandLine(narrowArguments(argc, argv), QDir::currentPath());
+    if (commandLine.action == CommandLine::Action::OpenWindow)
+        return openWindow(argc, argv, commandLine.inputs);
+    return runWithoutWindow(argc, argv, commandLine);
 }

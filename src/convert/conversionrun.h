@@ -1,5 +1,7 @@
 #pragma once
 
+#include "convert/runsummary.h"
+
 #include <QString>
 
 #include <functional>
@@ -30,6 +32,7 @@ public:
     virtual void setBusy(bool busy) = 0;
     // A message with an OK button and the application title.
     virtual void showMessage(const QString &text) = 0;
+    virtual void fileFinished(const FileOutcome &outcome) { Q_UNUSED(outcome); }
 };
 
 using WordSessionFactory = std::function<std::unique_ptr<WordSession>()>;
@@ -43,6 +46,7 @@ public:
 
     void PushButton2_Click();
     bool isConverting() const { return m_converting; }
+    const RunSummary &summary() const { return m_summary; }
     // Asks a run in progress to stop before its next page; nothing half-written is saved.
     void requestStop() { m_stop.request_stop(); }
 
@@ -59,6 +63,7 @@ private:
     RunControls &m_controls;
     WordSessionFactory m_wordFactory;
     bool m_converting = false;
+    RunSummary m_summary;
     std::stop_source m_stop;
 };
 

@@ -53,7 +53,8 @@ public:
     // The user's desktop folder (the home folder when there is no desktop folder), without a
     // trailing separator; empty when unknown.
     virtual QString desktopFolder() = 0;
-    // The folder the program file stands in, without a trailing separator.
+    // The folder of the program's data files, without a trailing separator: the folder the
+    // program stands in, or share/kestrune when it is installed (see dataFolderFor).
     virtual QString programFolder() = 0;
     // The path of a file or folder of that name in the program folder.
     QString programFolderItem(const QString &name);

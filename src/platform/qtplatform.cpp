@@ -1,5 +1,6 @@
 #include "platform/qtplatform.h"
 
+#include "platform/datafolder.h"
 #include "platform/namefilter.h"
 
 #include <QCoreApplication>
@@ -105,7 +106,7 @@ QString QtPlatform::desktopFolder()
 
 QString QtPlatform::programFolder()
 {
-    return QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
+    return dataFolderFor(QCoreApplication::applicationDirPath());
 }
 
 } // namespace kestrune

@@ -1,0 +1,127 @@
+#include "app/batchconversion.h"
+
+#include "app/batchinputs.h"
+#include "app/interruption.h"
+#include "document/documentwriter.h"
+#include "platform/consoleplatform.h"
+#include "util/paths.h"
+
+#include <QTextStream>
+
+#include <algorithm>
+
+namespace kestrune {
+
+namespace {
+
+QString pagesText(int pages)
+{
+    return pages == 1 ? QStringLiteral("1 page") : QStringLiteral("%1 pages").arg(pages);
+}
+
+bool gaveAllPages(const FileOutcome &outcome)
+{
+    return outcome.pagesInFile > 0 && outcome.pagesPlaced >= outcome.pagesInFile;
+}
+
+void printSummary(const RunSummary &summary, qsizetype filesListed, bool quiet, QTextStream &out,
+                  QTextStream &diagnostics)
+{
+    for (const FileOutcome &outcome : summary.files) {
+        if (!gaveAllPages(outcome))
+            diagnostics << "kestrune: " << outcome.path << ": " << outcomeText(outcome) << Qt::endl;
+    }
+    if (summary.files.size() < static_cast<size_t>(filesListed))
+        diagnostics << "kestrune: " << filesListed - qsizetype(summary.files.size()) << " of " << filesListed
+                    << " files were not converted" << Qt::endl;
+    for (const QString &document : summary.documentsFailed)
+        diagnostics << "kestrune: not saved: " << document << Qt::endl;
+    if (!quiet) {
+        for (const QString &document : summary.documentsSaved)
+            out << document << Qt::endl;
+    }
+}
+
+} // namespace
+
+ConsoleRunControls::ConsoleRunControls(const BatchOptions &options, const QStringList &files,
+                                       QTextStream &diagnostics)
+    : m_options(options), m_files(files), m_diagnostics(diagnostics)
+{
+}
+
+int ConsoleRunControls::itemCount() const
+{
+    return int(m_files.size());
+}
+
+QString ConsoleRunControls::itemText(int i) const
+{
+    return m_files.value(i - 1);
+}
+
+// The line for a file is printed when it is finished, with its page count.
+void ConsoleRunControls::setProgress(double, const QString &) {}
+
+void ConsoleRunControls::setBusy(bool) {}
+
+void ConsoleRunControls::showMessage(const QString &text)
+{
+    // The run's closing "Done." box (with its list of short files) is replaced by the summary
+    // printed after the run; every other message tells of a problem and is printed.
+    if (text.startsWith(QLatin1String("Done.")))
+        return;
+    m_diagnostics << "kestrune: " << consoleText(text) << Qt::endl;
+}
+
+void ConsoleRunControls::fileFinished(const FileOutcome &outcome)
+{
+    ++m_filesFinished;
+    if (m_options.quiet)
+        return;
+    m_diagnostics << '[' << m_filesFinished << '/' << m_files.size() << "] " << FileNameOfPath(outcome.path) << ": "
+                  << outcomeText(outcome) << Qt::endl;
+}
+
+QString outcomeText(const FileOutcome &outcome)
+{
+    if (outcome.pagesInFile == 0)
+        return QStringLiteral("no pages (not a readable TIFF file)");
+    if (outcome.pagesPlaced < outcome.pagesInFile)
+        return QStringLiteral("%1 of %2").arg(outcome.pagesPlaced).arg(pagesText(outcome.pagesInFile));
+    return pagesText(outcome.pagesPlaced);
+}
+
+int batchExitStatus(const RunSummary &summary, qsizetype filesListed, int problemsReported)
+{
+    const bool everyFileComplete = summary.files.size() == static_cast<size_t>(filesListed)
+        && std::all_of(summary.files.cbegin(), summary.files.cend(), gaveAllPages);
+    const bool everyDocumentSaved = summary.documentsFailed.isEmpty() && !summary.documentsSaved.isEmpty();
+    return problemsReported == 0 && everyFileComplete && everyDocumentSaved ? 0 : 1;
+}
+
+int runBatchConversion(const BatchOptions &options, const QStringList &inputs, ConsolePlatform &platform,
+                       QTextStream &out, QTextStream &diagnostics)
+{
+    const BatchInputs collected = collectBatchInputs(inputs, options.extension, platform);
+    for (const QString &problem : collected.problems)
+        diagnostics << "kestrune: " << problem << Qt::endl;
+    if (collected.files.isEmpty()) {
+        const QString which = options.extension == QLatin1String("*") ? QString() : QLatin1Char('.') + options.extension + QLatin1Char(' ');
+        diagnostics << "kestrune: no files to convert: the folders given hold no " << which << "files" << Qt::endl;
+        return 1;
+    }
+
+    ConsoleRunControls controls(options, collected.files, diagnostics);
+    ConversionRun run(platform, controls, [] { return std::make_unique<DocumentWriter>(); });
+    const Interruption interruption([&run] { run.requestStop(); });
+    run.PushButton2_Click();
+    if (interruption.happened())
+        diagnostics << "kestrune: stopped; the document in progress was not saved" << Qt::endl;
+
+    printSummary(run.summary(), collected.files.size(), options.quiet, out, diagnostics);
+    return batchExitStatus(run.summary(), collected.files.size(),
+                           platform.errorReportCount() + int(collected.problems.size()));
+}
+
+} // namespace kestrune

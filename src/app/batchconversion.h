@@ -1,0 +1,53 @@
+#pragma once
+
+#include "app/commandline.h"
+#include "convert/conversionrun.h"
+
+#include <QStringList>
+
+class QTextStream;
+
+namespace kestrune {
+
+class ConsolePlatform;
+
+// The conversion run's view of a run without a window: the files and options come from the
+// command line, and each finished file is one progress line ("[3/12] scan.tif: 4 pages").
+class ConsoleRunControls : public RunControls
+{
+public:
+    ConsoleRunControls(const BatchOptions &options, const QStringList &files, QTextStream &diagnostics);
+
+    int itemCount() const override;
+    QString itemText(int i) const override;
+    bool combineSelected() const override { return !m_options.separate; }
+    bool autosizeSelected() const override { return m_options.autosize; }
+    bool saveToFolderSelected() const override { return !m_options.beside; }
+    bool saveBesideOriginalSelected() const override { return m_options.beside; }
+    QString outputFolderText() const override { return m_options.outputFolder; }
+    void setProgress(double percent, const QString &text) override;
+    void setBusy(bool busy) override;
+    void showMessage(const QString &text) override;
+    void fileFinished(const FileOutcome &outcome) override;
+
+private:
+    const BatchOptions &m_options;
+    const QStringList &m_files;
+    QTextStream &m_diagnostics;
+    int m_filesFinished = 0;
+};
+
+// What a finished file gave, as its progress line says it: "4 pages", "2 of 4 pages", ...
+QString outcomeText(const FileOutcome &outcome);
+
+// 0 when every listed file gave all its pages, every document was saved and nothing was
+// reported; 1 otherwise.
+int batchExitStatus(const RunSummary &summary, qsizetype filesListed, int problemsReported);
+
+// What `kestrune --convert` does once its command line is read: collects the files, runs the
+// window's conversion engine on them, prints the documents written (on out) and what failed (on
+// diagnostics), and returns the exit status.
+int runBatchConversion(const BatchOptions &options, const QStringList &inputs, ConsolePlatform &platform,
+                       QTextStream &out, QTextStream &diagnostics);
+
+} // namespace kestrune

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace kestrune {
+
+// How `kestrune --convert` converts: the window's options, given on the command line instead.
+struct BatchOptions
+{
+    bool separate = false;     // one document per file instead of one combined document
+    bool autosize = false;     // every picture the fixed size instead of its own
+    bool beside = false;       // save beside each original instead of into outputFolder
+    QString outputFolder;      // absolute, native separators; empty when beside
+    QString extension = QStringLiteral("tif"); // files taken from folders; "*" for every file
+    bool quiet = false;        // no progress lines and no list of documents written
+};
+
+// What the program was asked to do.
+struct CommandLine
+{
+    enum class Action { OpenWindow, Convert, ShowHelp, ShowVersion, UsageError };
+
+    Action action = Action::OpenWindow;
+    QStringList inputs;        // files and folders, absolute, native separators, in the given order
+    BatchOptions batch;
+    QString error;             // one line, for UsageError
+};
+
+// Reads the arguments (the program's name first, as in argv); relative paths are taken from
+// currentFolder, which is also the default output folder. Only the output folder's existence is
+// looked at; inputs are judged when they are converted or added.
+CommandLine parseCommandLine(const QStringList &arguments, const QString &currentFolder);
+
+// The text of `kestrune --help`.
+QString commandLineHelp();
+
+} // namespace kestrune

@@ -1,0 +1,273 @@
+#include "libreofficecheck.h"
+#include "tifffixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+#ifdef Q_OS_UNIX
+#include <signal.h>
+#endif
+
+using namespace kestrune;
+
+namespace {
+
+// A guard against a hung program, not a measure of speed.
+constexpr int ProgramLimitMs = 600000;
+
+struct ProgramRun
+{
+    int exitCode = -1;
+    QString out;
+    QString diagnostics;
+};
+
+QString native(const QString &path) { return QDir::toNativeSeparators(path); }
+
+// The widths of the pictures in a PDF, in the order they appear (pdfimages -list).
+QList<int> pictureWidths(const QString &pdf)
+{
+    QProcess process;
+    process.start("pdfimages", {"-list", pdf});
+    QList<int> widths;
+    if (!process.waitForFinished(ProgramLimitMs) || process.exitCode() != 0)
+        return widths;
+    // Two heading lines, then "page num type width height ...".
+    const QStringList lines = QString::fromLocal8Bit(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    for (const QString &line : lines.mid(2))
+        widths.append(line.split(u' ', Qt::SkipEmptyParts).value(3).toInt());
+    return widths;
+}
+
+} // namespace
+
+// `kestrune --convert` as a script runs it: the real program, no display, the real tools and
+// writer, and LibreOffice opening what it wrote.
+class BatchEndToEndTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        const QString missing = test::missingLibreOfficeTools();
+        if (!missing.isEmpty())
+            QFAIL(qPrintable("Install the test tools first (make test does): " + missing));
+    }
+
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        for (const char *folder : {"temp", "in/sub", "out"})
+            QVERIFY(QDir(m_dir->path()).mkpath(folder));
+    }
+
+    void helpAndVersionNeedNoDisplay_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("--version") << "--version" << "Kestrune " KESTRUNE_VERSION "\n";
+        QTest::newRow("--help") << "--help" << "--convert";
+    }
+
+    void helpAndVersionNeedNoDisplay()
+    {
+        QFETCH(QString, option);
+        QFETCH(QString, expected);
+        const ProgramRun run = kestrune({option});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.out.contains(expected), qPrintable(run.out));
+        QCOMPARE(run.diagnostics, QString());
+    }
+
+    void usageErrorsExitWithTwo_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("unknown option") << QStringList{"--convert", "--colour", "a.tif"};
+        QTest::newRow("no inputs") << QStringList{"--convert", "--output", "out"};
+        QTest::newRow("missing output folder") << QStringList{"--convert", "--output", "no-such-folder", "a.tif"};
+    }
+
+    void usageErrorsExitWithTwo()
+    {
+        QFETCH(QStringList, arguments);
+        tiff("a.tif", {{40, 30}});
+        const ProgramRun run = kestrune(arguments);
+        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(run.out, QString());
+        QVERIFY2(run.diagnostics.startsWith("kestrune: ") && run.diagnostics.count(u'\n') == 1,
+                 qPrintable(run.diagnostics));
+        QVERIFY(QDir(m_dir->filePath("out")).isEmpty());
+    }
+
+    void combinedDocumentKeepsPageOrder_data()
+    {
+        QTest::addColumn<bool>("withBadFile");
+        QTest::newRow("all files good") << false;
+        QTest::newRow("a bad file among them") << true;
+    }
+
+    void combinedDocumentKeepsPageOrder()
+    {
+        QFETCH(bool, withBadFile);
+        // Full-size pages, each taking a page of its own, each of its own width.
+        QStringList inputs{tiff("a.tif", {{600, 800}, {590, 800}}),
+                           tiff("b.tif", {{580, 800}, {570, 800}, {560, 800}})};
+        if (withBadFile) {
+            QFile bad(m_dir->filePath("bad.tif"));
+            QVERIFY(bad.open(QIODevice::WriteOnly));
+            bad.write("This is not a TIFF file.\n");
+            bad.close();
+            inputs.insert(1, native(bad.fileName()));
+        }
+
+        const ProgramRun run = kestrune(QStringList{"--convert", "--output", "out"} + inputs);
+        const QString document = native(m_dir->filePath("out/convert_result.doc"));
+        QCOMPARE(run.exitCode, withBadFile ? 1 : 0);
+        QCOMPARE(run.out, document + "\n");
+        const int files = int(inputs.size());
+        QVERIFY2(run.diagnostics.contains(QString("[1/%1] a.tif: 2 pages\n").arg(files)), qPrintable(run.diagnostics));
+        QVERIFY2(run.diagnostics.contains(QString("[%1/%1] b.tif: 3 pages\n").arg(files)), qPrintable(run.diagnostics));
+        if (withBadFile) {
+            QVERIFY2(run.diagnostics.contains(QString("[2/3] bad.tif: no pages")), qPrintable(run.diagnostics));
+            QVERIFY2(run.diagnostics.contains(native(m_dir->filePath("bad.tif")) + ": no pages"),
+                     qPrintable(run.diagnostics));
+        }
+
+        const QList<test::RenderedDocument> rendered = test::renderWithLibreOffice({document}, m_dir->path());
+        QVERIFY2(rendered.at(0).error.isEmpty(), qPrintable(rendered.at(0).error));
+        QCOMPARE(rendered.at(0).pages, 5);
+        QCOMPARE(rendered.at(0).images, 5);
+        // The widths of the pictures show the order of the pages.
+        QCOMPARE(pictureWidths(m_dir->filePath("lo-pdf/convert_result.pdf")), (QList<int>{600, 590, 580, 570, 560}));
+    }
+
+    void separateDocumentsBesideFilesFromAFolder()
+    {
+        tiff("in/one.TIF", {{100, 80}});
+        tiff("in/two.tiff", {{100, 80}, {120, 80}});
+        tiff("in/sub/three.tif", {{100, 80}, {120, 80}, {140, 80}});
+        tiff("in/skipped.tif.bak", {{100, 80}});
+
+        const ProgramRun run = kestrune({"--convert", "--separate", "--beside", "--autosize", "in"});
+        QCOMPARE(run.exitCode, 0);
+        QStringList written = run.out.split(u'\n', Qt::SkipEmptyParts);
+        written.sort();
+        const QStringList expected{native(m_dir->filePath("in/one.doc")), native(m_dir->filePath("in/sub/three.doc")),
+                                   native(m_dir->filePath("in/two.doc"))};
+        QCOMPARE(written, expected);
+        QCOMPARE(run.diagnostics.count(u'\n'), 3);
+
+        const QList<test::RenderedDocument> rendered = test::renderWithLibreOffice(expected, m_dir->path());
+        const QList<int> pages{1, 3, 2};
+        for (qsizetype i = 0; i < rendered.size(); ++i) {
+            QVERIFY2(rendered.at(i).error.isEmpty(), qPrintable(rendered.at(i).error));
+            QCOMPARE(rendered.at(i).pages, pages.at(i));
+            QCOMPARE(rendered.at(i).images, pages.at(i));
+        }
+    }
+
+    void quietPrintsNothingOnSuccess()
+    {
+        const ProgramRun run = kestrune({"--convert", "--quiet", "--output", "out", tiff("a.tif", {{40, 30}})});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, QString());
+        QCOMPARE(run.diagnostics, QString());
+        QVERIFY(QFile::exists(m_dir->filePath("out/convert_result.doc")));
+        // The window's settings are neither read nor written.
+        QVERIFY(!QFileInfo::exists(m_dir->filePath("config")));
+    }
+
+    void interruptStopsWithoutHalfDocuments()
+    {
+#ifdef Q_OS_UNIX
+        QStringList inputs;
+        for (int i = 1; i <= 20; ++i)
+            inputs << tiff(QString("in/scan%1.tif").arg(i), {{600, 800}, {590, 800}, {580, 800}});
+        QProcess process;
+        process.setProcessEnvironment(environment());
+        process.setWorkingDirectory(m_dir->path());
+        process.start(KESTRUNE_PROGRAM, QStringList{"--convert", "--output", "out"} + inputs);
+        // Waits for the first file's progress line, or for the program's end, whichever comes first.
+        QString diagnostics;
+        QEventLoop loop;
+        connect(&process, &QProcess::readyReadStandardError, &loop, [&] {
+            diagnostics += QString::fromLocal8Bit(process.readAllStandardError());
+            if (diagnostics.contains("[1/20]"))
+                loop.quit();
+        });
+        connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(ProgramLimitMs, &loop, &QEventLoop::quit);
+        loop.exec();
+        QVERIFY2(diagnostics.contains("[1/20]") && process.state() == QProcess::Running, qPrintable(diagnostics));
+
+        ::kill(pid_t(process.processId()), SIGINT);
+        QVERIFY(process.waitForFinished(ProgramLimitMs));
+        diagnostics += QString::fromLocal8Bit(process.readAllStandardError());
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 1);
+        QVERIFY2(diagnostics.contains("kestrune: stopped"), qPrintable(diagnostics));
+        QVERIFY2(!diagnostics.contains("[20/20]"), qPrintable(diagnostics));
+        // Nothing half-made is left: no document, and the run's working folder is gone.
+        QVERIFY(QDir(m_dir->filePath("out")).isEmpty());
+        QVERIFY(QDir(m_dir->filePath("temp")).isEmpty());
+#else
+        QSKIP("Interrupting a process this way needs POSIX signals");
+#endif
+    }
+
+private:
+    QString tiff(const QString &relativePath, const QList<QSize> &pages)
+    {
+        const QString path = m_dir->filePath(relativePath);
+        if (!fixture::writeGrayTiff(path, pages))
+            qFatal("Cannot write the fixture %s", qPrintable(path));
+        return native(path);
+    }
+
+    // A terminal without any display, with the run's temporary folder and a settings folder
+    // of the test's own.
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(name);
+        environment.insert("TEMP", m_dir->filePath("temp"));
+        environment.insert("XDG_CONFIG_HOME", m_dir->filePath("config"));
+        return environment;
+    }
+
+    // Runs the program in the test's folder.
+    ProgramRun kestrune(const QStringList &arguments)
+    {
+        QProcess process;
+        process.setProcessEnvironment(environment());
+        process.setWorkingDirectory(m_dir->path());
+        process.start(KESTRUNE_PROGRAM, arguments);
+        ProgramRun run;
+        if (!process.waitForFinished(ProgramLimitMs)) {
+            process.kill();
+            process.waitForFinished();
+            run.diagnostics = "kestrune did not finish: " + process.errorString();
+            return run;
+        }
+        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+        run.diagnostics = QString::fromLocal8Bit(process.readAllStandardError());
+        return run;
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+QTEST_GUILESS_MAIN(BatchEndToEndTest)
+#include "tst_batchendtoend.moc"

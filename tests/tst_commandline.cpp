@@ -1,0 +1,179 @@
+#include "app/commandline.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kestrune;
+
+Q_DECLARE_METATYPE(CommandLine::Action)
+
+// Reading the command line: which action, which inputs and options, and the one-line message of
+// every usage error. Relative paths are taken from a folder of the test's own.
+class CommandLineTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QVERIFY(QDir(m_dir.path()).mkpath("out"));
+        QFile file(m_dir.filePath("plain.txt"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+
+    void actionsAndInputs_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<CommandLine::Action>("action");
+        QTest::addColumn<QStringList>("inputs");
+
+        using A = CommandLine::Action;
+        QTest::newRow("nothing opens the window") << QStringList{} << A::OpenWindow << QStringList{};
+        QTest::newRow("files and folders open the window with them")
+            << QStringList{"a.tif", "scans/", "../up.tif"} << A::OpenWindow
+            << QStringList{here("a.tif"), here("scans"), native(QDir::cleanPath(m_dir.path() + "/../up.tif"))};
+        QTest::newRow("absolute paths stay") << QStringList{"/x//y.tif"} << A::OpenWindow << QStringList{native("/x/y.tif")};
+        QTest::newRow("a name after -- is a file") << QStringList{"--", "--convert"} << A::OpenWindow
+                                                   << QStringList{here("--convert")};
+        QTest::newRow("--help") << QStringList{"--help"} << A::ShowHelp << QStringList{};
+        QTest::newRow("-h") << QStringList{"-h"} << A::ShowHelp << QStringList{};
+        QTest::newRow("help wins over a conversion") << QStringList{"--convert", "--help"} << A::ShowHelp << QStringList{};
+        QTest::newRow("--version") << QStringList{"--version"} << A::ShowVersion << QStringList{};
+        QTest::newRow("-v") << QStringList{"-v", "a.tif"} << A::ShowVersion << QStringList{};
+        QTest::newRow("--convert keeps the order") << QStringList{"--convert", "b.tif", "a.tif"} << A::Convert
+                                                   << QStringList{here("b.tif"), here("a.tif")};
+    }
+
+    void actionsAndInputs()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(CommandLine::Action, action);
+        QFETCH(QStringList, inputs);
+
+        const CommandLine commandLine = parse(arguments);
+        QVERIFY2(commandLine.error.isEmpty(), qPrintable(commandLine.error));
+        QCOMPARE(commandLine.action, action);
+        QCOMPARE(commandLine.inputs, inputs);
+    }
+
+    void batchOptions_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<bool>("separate");
+        QTest::addColumn<bool>("autosize");
+        QTest::addColumn<bool>("beside");
+        QTest::addColumn<QString>("outputFolder");
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<bool>("quiet");
+
+        const QString current = native(m_dir.path());
+        const QString out = here("out");
+        QTest::newRow("defaults: combined, current folder, tif") << QStringList{} << false << false << false << current
+                                                                 << "tif" << false;
+        QTest::newRow("--separate") << QStringList{"--separate"} << true << false << false << current << "tif" << false;
+        QTest::newRow("--autosize") << QStringList{"--autosize"} << false << true << false << current << "tif" << false;
+        QTest::newRow("--beside") << QStringList{"--beside"} << false << false << true << "" << "tif" << false;
+        QTest::newRow("--output relative") << QStringList{"--output", "out"} << false << false << false << out << "tif"
+                                           << false;
+        QTest::newRow("--output=") << QStringList{"--output=out/"} << false << false << false << out << "tif" << false;
+        QTest::newRow("-o absolute") << QStringList{"-o", m_dir.filePath("out")} << false << false << false << out
+                                     << "tif" << false;
+        QTest::newRow("--extension as given") << QStringList{"--extension", "TIFF"} << false << false << false << current
+                                              << "TIFF" << false;
+        QTest::newRow("--extension with its dot") << QStringList{"--extension", ".png"} << false << false << false
+                                                  << current << "png" << false;
+        QTest::newRow("--extension *") << QStringList{"--extension", "*"} << false << false << false << current << "*"
+                                       << false;
+        QTest::newRow("--quiet") << QStringList{"--quiet"} << false << false << false << current << "tif" << true;
+        QTest::newRow("-q") << QStringList{"-q"} << false << false << false << current << "tif" << true;
+        QTest::newRow("everything at once")
+            << QStringList{"--separate", "--autosize", "--beside", "--extension", "jpg", "--quiet"} << true << true
+            << true << "" << "jpg" << true;
+    }
+
+    void batchOptions()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(bool, separate);
+        QFETCH(bool, autosize);
+        QFETCH(bool, beside);
+        QFETCH(QString, outputFolder);
+        QFETCH(QString, extension);
+        QFETCH(bool, quiet);
+
+        const CommandLine commandLine = parse(QStringList{"--convert"} + options + QStringList{"scan.tif"});
+        QVERIFY2(commandLine.error.isEmpty(), qPrintable(commandLine.error));
+        QCOMPARE(commandLine.action, CommandLine::Action::Convert);
+        QCOMPARE(commandLine.inputs, QStringList{here("scan.tif")});
+        QCOMPARE(commandLine.batch.separate, separate);
+        QCOMPARE(commandLine.batch.autosize, autosize);
+        QCOMPARE(commandLine.batch.beside, beside);
+        QCOMPARE(commandLine.batch.outputFolder, outputFolder);
+        QCOMPARE(commandLine.batch.extension, extension);
+        QCOMPARE(commandLine.batch.quiet, quiet);
+    }
+
+    void usageErrors_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+
+        QTest::newRow("unknown long option") << QStringList{"--frobnicate", "a.tif"} << "frobnicate";
+        QTest::newRow("unknown short option") << QStringList{"--convert", "-x", "a.tif"} << "'x'";
+        QTest::newRow("unknown option in a conversion") << QStringList{"--convert", "--combine", "a.tif"} << "combine";
+        QTest::newRow("no inputs to convert") << QStringList{"--convert", "--separate"} << "at least one file";
+        QTest::newRow("missing output folder") << QStringList{"--convert", "--output", "nowhere", "a.tif"}
+                                               << here("nowhere") + " does not exist.";
+        QTest::newRow("output is a file") << QStringList{"--convert", "--output", "plain.txt", "a.tif"}
+                                          << "does not exist";
+        QTest::newRow("output without its folder") << QStringList{"--convert", "a.tif", "--output"} << "output";
+        QTest::newRow("empty output folder") << QStringList{"--convert", "--output=", "a.tif"} << "needs a folder";
+        QTest::newRow("output and beside") << QStringList{"--convert", "--output", "out", "--beside", "a.tif"}
+                                           << "cannot be used together";
+        QTest::newRow("empty extension") << QStringList{"--convert", "--extension", "", "a.tif"} << "--extension";
+        QTest::newRow("a lone dot as extension") << QStringList{"--convert", "--extension", ".", "a.tif"}
+                                                 << "--extension";
+        QTest::newRow("an empty file name") << QStringList{"--convert", "", "a.tif"} << "empty file name";
+        for (const char *option : {"--separate", "--autosize", "--beside", "--quiet"})
+            QTest::addRow("%s without --convert", option) << QStringList{option, "a.tif"}
+                                                          << QString(option) + " works only with --convert";
+        QTest::newRow("--output without --convert") << QStringList{"--output", "out", "a.tif"} << "--output works only";
+        QTest::newRow("--extension without --convert") << QStringList{"--extension", "tif", "dir"}
+                                                       << "--extension works only";
+    }
+
+    void usageErrors()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+
+        const CommandLine commandLine = parse(arguments);
+        QCOMPARE(commandLine.action, CommandLine::Action::UsageError);
+        QVERIFY2(commandLine.error.contains(message), qPrintable(commandLine.error));
+        QVERIFY2(!commandLine.error.contains(u'\n'), qPrintable(commandLine.error));
+    }
+
+    void helpNamesEveryOption()
+    {
+        const QString help = commandLineHelp();
+        for (const char *option : {"--convert", "--separate", "--autosize", "--output <DIR>", "--beside",
+                                   "--extension <EXT>", "--quiet", "--help", "--version"})
+            QVERIFY2(help.contains(QLatin1String(option)), option);
+    }
+
+private:
+    CommandLine parse(const QStringList &arguments) const
+    {
+        return parseCommandLine(QStringList{"kestrune"} + arguments, m_dir.path());
+    }
+    QString here(const QString &relative) const { return native(QDir::cleanPath(m_dir.filePath(relative))); }
+    static QString native(const QString &path) { return QDir::toNativeSeparators(path); }
+
+    QTemporaryDir m_dir;
+};
+
+QTEST_GUILESS_MAIN(CommandLineTest)
+#include "tst_commandline.moc"
