@@ -372,7 +372,8 @@ void DocumentWriterTest::flowOfPicturesAndBreaks()
     QVERIFY(saved.entries.contains(QStringLiteral("_rels/.rels")));
     QVERIFY2(saved.document.error.isEmpty(), qPrintable(saved.document.error));
     QCOMPARE(saved.document.flow, flow);
-    QCOMPARE(saved.document.paragraphs, 1);
+    // A page break ends its paragraph; everything else stays in the paragraph of the insertion point.
+    QCOMPARE(saved.document.paragraphs, 1 + flow.count(QStringLiteral("break:page")));
 
     QSet<QString> docPrIds;
     QSet<QString> cNvPrIds;
@@ -921,6 +922,8 @@ void DocumentWriterTest::opensInLibreOffice()
         {QStringLiteral("empty"), PageSetup::a4(), {}, false, false, 1, 0},
         {QStringLiteral("png-pages"), PageSetup::letter(), {picture, pageBreak, picture, pageBreak, picture}, false, false, 3, 3, QStringLiteral("png")},
         {QStringLiteral("small-pictures"), PageSetup::a4(), {picture, picture, picture, picture}, false, false, 1, 4, QStringLiteral("small")},
+        // Small pictures would share a page if the break did not end their paragraph.
+        {QStringLiteral("small-pages"), PageSetup::a4(), {picture, pageBreak, picture, pageBreak, picture}, false, false, 3, 3, QStringLiteral("small")},
     };
 
     QStringList documents;

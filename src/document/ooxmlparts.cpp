@@ -262,13 +262,20 @@ bool writeDocument(QIODevice *device, const QList<DocumentItem> &items, const Pa
     xml.writeStartElement(WordNs, QStringLiteral("document"));
     xml.writeStartElement(WordNs, QStringLiteral("body"));
 
-    // Every picture and break goes into the one paragraph that holds the insertion point.
+    // Pictures and line breaks go into the paragraph that holds the insertion point. A page or
+    // column break ends its paragraph, as Word's own break does: a word processor may otherwise
+    // lay small pictures on both sides of the break onto one page.
     xml.writeStartElement(WordNs, QStringLiteral("p"));
     for (const DocumentItem &item : items) {
-        if (item.kind == DocumentItem::Kind::Picture)
+        if (item.kind == DocumentItem::Kind::Picture) {
             writePicture(xml, item);
-        else
-            writeBreak(xml, item.breakType);
+            continue;
+        }
+        writeBreak(xml, item.breakType);
+        if (item.breakType == BreakType::Page || item.breakType == BreakType::Column) {
+            xml.writeEndElement();
+            xml.writeStartElement(WordNs, QStringLiteral("p"));
+        }
     }
     xml.writeEndElement();
 
