@@ -1,5 +1,7 @@
 #pragma once
 
+#include "convert/runsummary.h"
+
 #include <QString>
 
 #include <functional>
@@ -30,6 +32,11 @@ public:
     virtual void setBusy(bool busy) = 0;
     // A message with an OK button and the application title.
     virtual void showMessage(const QString &text) = 0;
+    // How 1-bit pages are stored: "jpeg" (8-bit JPEG, as every other page) or "png" (lossless).
+    virtual QString bilevelPages() const { return QStringLiteral("jpeg"); }
+    // How many tools may convert at once; 0 lets the run use one per core.
+    virtual int converterLimit() const { return 0; }
+    virtual void fileFinished(const FileOutcome &outcome) { Q_UNUSED(outcome); }
 };
 
 using WordSessionFactory = std::function<std::unique_ptr<WordSession>()>;
@@ -43,6 +50,7 @@ public:
 
     void PushButton2_Click();
     bool isConverting() const { return m_converting; }
+    const RunSummary &summary() const { return m_summary; }
     // Asks a run in progress to stop before its next page; nothing half-written is saved.
     void requestStop() { m_stop.request_stop(); }
 
@@ -50,15 +58,16 @@ private:
     struct Context;
     void runCombined(Context &context);
     void runSeparate(Context &context);
-    void placePages(Context &context, WordSession *word, const QString &tiffPath, int firstLine);
+    int placePages(Context &context, WordSession *word, int position, const QString &tiffPath);
     void startDocument(Context &context, std::unique_ptr<WordSession> &word, int firstLine);
-    void saveDocument(Context &context, WordSession *word, const QString &outputPath, int firstLine);
+    void saveDocument(Context &context, WordSession *word, const QString &outputPath, int pagesPlaced);
     void showFileProgress(Context &context, int i, const QString &tiffPath, int firstLine);
 
     Platform &m_platform;
     RunControls &m_controls;
     WordSessionFactory m_wordFactory;
     bool m_converting = false;
+    RunSummary m_summary;
     std::stop_source m_stop;
 };
 

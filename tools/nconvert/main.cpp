@@ -1,5 +1,6 @@
-// nconvert: converts the first page of a TIFF file into a JPEG beside it.
-//   nconvert -out jpeg FILE    writes FILE with its last extension replaced by ".jpg"
+// nconvert: converts one page of a TIFF file into a JPEG beside it.
+//   nconvert [-page N] -out jpeg FILE    writes FILE with its last extension replaced by ".jpg";
+//                                        page N (1-based), the first page when not given
 // Exits 0 on success; otherwise prints one "nconvert: error: ..." line and leaves no output file.
 
 #include "converterror.h"
@@ -8,10 +9,13 @@
 #include "outputfile.h"
 #include "tiffpage.h"
 
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -31,9 +35,19 @@ int report(const std::string &message, int exitCode)
     return exitCode;
 }
 
-void convertFirstPage(const fs::path &input, const fs::path &output)
+// The 1-based page number of "-page N": digits only, from 1 up to the largest TIFF page index.
+std::optional<std::uint32_t> pageNumber(std::string_view text)
 {
-    TiffPage page(input.string().c_str());
+    std::uint32_t number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc() || end != text.data() + text.size() || number == 0)
+        return std::nullopt;
+    return number;
+}
+
+void convertPage(const fs::path &input, std::uint32_t pageIndex, const fs::path &output)
+{
+    TiffPage page(input.string().c_str(), pageIndex);
     const PageLayout &layout = page.layout();
     const Density density = page.density();
     const bool swap = Orienter::transposes(page.orientation());
@@ -63,11 +77,21 @@ void convertFirstPage(const fs::path &input, const fs::path &output)
 
 int main(int argc, char *argv[])
 {
-    if (argc != 4 || std::string_view(argv[1]) != "-out" || std::string_view(argv[2]) != "jpeg"
-        || *argv[3] == '\0') {
-        return report("usage: nconvert -out jpeg FILE", kExitUsage);
+    const std::string usage = "usage: nconvert [-page N] -out jpeg FILE";
+    int next = 1;
+    std::uint32_t page = 1;
+    if (argc > next + 1 && std::string_view(argv[next]) == "-page") {
+        const std::optional<std::uint32_t> number = pageNumber(argv[next + 1]);
+        if (!number)
+            return report(usage, kExitUsage);
+        page = *number;
+        next += 2;
     }
-    const fs::path input(argv[3]);
+    if (argc != next + 3 || std::string_view(argv[next]) != "-out" || std::string_view(argv[next + 1]) != "jpeg"
+        || *argv[next + 2] == '\0') {
+        return report(usage, kExitUsage);
+    }
+    const fs::path input(argv[next + 2]);
     const fs::path output = fs::path(input).replace_extension(".jpg");
     const std::string name = input.string();
     try {
@@ -77,7 +101,7 @@ int main(int argc, char *argv[])
         // A TIFF named *.jpg would otherwise be replaced by its own conversion.
         if (fs::equivalent(input, output, error))
             return report(name + ": the output would replace the input file", kExitFailed);
-        convertFirstPage(input, output);
+        convertPage(input, page - 1, output);
         return 0;
     } catch (const ConvertError &e) {
         return report(name + ": " + e.what(), kExitFailed);

@@ -21,9 +21,11 @@ std::uint16_t densityValue(double value)
 
 } // namespace
 
-TiffPage::TiffPage(const char *path)
+TiffPage::TiffPage(const char *path, std::uint32_t directory)
 {
     m_tif.reset(m_diagnostics.open(path));
+    if (directory != 0 && !TIFFSetDirectory(m_tif.get(), directory))
+        throw ConvertError("the file has no page " + std::to_string(directory + 1));
     // libtiff opens some damaged directories after reporting an error; such a page is not trusted.
     m_diagnostics.check("the image directory is damaged");
     readLayout();

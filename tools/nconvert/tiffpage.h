@@ -20,12 +20,13 @@ struct Density
     std::uint16_t y = 1;
 };
 
-// The first page of a TIFF file, decoded into 8-bit gray or RGB rows in stored order.
+// One page of a TIFF file, decoded into 8-bit gray or RGB rows in stored order.
 class TiffPage
 {
 public:
-    // Opens the file and checks the page; throws ConvertError when it cannot be converted.
-    explicit TiffPage(const char *path);
+    // Opens the file at its page with the 0-based index directory and checks the page; throws
+    // ConvertError when it cannot be converted.
+    explicit TiffPage(const char *path, std::uint32_t directory = 0);
     // libtiff keeps a pointer to m_diagnostics, so the object never moves.
     TiffPage(const TiffPage &) = delete;
     TiffPage &operator=(const TiffPage &) = delete;
