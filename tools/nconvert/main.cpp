@@ -78,13 +78,19 @@ void convertPage(const fs::path &input, std::uint32_t pageIndex, const fs::path 
 int main(int argc, char *argv[])
 {
     const std::string usage = "usage: nconvert [-page N] -out jpeg FILE";
+    // Options come in pairs before "-out jpeg FILE", in any order.
     int next = 1;
     std::uint32_t page = 1;
-    if (argc > next + 1 && std::string_view(argv[next]) == "-page") {
-        const std::optional<std::uint32_t> number = pageNumber(argv[next + 1]);
-        if (!number)
+    while (argc - next > 3 && std::string_view(argv[next]) != "-out") {
+        const std::string_view option(argv[next]);
+        if (option == "-page") {
+            const std::optional<std::uint32_t> number = pageNumber(argv[next + 1]);
+            if (!number)
+                return report(usage, kExitUsage);
+            page = *number;
+        } else {
             return report(usage, kExitUsage);
-        page = *number;
+        }
         next += 2;
     }
     if (argc != next + 3 || std::string_view(argv[next]) != "-out" || std::string_view(argv[next + 1]) != "jpeg"
