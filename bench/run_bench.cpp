@@ -270,12 +270,13 @@ int main(int argc, char *argv[])
         memoryFiles.append(copy);
     }
 
-    std::printf("%-14s %6s %9s %9s %9s %7s %9s\n", "shape", "pages", "run p/s", "limit p/s", "one-at p/s",
-                "ratio", "speed-up");
+    std::printf("%-14s %6s %9s %9s %9s %7s %9s %13s\n", "shape", "pages", "run p/s", "limit p/s", "one-at p/s",
+                "ratio", "speed-up", "writer ms/p");
     for (const Shape *shape : {&longFile, &singles, &mixed}) {
         // The machine may be shared: the three sides are measured in alternating rounds and the
         // best round of each counts, which keeps their figures from the same conditions.
         double runSeconds = 0, oneSeconds = 0, limitSeconds = 0;
+        WriterTime writer;
         for (int round = 0; round < rounds; ++round) {
             RunFigures all, one;
             if (!convert(shape->files, RunSetup{true, 0}, work, out, &all)
@@ -290,6 +291,8 @@ int main(int argc, char *argv[])
                 std::fprintf(stderr, "the in-process loop converted %d of %d pages\n", pages, shape->pages);
                 return 1;
             }
+            if (round == 0 || all.seconds < runSeconds)
+                writer = all.writer;
             runSeconds = round == 0 ? all.seconds : std::min(runSeconds, all.seconds);
             oneSeconds = round == 0 ? one.seconds : std::min(oneSeconds, one.seconds);
             limitSeconds = round == 0 ? seconds : std::min(limitSeconds, seconds);
@@ -297,8 +300,10 @@ int main(int argc, char *argv[])
         const double run = pagesPerSecond(shape->pages, runSeconds);
         const double limit = pagesPerSecond(shape->pages, limitSeconds);
         const double oneAtATime = pagesPerSecond(shape->pages, oneSeconds);
-        std::printf("%-14s %6d %9.2f %9.2f %9.2f %7.2f %9.2f\n", shape->name, shape->pages, run, limit, oneAtATime,
-                    run / limit, run / oneAtATime);
+        // The writer works on the run's own thread, so its time bounds what more converters can give.
+        std::printf("%-14s %6d %9.2f %9.2f %9.2f %7.2f %9.2f %6.1f + %4.1f\n", shape->name, shape->pages, run, limit,
+                    oneAtATime, run / limit, run / oneAtATime, 1000 * writer.addPictureSeconds / shape->pages,
+                    1000 * writer.saveSeconds / shape->pages);
         std::fflush(stdout);
     }
 
@@ -311,6 +316,7 @@ int main(int argc, char *argv[])
             std::printf("  %-4s %10.0f\n", bilevel, double(figures.documentBytes) / mixed.pages);
         else
             std::printf("  %-4s the run did not convert every page\n", bilevel);
+        std::fflush(stdout);
     }
 
     // A started tool's figure also counts the run's pages it shared when it was forked, so it is
