@@ -1,4 +1,6 @@
 #include "convert/conversionrun.h"
+#include "convert/shellandwait.h"
+#include "convert/toolpayloads.h"
 #include "core/apperror.h"
 #include "fileaccessoverride.h"
 #include "jpegreader.h"
@@ -7,6 +9,7 @@
 #include "support/scriptedplatform.h"
 #include "tifffixture.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -61,10 +64,14 @@ private slots:
         m_controls = std::make_unique<FakeRunControls>();
         m_controls->folder = m_dir->filePath("out") + "/";
         m_pictureSizes.clear();
+        m_pictureDigests.clear();
         m_run = std::make_unique<ConversionRun>(*m_platform, *m_controls, [this] {
             auto session = std::make_unique<ForwardingSession>(*m_recorder);
             // Read while the picture is still there: the run removes each page once placed.
-            session->onPicture = [this](const QString &file) { m_pictureSizes << fixture::readJpegInfo(file).size; };
+            session->onPicture = [this](const QString &file) {
+                m_pictureSizes << fixture::readJpegInfo(file).size;
+                m_pictureDigests << digest(file);
+            };
             return session;
         });
     }
@@ -504,7 +511,71 @@ private slots:
         QVERIFY(m_platform->shownMessages.first().text.contains("ConvertTIFFtoJPG at line 106"));
     }
 
+    void picturesAreTheConvertersOwnPageImages()
+    {
+        // However the pages are scheduled, each picture is exactly what the converter writes for
+        // that page split out on its own, as a run one page at a time placed it.
+        m_controls->items << input("three.tif", 3) << input("one.tif", 1) << input("two.tif", 2);
+        const QString tools = m_dir->filePath("reference");
+        QVERIFY(QDir().mkpath(tools));
+        writeToolFiles(tools);
+        QList<QByteArray> expected;
+        for (const QString &item : std::as_const(m_controls->items)) {
+            QVERIFY(QDir().mkpath(tools + "/pages"));
+            int show = 0;
+            QCOMPARE(ShellAndWait(tools + "/" + ToolFile::Splitter, {item, "page"}, show, tools + "/pages"), 0);
+            const QStringList pages = QDir(tools + "/pages").entryList({"page*.tif"}, QDir::Files, QDir::Name);
+            for (const QString &page : pages) {
+                const QString path = tools + "/pages/" + page;
+                QCOMPARE(ShellAndWait(tools + "/" + ToolFile::Converter, {"-out", "jpeg", path}, show, tools + "/pages"), 0);
+                expected << digest(path.chopped(4) + ".jpg");
+            }
+            QVERIFY(QDir(tools + "/pages").removeRecursively());
+        }
+
+        m_run->PushButton2_Click();
+
+        QCOMPARE(expected.size(), 6);
+        QCOMPARE(m_pictureDigests, expected);
+    }
+
+    void itemsInsertedDuringTheRunAreConvertedWhereTheyStand()
+    {
+        // b and c are prepared ahead while a is converted; once the run is at b, x is put before
+        // it. The run takes whatever stands at each position when it gets there (b once more at
+        // position 3, not the c prepared there), up to the count it started with.
+        m_controls->items << sizedInput("a.tif", 1) << sizedInput("b.tif", 2) << sizedInput("c.tif", 3);
+        const QString inserted = sizedInput("x.tif", 4);
+        m_controls->duringProgress = [&] {
+            if (m_controls->progress.size() == 2)
+                m_controls->items.insert(1, inserted);
+        };
+        m_run->PushButton2_Click();
+
+        QList<int> heights;
+        for (const QSize &size : std::as_const(m_pictureSizes))
+            heights << size.height();
+        QCOMPARE(heights, (QList<int>{1, 2, 2, 2, 2}));
+        QCOMPARE(m_controls->messages, QStringList{"Done."});
+    }
+
 private:
+    // A file of pages as many as its height in pixels, so a picture's height names its file.
+    QString sizedInput(const QString &name, int pages)
+    {
+        const QString path = m_dir->filePath("in/" + name);
+        if (!fixture::writeGrayTiff(path, QList<QSize>(pages, QSize(20, pages))))
+            qFatal("cannot write fixture %s", qPrintable(path));
+        return QDir::toNativeSeparators(path);
+    }
+
+    static QByteArray digest(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
+                                              : QByteArray();
+    }
+
     QString file(const QString &name, const QByteArray &content)
     {
         const QString path = m_dir->filePath("in/" + name);
@@ -562,6 +633,7 @@ private:
     std::unique_ptr<FakeRunControls> m_controls;
     std::unique_ptr<ConversionRun> m_run;
     QList<QSize> m_pictureSizes;
+    QList<QByteArray> m_pictureDigests;
 };
 
 QTEST_GUILESS_MAIN(ConversionRunTest)
