@@ -58,6 +58,7 @@ private:
     struct Context;
     void runCombined(Context &context);
     void runSeparate(Context &context);
+    // Places the pages of the file at this list position in page order; returns how many.
     int placePages(Context &context, WordSession *word, int position, const QString &tiffPath);
     void startDocument(Context &context, std::unique_ptr<WordSession> &word, int firstLine);
     void saveDocument(Context &context, WordSession *word, const QString &outputPath, int pagesPlaced);

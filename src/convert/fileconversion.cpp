@@ -19,7 +19,6 @@ constexpr int SuffixLetters = 3;
 // The input is copied under this fixed name, so no name of the user's (spaces, quotes, several
 // dots, any letters) reaches the tools and the copy can never be the user's file.
 const QString WorkingCopyName = QStringLiteral("input.tif");
-const QString WorkingCopyStem = QStringLiteral("input");
 // The line of the page extraction under which preparing a file reports a failure.
 constexpr int CopyLine = 106;
 

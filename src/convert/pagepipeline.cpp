@@ -49,7 +49,9 @@ PagePipeline::Job &PagePipeline::startJob(int position, const QString &path)
     QString folder;
     do {
         folder = m_toolFolder + pathSeparator() + QStringLiteral("file%1").arg(m_nextFolder++);
-    } while (QFileInfo::exists(folder) || !QDir().mkdir(folder));
+    } while (QFileInfo::exists(folder));
+    // A folder that cannot be made (a full disk) fails the file's copy, which is reported.
+    QDir().mkdir(folder);
     auto file = std::make_unique<FileConversion>(path, m_toolFolder, folder, m_bilevelPng);
     file->prepare();
     m_furthestPosition = std::max(m_furthestPosition, position);
