@@ -19,8 +19,8 @@ class FileConversionTest : public QObject
 private slots:
     void init();
 
-    void splitPageNumbers_data();
-    void splitPageNumbers();
+    void splitPageNames_data();
+    void splitPageNames();
     void pagesTheSplitterLeftOutAreReadFromTheCopy_data();
     void pagesTheSplitterLeftOutAreReadFromTheCopy();
     void aPageThatNothingReadsFails();
@@ -65,25 +65,22 @@ QString FileConversionTest::outputOf(const ToolTask &task, const QString &extens
     return input.left(input.lastIndexOf(QLatin1Char('.'))) + extension;
 }
 
-void FileConversionTest::splitPageNumbers_data()
+void FileConversionTest::splitPageNames_data()
 {
-    QTest::addColumn<QString>("name");
     QTest::addColumn<int>("page");
-    QTest::newRow("first") << "marrowfenaaa.tif" << 1;
-    QTest::newRow("second") << "marrowfenaab.tif" << 2;
-    QTest::newRow("after z") << "marrowfenaba.tif" << 27;
-    QTest::newRow("the splitter's last name") << "marrowfenzzz.tif" << 17576;
-    QTest::newRow("upper case") << "marrowfenAAA.tif" << 0;
-    QTest::newRow("other prefix") << "otheraaa.tif" << 0;
-    QTest::newRow("longer suffix") << "marrowfenaaaa.tif" << 0;
-    QTest::newRow("other extension") << "marrowfenaaa.jpg" << 0;
+    QTest::addColumn<QString>("name");
+    QTest::newRow("first") << 1 << "marrowfenaaa.tif";
+    QTest::newRow("second") << 2 << "marrowfenaab.tif";
+    QTest::newRow("after z") << 27 << "marrowfenaba.tif";
+    QTest::newRow("after zz") << 677 << "marrowfenbaa.tif";
+    QTest::newRow("the splitter's last name") << 17576 << "marrowfenzzz.tif";
 }
 
-void FileConversionTest::splitPageNumbers()
+void FileConversionTest::splitPageNames()
 {
-    QFETCH(QString, name);
     QFETCH(int, page);
-    QCOMPARE(splitPageNumber(name).value_or(0), page);
+    QFETCH(QString, name);
+    QCOMPARE(splitPageName(page), name);
 }
 
 void FileConversionTest::pagesTheSplitterLeftOutAreReadFromTheCopy_data()

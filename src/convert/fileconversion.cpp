@@ -16,6 +16,8 @@ namespace {
 // The splitter names its pages prefix + "aaa", "aab", ... + ".tif", rising in page order.
 const QString PagePrefix = QStringLiteral("marrowfen");
 constexpr int SuffixLetters = 3;
+// The splitter has names for this many pages; it gives no file for any page after.
+constexpr int SplitNameLimit = 26 * 26 * 26;
 // The input is copied under this fixed name, so no name of the user's (spaces, quotes, several
 // dots, any letters) reaches the tools and the copy can never be the user's file.
 const QString WorkingCopyName = QStringLiteral("input.tif");
@@ -30,19 +32,13 @@ QString stemOf(const QString &name)
 
 } // namespace
 
-std::optional<int> splitPageNumber(const QString &fileName)
+QString splitPageName(int page)
 {
-    if (fileName.size() != PagePrefix.size() + SuffixLetters + 4 || !fileName.startsWith(PagePrefix)
-        || !fileName.endsWith(QStringLiteral(".tif")))
-        return std::nullopt;
-    int index = 0;
-    for (int i = 0; i < SuffixLetters; ++i) {
-        const QChar letter = fileName.at(PagePrefix.size() + i);
-        if (letter < QLatin1Char('a') || letter > QLatin1Char('z'))
-            return std::nullopt;
-        index = index * 26 + (letter.unicode() - 'a');
-    }
-    return index + 1;
+    QString suffix(SuffixLetters, QLatin1Char('a'));
+    int index = page - 1;
+    for (int i = SuffixLetters - 1; i >= 0; --i, index /= 26)
+        suffix[i] = QLatin1Char(char('a' + index % 26));
+    return PagePrefix + suffix + QStringLiteral(".tif");
 }
 
 FileConversion::FileConversion(QString source, QString toolFolder, QString folder, bool bilevelPng)
@@ -118,9 +114,10 @@ std::optional<ToolTask> FileConversion::nextTask(int lastPage)
         Page &entry = m_pages[std::size_t(page - 1)];
         if (entry.status != PageStatus::Waiting)
             continue;
-        if (!entry.splitFile.isEmpty()) {
+        if (entry.split) {
             entry.status = PageStatus::Converting;
-            return ToolTask{ToolTask::Kind::Convert, page, converter, converterArguments(inFolder(entry.splitFile))};
+            return ToolTask{ToolTask::Kind::Convert, page, converter,
+                            converterArguments(inFolder(splitPageName(page)))};
         }
         // The working copy has one fixed output name, so its pages are read one at a time.
         if (!m_fromCopyRunning) {
@@ -138,16 +135,11 @@ std::optional<ToolTask> FileConversion::nextTask(int lastPage)
 void FileConversion::splitEnded()
 {
     m_splitDone = true;
-    // Pages the splitter did not give (its name limit, a page it could not copy) keep no split
-    // file and are read from the working copy instead.
-    const QStringList names = QDir(m_folder).entryList({PagePrefix + QStringLiteral("*.tif")}, QDir::Files);
-    for (const QString &name : names) {
-        const std::optional<int> page = splitPageNumber(name);
-        if (page && *page <= pagesInFile())
-            m_pages[std::size_t(*page - 1)].splitFile = name;
-        else
-            QFile::remove(inFolder(name));
-    }
+    // Each page's name is looked up rather than the folder listed, so a file of many thousand
+    // pages costs no list of them. Pages the splitter did not give (its name limit, a page it
+    // could not copy) keep no split file and are read from the working copy instead.
+    for (int page = 1; page <= std::min(pagesInFile(), SplitNameLimit); ++page)
+        m_pages[std::size_t(page - 1)].split = QFile::exists(inFolder(splitPageName(page)));
 }
 
 bool FileConversion::takeConverterOutput(int page, const QString &converterInput)
@@ -182,7 +174,7 @@ void FileConversion::taskEnded(const ToolTask &task, bool succeeded)
         m_fromCopyRunning = false;
     } else {
         QFile::remove(input);
-        entry.splitFile.clear();
+        entry.split = false;
     }
     if (converted)
         entry.status = PageStatus::Ready;

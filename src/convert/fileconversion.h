@@ -74,7 +74,7 @@ private:
     struct Page
     {
         PageStatus status = PageStatus::Waiting;
-        QString splitFile;           // the splitter's file of this page; "" when it gave none
+        bool split = false;          // the splitter's file of this page is there to convert
         bool fromCopyTried = false;  // the working copy was read directly for this page
         QString image;
     };
@@ -97,8 +97,8 @@ private:
     QList<RecordedFailure> m_failures;
 };
 
-// The 1-based page number of a split page file name ("marrowfenaaa.tif" is 1, "marrowfenaab.tif"
-// 2, ...); nullopt for any other name.
-std::optional<int> splitPageNumber(const QString &fileName);
+// The name the splitter gives the page with this 1-based number: "marrowfenaaa.tif" for 1,
+// "marrowfenaab.tif" for 2, ... up to "marrowfenzzz.tif" for 17576, its last.
+QString splitPageName(int page);
 
 } // namespace kestrune

@@ -29,8 +29,10 @@ int tiffPageCount(const QString &path)
         return 0;
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), &quiet, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), &quiet, nullptr);
+    // "m": read, not mapped; a mapped file's pages touched on the way through its directories
+    // would count towards the program's memory, as large as the file.
     std::unique_ptr<TIFF, decltype(&TIFFClose)> tiff(
-        TIFFOpenExt(QFile::encodeName(path).constData(), "r", options.get()), &TIFFClose);
+        TIFFOpenExt(QFile::encodeName(path).constData(), "rm", options.get()), &TIFFClose);
     if (!tiff)
         return 0;
     const tdir_t count = TIFFNumberOfDirectories(tiff.get());
