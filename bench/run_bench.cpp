@@ -1,9 +1,12 @@
-// Measures the whole conversion run, page extraction and document writer together, in combine
-// and in separate mode, against the practical limit of one in-process libtiff + libjpeg loop over
-// the same pages; then the run's peak memory at 50 and at 500 pages, each in a fresh process.
+// Measures the whole conversion run, page extraction and document writer together, as the window
+// drives it, on three shapes of work: one file of 200 G4 pages, 200 files of one G4 page, and the
+// mixed set of 20 files x 10 G4 pages and 5 files x 5 grayscale pages (300-dpi A4, 2480 x 3508).
+// For each: the run with one converter per core, the same run with one converter at a time, and
+// the practical limit of one in-process libtiff + libjpeg loop over the same pages; then document
+// bytes per page with bilevel pages as JPEG and as PNG, and the run's peak memory at 50 and 500
+// pages, each in a fresh process.
 //   run_bench [SCALE] [ROUNDS]
-// SCALE multiplies the set of 20 files x 10 bilevel G4 pages and 5 files x 5 grayscale pages
-// (300-dpi A4, 2480 x 3508); the best of ROUNDS alternating rounds counts for each side.
+// SCALE multiplies every shape; the best of ROUNDS alternating rounds counts for each side.
 
 #include "benchpages.h"
 #include "convert/conversionrun.h"
@@ -19,6 +22,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string_view>
@@ -32,6 +36,8 @@ constexpr int G4Files = 20;
 constexpr int G4PagesPerFile = 10;
 constexpr int GrayFiles = 5;
 constexpr int GrayPagesPerFile = 5;
+constexpr int LongFilePages = 200;
+constexpr int SinglePageFiles = 200;
 constexpr int SmallMemoryFiles = 5;
 constexpr int LargeMemoryFiles = 50;
 const char *const ChildArgument = "--convert-child";
@@ -78,6 +84,7 @@ struct RunFigures
 {
     double seconds = 0;
     WriterTime writer;
+    qint64 documentBytes = 0;
 };
 
 void emptyFolder(const QString &folder)
@@ -87,17 +94,37 @@ void emptyFolder(const QString &folder)
         dir.remove(name);
 }
 
+qint64 documentBytes(const QString &folder, const QString &pattern = QStringLiteral("*.doc"))
+{
+    qint64 bytes = 0;
+    for (const QFileInfo &document : QDir(folder).entryInfoList({pattern}, QDir::Files))
+        bytes += document.size();
+    return bytes;
+}
+
+// How a run is driven: its mode, how many converters may run at once (0: one per core) and how
+// bilevel pages are stored.
+struct RunSetup
+{
+    bool combine = true;
+    int converters = 0;
+    QString bilevel = QStringLiteral("jpeg");
+};
+
 // One "Start Converting" over files into outputFolder, the run's working folder under workRoot.
 // Fails unless the run ended with "Done." alone, reported nothing and saved every document.
-bool convert(const QStringList &files, bool combine, const QString &workRoot, const QString &outputFolder,
+bool convert(const QStringList &files, const RunSetup &setup, const QString &workRoot, const QString &outputFolder,
              RunFigures *figures)
 {
+    const bool combine = setup.combine;
     ScriptedPlatform platform;
     platform.environmentValues.insert(QStringLiteral("TEMP"), workRoot);
     FakeRunControls controls;
     controls.items = files;
     controls.combine = combine;
     controls.folder = outputFolder + QLatin1Char('/');
+    controls.converters = setup.converters;
+    controls.bilevel = setup.bilevel;
     WriterTime writer;
     ConversionRun run(platform, controls, [&writer] { return std::make_unique<TimedWriter>(writer); });
 
@@ -108,6 +135,7 @@ bool convert(const QStringList &files, bool combine, const QString &workRoot, co
 
     const qsizetype expected = combine ? 1 : files.size();
     const qsizetype saved = QDir(outputFolder).entryList({QStringLiteral("*.doc")}, QDir::Files).size();
+    const qint64 bytes = documentBytes(outputFolder);
     emptyFolder(outputFolder);
     if (!platform.shownMessages.isEmpty() || controls.messages != QStringList{QStringLiteral("Done.")}
         || saved != expected) {
@@ -118,7 +146,7 @@ bool convert(const QStringList &files, bool combine, const QString &workRoot, co
         return false;
     }
     if (figures)
-        *figures = {seconds, writer};
+        *figures = {seconds, writer, bytes};
     return true;
 }
 
@@ -130,7 +158,7 @@ int convertChild(int argc, char *argv[])
     const QStringList arguments = app.arguments().mid(2);
     if (arguments.size() < 3)
         return 2;
-    if (!convert(arguments.mid(2), true, arguments.at(0), arguments.at(1), nullptr))
+    if (!convert(arguments.mid(2), RunSetup{}, arguments.at(0), arguments.at(1), nullptr))
         return 1;
     rusage usage{};
     getrusage(RUSAGE_CHILDREN, &usage);
@@ -157,6 +185,14 @@ bool measureMemory(const QStringList &files, const QString &workRoot, const QStr
     figures->runMegabytes = lines.last().toDouble() / 1024.0;
     return true;
 }
+
+// One shape of work: its files and the pages they hold.
+struct Shape
+{
+    const char *name;
+    QStringList files;
+    int pages = 0;
+};
 
 double pagesPerSecond(int pages, double seconds)
 {
@@ -191,24 +227,37 @@ int main(int argc, char *argv[])
     const QString out = dir.filePath(QStringLiteral("out"));
     const QString limitFolder = dir.filePath(QStringLiteral("limit"));
 
-    std::printf("writing %d files x %d bilevel G4 pages and %d files x %d grayscale pages, A4 300 dpi...\n",
-                G4Files * scale, G4PagesPerFile, GrayFiles * scale, GrayPagesPerFile);
+    std::printf("writing the three shapes of work, A4 300 dpi...\n");
     std::fflush(stdout);
+    // The mixed set: G4 files first, then the grayscale ones.
     QStringList g4Files;
-    QStringList files;
-    int totalPages = 0;
+    QStringList grayFiles;
     for (int i = 0; i < (G4Files + GrayFiles) * scale; ++i) {
         const bool g4 = i < G4Files * scale;
-        const int pages = g4 ? G4PagesPerFile : GrayPagesPerFile;
         const QString path = dir.filePath(QStringLiteral("set/%1-%2.tif").arg(g4 ? "g4" : "gray").arg(i));
-        if (!writePages(path, g4 ? PageKind::Bilevel : PageKind::Gray, pages, uint32_t(i * 100))) {
+        if (!writePages(path, g4 ? PageKind::Bilevel : PageKind::Gray, g4 ? G4PagesPerFile : GrayPagesPerFile,
+                        uint32_t(i * 100))) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
             return 1;
         }
-        (g4 ? g4Files : files).append(path);
-        totalPages += pages;
+        (g4 ? g4Files : grayFiles).append(path);
     }
-    files = g4Files + files;
+    Shape mixed{"mixed set", g4Files + grayFiles,
+                (G4Files * G4PagesPerFile + GrayFiles * GrayPagesPerFile) * scale};
+    Shape longFile{"one long file", {dir.filePath(QStringLiteral("set/long.tif"))}, LongFilePages * scale};
+    if (!writePages(longFile.files.first(), PageKind::Bilevel, longFile.pages, 7000)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(longFile.files.first()));
+        return 1;
+    }
+    Shape singles{"single pages", {}, SinglePageFiles * scale};
+    for (int i = 0; i < singles.pages; ++i) {
+        const QString path = dir.filePath(QStringLiteral("set/single-%1.tif").arg(i));
+        if (!writePages(path, PageKind::Bilevel, 1, uint32_t(9000 + i))) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            return 1;
+        }
+        singles.files.append(path);
+    }
 
     // The memory sets are copies of the G4 files, so each listed file is a file of its own.
     QStringList memoryFiles;
@@ -221,51 +270,54 @@ int main(int argc, char *argv[])
         memoryFiles.append(copy);
     }
 
-    // The machine may be shared: the three sides are measured in alternating rounds and the best
-    // round of each counts, which keeps their figures from the same conditions.
-    RunFigures combined, separate;
-    double limitSeconds = 0;
-    int limitPages = 0;
-    for (int round = 0; round < rounds; ++round) {
-        RunFigures figures;
-        if (!convert(files, true, work, out, &figures))
-            return 1;
-        if (round == 0 || figures.seconds < combined.seconds)
-            combined = figures;
-        if (!convert(files, false, work, out, &figures))
-            return 1;
-        if (round == 0 || figures.seconds < separate.seconds)
-            separate = figures;
-        QElapsedTimer timer;
-        timer.start();
-        const int pages = convertInProcess(files, limitFolder);
-        const double seconds = double(timer.nsecsElapsed()) / 1e9;
-        removeImages(limitFolder);
-        if (pages != totalPages) {
-            std::fprintf(stderr, "the in-process loop converted %d of %d pages\n", pages, totalPages);
-            return 1;
+    std::printf("%-14s %6s %9s %9s %9s %7s %9s %13s\n", "shape", "pages", "run p/s", "limit p/s", "one-at p/s",
+                "ratio", "speed-up", "writer ms/p");
+    for (const Shape *shape : {&longFile, &singles, &mixed}) {
+        // The machine may be shared: the three sides are measured in alternating rounds and the
+        // best round of each counts, which keeps their figures from the same conditions.
+        double runSeconds = 0, oneSeconds = 0, limitSeconds = 0;
+        WriterTime writer;
+        for (int round = 0; round < rounds; ++round) {
+            RunFigures all, one;
+            if (!convert(shape->files, RunSetup{true, 0}, work, out, &all)
+                || !convert(shape->files, RunSetup{true, 1}, work, out, &one))
+                return 1;
+            QElapsedTimer timer;
+            timer.start();
+            const int pages = convertInProcess(shape->files, limitFolder);
+            const double seconds = double(timer.nsecsElapsed()) / 1e9;
+            removeImages(limitFolder);
+            if (pages != shape->pages) {
+                std::fprintf(stderr, "the in-process loop converted %d of %d pages\n", pages, shape->pages);
+                return 1;
+            }
+            if (round == 0 || all.seconds < runSeconds)
+                writer = all.writer;
+            runSeconds = round == 0 ? all.seconds : std::min(runSeconds, all.seconds);
+            oneSeconds = round == 0 ? one.seconds : std::min(oneSeconds, one.seconds);
+            limitSeconds = round == 0 ? seconds : std::min(limitSeconds, seconds);
         }
-        if (round == 0 || seconds < limitSeconds) {
-            limitSeconds = seconds;
-            limitPages = pages;
-        }
+        const double run = pagesPerSecond(shape->pages, runSeconds);
+        const double limit = pagesPerSecond(shape->pages, limitSeconds);
+        const double oneAtATime = pagesPerSecond(shape->pages, oneSeconds);
+        // The writer works on the run's own thread, so its time bounds what more converters can give.
+        std::printf("%-14s %6d %9.2f %9.2f %9.2f %7.2f %9.2f %6.1f + %4.1f\n", shape->name, shape->pages, run, limit,
+                    oneAtATime, run / limit, run / oneAtATime, 1000 * writer.addPictureSeconds / shape->pages,
+                    1000 * writer.saveSeconds / shape->pages);
+        std::fflush(stdout);
     }
 
-    const double limitRate = pagesPerSecond(limitPages, limitSeconds);
-    std::printf("%d pages in %lld files\n", totalPages, qlonglong(files.size()));
-    const auto report = [&](const char *mode, const RunFigures &f) {
-        const double rate = pagesPerSecond(totalPages, f.seconds);
-        const double writerSeconds = f.writer.addPictureSeconds + f.writer.saveSeconds;
-        std::printf("%-9s %6.2f s = %6.2f pages/s, ratio to the limit %.2f (aim >= 0.60)\n", mode, f.seconds, rate,
-                    rate / limitRate);
-        std::printf("          per page: document writer %.1f ms (addPicture %.1f, saveAs %.1f), "
-                    "extraction and the rest %.1f ms\n",
-                    1000 * writerSeconds / totalPages, 1000 * f.writer.addPictureSeconds / totalPages,
-                    1000 * f.writer.saveSeconds / totalPages, 1000 * (f.seconds - writerSeconds) / totalPages);
-    };
-    report("combine", combined);
-    report("separate", separate);
-    std::printf("limit     %6.2f s = %6.2f pages/s (in-process libtiff + libjpeg-turbo)\n", limitSeconds, limitRate);
+    std::printf("document bytes per page, mixed set (G4 TIFF: %.0f bytes per page):\n",
+                double(documentBytes(dir.filePath(QStringLiteral("set")), QStringLiteral("g4-*.tif")))
+                    / (G4Files * G4PagesPerFile * scale));
+    for (const char *bilevel : {"jpeg", "png"}) {
+        RunFigures figures;
+        if (convert(mixed.files, RunSetup{true, 0, QString::fromLatin1(bilevel)}, work, out, &figures))
+            std::printf("  %-4s %10.0f\n", bilevel, double(figures.documentBytes) / mixed.pages);
+        else
+            std::printf("  %-4s the run did not convert every page\n", bilevel);
+        std::fflush(stdout);
+    }
 
     // A started tool's figure also counts the run's pages it shared when it was forked, so it is
     // a bound on the tools' own peak; extraction_bench measures each tool on its own.

@@ -12,8 +12,10 @@
 // Small fixtures written at test time, so no binary test file is kept in the repository.
 namespace fixture {
 
-// Writes an 8-bit grayscale TIFF with one page per size; each page has its own gradient.
-inline bool writeGrayTiff(const QString &path, const QList<QSize> &pages)
+// Writes an 8-bit grayscale TIFF with one page per size; each page has its own gradient. Pages
+// whose 0-based index is in damaged hold compressed data that cannot be decoded: a splitter copies
+// them, a converter cannot read them.
+inline bool writeGrayTiff(const QString &path, const QList<QSize> &pages, const QList<int> &damaged = {})
 {
     std::unique_ptr<TIFF, decltype(&TIFFClose)> tiff(TIFFOpen(path.toLocal8Bit().constData(), "w"), &TIFFClose);
     if (!tiff)
@@ -29,6 +31,16 @@ inline bool writeGrayTiff(const QString &path, const QList<QSize> &pages)
         TIFFSetField(tiff.get(), TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
         TIFFSetField(tiff.get(), TIFFTAG_ROWSPERSTRIP, uint32_t(16));
         TIFFSetField(tiff.get(), TIFFTAG_SUBFILETYPE, uint32_t(FILETYPE_PAGE));
+        if (damaged.contains(int(index))) {
+            const QByteArray garbage(64, '\x5a');
+            for (tstrip_t strip = 0; strip < TIFFNumberOfStrips(tiff.get()); ++strip) {
+                if (TIFFWriteRawStrip(tiff.get(), strip, const_cast<char *>(garbage.data()), garbage.size()) < 0)
+                    return false;
+            }
+            if (!TIFFWriteDirectory(tiff.get()))
+                return false;
+            continue;
+        }
         QByteArray row(size.width(), '\0');
         for (int y = 0; y < size.height(); ++y) {
             for (int x = 0; x < size.width(); ++x)

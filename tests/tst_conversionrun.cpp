@@ -1,14 +1,20 @@
 #include "convert/conversionrun.h"
+#include "convert/shellandwait.h"
+#include "convert/toolpayloads.h"
 #include "core/apperror.h"
+#include "fileaccessoverride.h"
+#include "jpegreader.h"
 #include "support/fakeruncontrols.h"
 #include "support/recordingwordsession.h"
 #include "support/scriptedplatform.h"
 #include "tifffixture.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <memory>
@@ -23,13 +29,19 @@ struct ForwardingSession : WordSession
     explicit ForwardingSession(RecordingWordSession &target) : recorder(target) {}
     void start() override { recorder.start(); }
     void addDocument() override { recorder.addDocument(); }
-    void addPicture(const QString &f, bool l, bool s) override { recorder.addPicture(f, l, s); }
+    void addPicture(const QString &f, bool l, bool s) override
+    {
+        if (onPicture)
+            onPicture(f);
+        recorder.addPicture(f, l, s);
+    }
     void setPictureHeight(qint16 p) override { recorder.setPictureHeight(p); }
     void setPictureWidth(qint16 p) override { recorder.setPictureWidth(p); }
     void insertBreak(qint16 t) override { recorder.insertBreak(t); }
     void saveAs(const SaveAsArguments &a) override { recorder.saveAs(a); }
     void quit() override { recorder.quit(); }
     RecordingWordSession &recorder;
+    std::function<void(const QString &)> onPicture;
 };
 
 } // namespace
@@ -51,8 +63,17 @@ private slots:
         m_recorder = std::make_unique<RecordingWordSession>();
         m_controls = std::make_unique<FakeRunControls>();
         m_controls->folder = m_dir->filePath("out") + "/";
-        m_run = std::make_unique<ConversionRun>(*m_platform, *m_controls,
-                                                [this] { return std::make_unique<ForwardingSession>(*m_recorder); });
+        m_pictureSizes.clear();
+        m_pictureDigests.clear();
+        m_run = std::make_unique<ConversionRun>(*m_platform, *m_controls, [this] {
+            auto session = std::make_unique<ForwardingSession>(*m_recorder);
+            // Read while the picture is still there: the run removes each page once placed.
+            session->onPicture = [this](const QString &file) {
+                m_pictureSizes << fixture::readJpegInfo(file).size;
+                m_pictureDigests << digest(file);
+            };
+            return session;
+        });
     }
 
     void emptyListAndMissingFolderStopEarly()
@@ -145,10 +166,11 @@ private slots:
 
         QCOMPARE(m_recorder->callTexts().filter(QRegularExpression("^start")).size(), 4);
         QCOMPARE(m_recorder->callTexts().filter(QRegularExpression("^quit")).size(), 4);
+        // The missing file gives no document, and the final box says so.
         QCOMPARE(savedNames(), (QStringList{m_dir->filePath("out/scan.doc"), m_dir->filePath("out/scan (2).doc"),
-                                            m_dir->filePath("out/archive.2020.doc"),
-                                            m_dir->filePath("out/missing.doc")}));
-        QCOMPARE(m_controls->messages, QStringList{"Done."});
+                                            m_dir->filePath("out/archive.2020.doc")}));
+        QCOMPARE(m_controls->messages,
+                 QStringList{"Done.\n\nThese files gave no pages:\n" + m_controls->items.last()});
     }
 
     void namesDifferingOnlyInLetterCaseAreKeptApart()
@@ -189,17 +211,20 @@ private slots:
         const QString report = m_platform->shownMessages.first().text;
         QVERIFY2(report.startsWith("Cannot run "), qPrintable(report));
         QVERIFY(report.contains("PushButton2_Click at line 106"));
-        QCOMPARE(m_controls->messages, QStringList{"Done."});
+        // No document without pages; the run ends as usual and names what it could not convert.
+        QVERIFY(savedNames().isEmpty());
+        QCOMPARE(m_controls->messages, QStringList{"Done.\n\nThese files gave no pages:\n" + m_controls->items.join('\n')});
+        QCOMPARE(m_run->summary().documentsFailed, QStringList{m_dir->filePath("out/convert_result.doc")});
         QVERIFY(QDir(m_dir->filePath("temp")).isEmpty());
     }
 
     void outputNeverReplacesAnInput()
     {
         // A listed ".doc" file converted beside itself must not be overwritten by its own result.
-        const QString listedDoc = m_dir->filePath("in/notes.doc");
+        const QString listedDoc = input("notes.doc", 1);
         QFile file(listedDoc);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("the user's own document");
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
         file.close();
         m_controls->combine = false;
         m_controls->toFolder = false;
@@ -207,6 +232,8 @@ private slots:
         m_controls->items << listedDoc;
         m_run->PushButton2_Click();
         QCOMPARE(savedNames(), QStringList{m_dir->filePath("in/notes (2).doc")});
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
     }
 
     void progressPointerAndCleanUp()
@@ -258,14 +285,306 @@ private slots:
             QVERIFY(shown.text.contains("in Orvandel2021/08/31.Form1.PushButton2_Click at line "));
             reportedLines << shown.text.section("at line ", 1).section('\r', 0, 0);
         }
-        // Start, add document, two pictures, the break between them, save and quit: each reported.
-        QCOMPARE(reportedLines.size(), 7);
-        QCOMPARE(m_controls->messages, QStringList{"Done."});
+        // Start, add document, two pictures, the break between them and quit: each reported. With
+        // no picture placed there is no document to save.
+        QCOMPARE(reportedLines, (QStringList{"122", "124", "136", "146", "136", "162"}));
+        QCOMPARE(m_controls->messages, QStringList{"Done.\n\nThese files gave no pages:\n" + m_controls->items.first()});
         QVERIFY(!m_run->isConverting());
         QCOMPARE(m_controls->busyStates.last(), false);
     }
 
+    void filesWithoutPagesGiveNoDocument_data()
+    {
+        QTest::addColumn<bool>("combine");
+        QTest::addColumn<bool>("withGoodFile");
+        QTest::addColumn<QStringList>("saved");
+        QTest::newRow("separate: only the good file's document") << false << true << QStringList{"out/good.doc"};
+        QTest::newRow("combine: pages from the good file") << true << true << QStringList{"out/convert_result.doc"};
+        QTest::newRow("combine: no page at all, no document") << true << false << QStringList{};
+    }
+
+    void filesWithoutPagesGiveNoDocument()
+    {
+        QFETCH(bool, combine);
+        QFETCH(bool, withGoodFile);
+        QFETCH(QStringList, saved);
+        // An earlier document of the same name must survive a run that has nothing to put in it.
+        QFile earlier(m_dir->filePath("out/convert_result.doc"));
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("an earlier result");
+        earlier.close();
+        m_controls->combine = combine;
+        if (withGoodFile)
+            m_controls->items << input("good.tif", 2);
+        m_controls->items << file("text.tif", "This is a text file, not a picture.\n") << file("empty.tif", "");
+
+        m_run->PushButton2_Click();
+
+        QStringList expectedSaved;
+        for (const QString &name : saved)
+            expectedSaved << m_dir->filePath(name);
+        QCOMPARE(savedNames(), expectedSaved);
+        QCOMPARE(m_run->summary().documentsSaved, expectedSaved);
+        QCOMPARE(m_controls->messages, QStringList{"Done.\n\nThese files gave no pages:\n" + m_controls->items.at(withGoodFile ? 1 : 0)
+                                                   + "\n" + m_controls->items.last()});
+        QCOMPARE(m_run->summary().files.size(), std::size_t(m_controls->items.size()));
+        for (const FileOutcome &outcome : m_run->summary().files)
+            QCOMPARE(outcome.pagesPlaced, outcome.path.endsWith("good.tif") ? 2 : 0);
+        QVERIFY(earlier.open(QIODevice::ReadOnly));
+        QCOMPARE(earlier.readAll(), QByteArray("an earlier result"));
+    }
+
+    void everyStatementReportsItsOwnLine_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<int>("widthsSet");
+        QTest::newRow("start") << "start" << QStringList{"150"} << 2;
+        QTest::newRow("addDocument") << "addDocument" << QStringList{"152"} << 2;
+        QTest::newRow("addPicture") << "addPicture" << QStringList{"136", "136"} << 2;
+        QTest::newRow("height, and the width is still set") << "setPictureHeight" << QStringList{"140", "140"} << 2;
+        QTest::newRow("width") << "setPictureWidth" << QStringList{"142", "142"} << 2;
+        QTest::newRow("break") << "insertBreak" << QStringList{"146"} << 2;
+        QTest::newRow("save") << "saveAs" << QStringList{"160"} << 2;
+        QTest::newRow("quit") << "quit" << QStringList{"162"} << 2;
+    }
+
+    void everyStatementReportsItsOwnLine()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QStringList, lines);
+        QFETCH(int, widthsSet);
+        m_recorder->failOperation(operation, AppError(91, "Failed on purpose"));
+        m_controls->combine = false;
+        m_controls->autosize = true;
+        m_controls->items << input("two.tif", 2);
+
+        m_run->PushButton2_Click();
+
+        QStringList reportedLines;
+        for (const MessageBoxRequest &shown : m_platform->shownMessages)
+            reportedLines << shown.text.section("PushButton2_Click at line ", 1).section('\r', 0, 0);
+        QCOMPARE(reportedLines, lines);
+        QCOMPARE(int(summary().count("width 430")), widthsSet);
+    }
+
+    void pagesAndFilesKeepTheirOrderWhileConvertedTogether_data()
+    {
+        QTest::addColumn<bool>("combine");
+        QTest::addColumn<int>("converters");
+        QTest::newRow("combine, one converter per core") << true << 0;
+        QTest::newRow("combine, three converters") << true << 3;
+        QTest::newRow("separate, one converter per core") << false << 0;
+    }
+
+    void pagesAndFilesKeepTheirOrderWhileConvertedTogether()
+    {
+        QFETCH(bool, combine);
+        QFETCH(int, converters);
+        m_controls->combine = combine;
+        m_controls->converters = converters;
+        // Short files, a long one and pages that cannot be converted, in one list; page p of file
+        // f is (40 + p) x (30 + f) pixels, so every picture tells where it came from.
+        struct Planned { QString name; int pages; QList<int> damaged; };
+        QList<Planned> plan;
+        for (int f = 0; f < 12; ++f)
+            plan << Planned{QStringLiteral("short%1.tif").arg(f), 1 + f % 3, f == 4 ? QList<int>{1} : QList<int>{}};
+        plan.insert(5, Planned{"long.tif", 30, {0, 13, 29}});
+        plan.insert(9, Planned{"broken.tif", 2, {0, 1}});
+        QList<QSize> expected;
+        QStringList fewer;
+        QStringList none;
+        qsizetype breaks = 0;
+        for (int f = 0; f < plan.size(); ++f) {
+            QList<QSize> sizes;
+            for (int p = 0; p < plan.at(f).pages; ++p)
+                sizes << QSize(40 + p, 30 + f);
+            const QString path = m_dir->filePath("in/" + plan.at(f).name);
+            QVERIFY(fixture::writeGrayTiff(path, sizes, plan.at(f).damaged));
+            m_controls->items << QDir::toNativeSeparators(path);
+            for (int p = 0; p < sizes.size(); ++p) {
+                if (!plan.at(f).damaged.contains(p))
+                    expected << sizes.at(p);
+            }
+            const int placed = plan.at(f).pages - int(plan.at(f).damaged.size());
+            breaks += std::max(0, placed - 1);
+            if (placed == 0)
+                none << m_controls->items.last();
+            else if (!plan.at(f).damaged.isEmpty())
+                fewer << QStringLiteral("%1 (%2 of %3 pages)").arg(m_controls->items.last()).arg(placed).arg(plan.at(f).pages);
+        }
+
+        m_run->PushButton2_Click();
+
+        QCOMPARE(m_pictureSizes, expected);
+        QCOMPARE(m_controls->messages, QStringList{"Done.\n\nThese files gave no pages:\n" + none.join('\n')
+                                                   + "\n\nThese files gave fewer pages than they hold:\n" + fewer.join('\n')});
+        QCOMPARE(qsizetype(m_controls->finished.size()), plan.size());
+        for (int f = 0; f < plan.size(); ++f) {
+            QCOMPARE(m_controls->finished.at(f).path, m_controls->items.at(f));
+            QCOMPARE(m_controls->finished.at(f).pagesInFile, plan.at(f).pages);
+        }
+        // Progress per file in list order, and breaks only between the pictures of one file.
+        QCOMPARE(m_controls->progressTexts.size(), plan.size() + 1);
+        for (int f = 0; f < plan.size(); ++f)
+            QCOMPARE(m_controls->progressTexts.at(f), "Processing: " + plan.at(f).name);
+        QCOMPARE(summary().count("break"), breaks);
+        if (!combine)
+            QCOMPARE(savedNames().size(), plan.size() - none.size());
+        QVERIFY(QDir(m_dir->filePath("temp")).isEmpty());
+    }
+
+    void pagesBeyondWhatTheSplitterGivesArrive()
+    {
+        // A splitter that stops after two pages of every file and says so, as it does at its name
+        // limit: every page still arrives, in order, through the converter reading the file itself.
+        QVERIFY(QDir(m_dir->path()).mkpath("fakebin"));
+        const QString real = QStandardPaths::findExecutable("tiffsplit");
+        QVERIFY(!real.isEmpty());
+        QFile fake(m_dir->filePath("fakebin/tiffsplit"));
+        QVERIFY(fake.open(QIODevice::WriteOnly));
+        fake.write("#!/bin/sh\n'" + real.toUtf8() + "' \"$@\" || exit\nrm -f marrowfenaa[c-z].tif\n"
+                   "echo 'tiffsplit: too many files.' >&2\nexit 1\n");
+        fake.close();
+        QVERIFY(fake.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(m_dir->filePath("fakebin")) + ":" + path);
+        QList<QSize> expected;
+        for (int f = 0; f < 3; ++f) {
+            QList<QSize> sizes;
+            for (int p = 0; p < 7 - f; ++p)
+                sizes << QSize(40 + p, 30 + f);
+            const QString file = m_dir->filePath(QStringLiteral("in/f%1.tif").arg(f));
+            QVERIFY(fixture::writeGrayTiff(file, sizes));
+            m_controls->items << file;
+            expected << sizes;
+        }
+        m_run->PushButton2_Click();
+        qputenv("PATH", path);
+
+        QCOMPARE(m_pictureSizes, expected);
+        QCOMPARE(m_controls->messages, QStringList{"Done."});
+    }
+
+    void closeDuringAConcurrentRunStopsCleanly_data()
+    {
+        QTest::addColumn<bool>("combine");
+        QTest::newRow("combine") << true;
+        QTest::newRow("separate") << false;
+    }
+
+    void closeDuringAConcurrentRunStopsCleanly()
+    {
+        QFETCH(bool, combine);
+        m_controls->combine = combine;
+        for (int f = 0; f < 8; ++f)
+            m_controls->items << input(QStringLiteral("f%1.tif").arg(f), 4);
+        m_controls->duringProgress = [&] {
+            if (m_controls->progress.size() == 3)
+                m_run->requestStop();
+        };
+        m_run->PushButton2_Click();
+
+        QVERIFY(!m_run->isConverting());
+        QVERIFY(m_controls->messages.isEmpty());
+        QCOMPARE(m_controls->progressTexts.last(), QStringLiteral("Progress Bar"));
+        QCOMPARE(m_controls->busyStates.last(), false);
+        // Separate mode saved the two files finished before the stop; nothing half-made is saved.
+        QCOMPARE(int(savedNames().size()), combine ? 0 : 2);
+        QVERIFY(QDir(m_dir->filePath("temp")).isEmpty());
+    }
+
+    void failuresMetAheadAreReportedWhenTheRunGetsThere()
+    {
+        m_controls->combine = false;
+        m_controls->items << input("a.tif", 1) << input("b.tif", 1) << input("c.tif", 1);
+        QVERIFY(QFile::setPermissions(m_controls->items.at(1), QFileDevice::WriteOwner));
+        QList<qsizetype> reportsAtProgress;
+        m_controls->duringProgress = [&] { reportsAtProgress << m_platform->shownMessages.size(); };
+        {
+            FileAccessOverrideDropped asOrdinaryUser;
+            m_run->PushButton2_Click();
+        }
+
+        // b was prepared while a was converted; its failure shows once the run is at b.
+        QCOMPARE(reportsAtProgress, (QList<qsizetype>{0, 0, 1, 1}));
+        QVERIFY(m_platform->shownMessages.first().text.contains("ConvertTIFFtoJPG at line 106"));
+    }
+
+    void picturesAreTheConvertersOwnPageImages()
+    {
+        // However the pages are scheduled, each picture is exactly what the converter writes for
+        // that page split out on its own, as a run one page at a time placed it.
+        m_controls->items << input("three.tif", 3) << input("one.tif", 1) << input("two.tif", 2);
+        const QString tools = m_dir->filePath("reference");
+        QVERIFY(QDir().mkpath(tools));
+        writeToolFiles(tools);
+        QList<QByteArray> expected;
+        for (const QString &item : std::as_const(m_controls->items)) {
+            QVERIFY(QDir().mkpath(tools + "/pages"));
+            int show = 0;
+            QCOMPARE(ShellAndWait(tools + "/" + ToolFile::Splitter, {item, "page"}, show, tools + "/pages"), 0);
+            const QStringList pages = QDir(tools + "/pages").entryList({"page*.tif"}, QDir::Files, QDir::Name);
+            for (const QString &page : pages) {
+                const QString path = tools + "/pages/" + page;
+                QCOMPARE(ShellAndWait(tools + "/" + ToolFile::Converter, {"-out", "jpeg", path}, show, tools + "/pages"), 0);
+                expected << digest(path.chopped(4) + ".jpg");
+            }
+            QVERIFY(QDir(tools + "/pages").removeRecursively());
+        }
+
+        m_run->PushButton2_Click();
+
+        QCOMPARE(expected.size(), 6);
+        QCOMPARE(m_pictureDigests, expected);
+    }
+
+    void itemsInsertedDuringTheRunAreConvertedWhereTheyStand()
+    {
+        // b and c are prepared ahead while a is converted; once the run is at b, x is put before
+        // it. The run takes whatever stands at each position when it gets there (b once more at
+        // position 3, not the c prepared there), up to the count it started with.
+        m_controls->items << sizedInput("a.tif", 1) << sizedInput("b.tif", 2) << sizedInput("c.tif", 3);
+        const QString inserted = sizedInput("x.tif", 4);
+        m_controls->duringProgress = [&] {
+            if (m_controls->progress.size() == 2)
+                m_controls->items.insert(1, inserted);
+        };
+        m_run->PushButton2_Click();
+
+        QList<int> heights;
+        for (const QSize &size : std::as_const(m_pictureSizes))
+            heights << size.height();
+        QCOMPARE(heights, (QList<int>{1, 2, 2, 2, 2}));
+        QCOMPARE(m_controls->messages, QStringList{"Done."});
+    }
+
 private:
+    // A file of pages as many as its height in pixels, so a picture's height names its file.
+    QString sizedInput(const QString &name, int pages)
+    {
+        const QString path = m_dir->filePath("in/" + name);
+        if (!fixture::writeGrayTiff(path, QList<QSize>(pages, QSize(20, pages))))
+            qFatal("cannot write fixture %s", qPrintable(path));
+        return QDir::toNativeSeparators(path);
+    }
+
+    static QByteArray digest(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
+                                              : QByteArray();
+    }
+
+    QString file(const QString &name, const QByteArray &content)
+    {
+        const QString path = m_dir->filePath("in/" + name);
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || out.write(content) != content.size())
+            qFatal("cannot write fixture %s", qPrintable(path));
+        return QDir::toNativeSeparators(path);
+    }
+
     QString input(const QString &name, int pages)
     {
         const QString path = m_dir->filePath("in/" + name);
@@ -313,6 +632,8 @@ private:
     std::unique_ptr<RecordingWordSession> m_recorder;
     std::unique_ptr<FakeRunControls> m_controls;
     std::unique_ptr<ConversionRun> m_run;
+    QList<QSize> m_pictureSizes;
+    QList<QByteArray> m_pictureDigests;
 };
 
 QTEST_GUILESS_MAIN(ConversionRunTest)

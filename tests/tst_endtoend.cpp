@@ -79,11 +79,14 @@ private slots:
         control<FileListWidget>(*m_form, "ListView1")->appendItem(tiff("in/twelve.tif", 12));
         control<FileListWidget>(*m_form, "ListView1")->appendItem(native("in/missing.tif"));
         convert();
+        QCOMPARE(m_platform->shownMessages.last().text,
+                 "Done.\n\nThese files gave no pages:\n" + native("in/missing.tif"));
         const QString combined = m_dir->filePath("out/convert_result.doc");
         QVERIFY(QFile::exists(combined));
         QVERIFY(QFile::rename(combined, m_dir->filePath("out/combined.doc")));
 
-        // Separate mode beside the originals, with autosize; a file that yields no page still gets its document.
+        // Separate mode beside the originals, with autosize; a file that yields no page gets no
+        // document, and the final box names it.
         m_form->PushButton8_Click();
         control<QRadioButton>(*m_form, "Option2")->click();
         control<QRadioButton>(*m_form, "Option6")->click();
@@ -96,14 +99,22 @@ private slots:
         notTiff.write("this is not a TIFF file");
         notTiff.close();
         control<FileListWidget>(*m_form, "ListView1")->appendItem(native("in/notes.tif"));
+        QFile empty(m_dir->filePath("in/empty.tif"));
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        empty.close();
+        control<FileListWidget>(*m_form, "ListView1")->appendItem(native("in/empty.tif"));
         convert();
+        QCOMPARE(m_platform->shownMessages.last().text, "Done.\n\nThese files gave no pages:\n" + native("in/notes.tif")
+                                                            + "\n" + native("in/empty.tif"));
+        QVERIFY(!QFile::exists(m_dir->filePath("in/notes.doc")));
+        QVERIFY(!QFile::exists(m_dir->filePath("in/empty.doc")));
         // LibreOffice names its PDFs after the documents, so the second "pair" gets a name of its own.
         QVERIFY(QFile::rename(m_dir->filePath("in/more/pair.doc"), m_dir->filePath("in/more/pair-second.doc")));
 
         const QStringList documents{m_dir->filePath("out/combined.doc"), m_dir->filePath("in/pair.doc"),
-                                    m_dir->filePath("in/more/pair-second.doc"), m_dir->filePath("in/notes.doc")};
+                                    m_dir->filePath("in/more/pair-second.doc")};
         const QList<test::RenderedDocument> rendered = test::renderWithLibreOffice(documents, m_dir->filePath("lo"));
-        const QList<QPair<int, int>> expected{{16, 16}, {2, 2}, {1, 1}, {1, 0}};
+        const QList<QPair<int, int>> expected{{16, 16}, {2, 2}, {1, 1}};
         QCOMPARE(rendered.size(), expected.size());
         for (qsizetype i = 0; i < rendered.size(); ++i) {
             QVERIFY2(rendered.at(i).error.isEmpty(), qPrintable(rendered.at(i).error));
@@ -214,7 +225,7 @@ private:
         const qsizetype before = m_platform->shownMessages.size();
         m_form->PushButton2_Click();
         QVERIFY(!m_form->isConverting());
-        QCOMPARE(m_platform->shownMessages.last().text, QStringLiteral("Done."));
+        QVERIFY(m_platform->shownMessages.last().text.startsWith(QStringLiteral("Done.")));
         QVERIFY(m_platform->shownMessages.size() > before);
         QCOMPARE(control<TextProgressBar>(*m_form, "ProgressBar1")->value(), 0);
         QCOMPARE(control<TextProgressBar>(*m_form, "ProgressBar1")->text(), QStringLiteral("Progress Bar"));

@@ -34,6 +34,7 @@ private slots:
     void plantedFilesAreNeverUsed();
     void unreadablePageFallsBackToWorkingCopy_data();
     void unreadablePageFallsBackToWorkingCopy();
+    void pagesTheSplitterLeftOutAreReadFromTheWorkingCopy();
     void counterOverflowIsReportedAndKept();
 
 private:
@@ -266,12 +267,36 @@ void PageExtractionTest::unreadablePageFallsBackToWorkingCopy()
     QVERIFY(fixture::writeGrayTiff(input(name), sizes));
     m_extraction->ConvertTIFFtoJPG(input(name));
 
-    // The first page falls back to the working copy, whose first image is page 1; the working
-    // copy is gone after that page, so the later pages yield nothing.
-    QCOMPARE(images(), QStringList({QStringLiteral("image1.jpg")}));
-    QCOMPARE(fixture::readJpegInfo(QDir(work()).filePath(QStringLiteral("image1.jpg"))).size, sizes.first());
-    QCOMPARE(int(m_extraction->ImageCounter), 2);
+    // Every page falls back to its own page of the working copy, which stays until the last one.
+    QCOMPARE(images(), QStringList({QStringLiteral("image1.jpg"), QStringLiteral("image2.jpg"),
+                                    QStringLiteral("image3.jpg")}));
+    checkImages(1, sizes);
+    QCOMPARE(int(m_extraction->ImageCounter), 4);
     QVERIFY(QFile::exists(input(name)));
+    QVERIFY(m_platform.shownMessages.isEmpty());
+}
+
+void PageExtractionTest::pagesTheSplitterLeftOutAreReadFromTheWorkingCopy()
+{
+    // A splitter that stops after two pages and says so, as at its name limit or an allocation
+    // it refuses: the pages it did not write still arrive, in page order.
+    const QString splitter = QDir(work()).filePath(ToolFile::Splitter);
+    const QString real = splitter + QStringLiteral(".real");
+    QVERIFY(QFile::rename(splitter, real));
+    QFile wrapper(splitter);
+    QVERIFY(wrapper.open(QIODevice::WriteOnly));
+    wrapper.write("#!/bin/sh\n'" + real.toUtf8() + "' \"$@\" || exit\nrm -f marrowfenaa[c-z].tif\n"
+                  "echo 'tiffsplit: too many files.' >&2\nexit 1\n");
+    wrapper.close();
+    QVERIFY(wrapper.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+
+    const QList<QSize> sizes = pageSizes(5);
+    QVERIFY(fixture::writeGrayTiff(input(QStringLiteral("five.tif")), sizes));
+    m_extraction->ConvertTIFFtoJPG(input(QStringLiteral("five.tif")));
+
+    QCOMPARE(images().size(), 5);
+    checkImages(1, sizes);
+    QCOMPARE(int(m_extraction->ImageCounter), 6);
     QVERIFY(m_platform.shownMessages.isEmpty());
 }
 

@@ -1,4 +1,5 @@
 #include "convert/shellandwait.h"
+#include "convert/toolprocess.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -24,6 +25,7 @@ private slots:
     void argumentsReachProgramUnchanged();
     void crashedToolGivesFailure();
     void overrunningToolIsStopped();
+    void toolBeyondItsAddressSpaceFailsCleanly();
 };
 
 void ShellAndWaitTest::showStateIsCorrected_data()
@@ -179,6 +181,16 @@ void ShellAndWaitTest::overrunningToolIsStopped()
     QCOMPARE(ShellAndWait(QStringLiteral("/bin/sleep"), {QStringLiteral("30")}, show, dir.path(), 1s),
              ToolTimedOutResult);
     QVERIFY(ToolTimedOutResult != 0);
+}
+
+void ShellAndWaitTest::toolBeyondItsAddressSpaceFailsCleanly()
+{
+    // The helper asks for 3 GiB; a tool gets 2 GiB at most, so its allocation is refused and it
+    // ends with its own failure instead of growing.
+    QVERIFY(ToolAddressSpaceLimit < qint64(3) * 1024 * 1024 * 1024);
+    QTemporaryDir dir;
+    int show = 0;
+    QCOMPARE(ShellAndWait(QStringLiteral(RESERVEMEMORY_PATH), {}, show, dir.path()), 3);
 }
 
 QTEST_GUILESS_MAIN(ShellAndWaitTest)

@@ -1,8 +1,9 @@
 #include "convert/conversionrun.h"
 
+#include "convert/finalmessage.h"
 #include "convert/outputnames.h"
-#include "convert/pageextraction.h"
-#include "convert/pageorder.h"
+#include "convert/pagecount.h"
+#include "convert/pagepipeline.h"
 #include "convert/toolpayloads.h"
 #include "convert/workingfolder.h"
 #include "core/apperror.h"
@@ -39,9 +40,11 @@ struct ConversionRun::Context
 {
     ReportingProcedure &proc;
     std::optional<WorkingFolder> workingFolder;
-    std::optional<PageExtraction> extraction;
+    std::unique_ptr<PagePipeline> pipeline;
     OutputNames outputNames;
     QSet<QString> sweptOutputFolders; // partial documents of ended processes are removed once per run
+    // The number of list items the run's loop goes through, taken when the loop starts.
+    int listBound = 0;
 };
 
 ConversionRun::ConversionRun(Platform &platform, RunControls &controls, WordSessionFactory wordFactory)
@@ -54,6 +57,7 @@ void ConversionRun::PushButton2_Click()
     if (m_converting)
         return;
     m_converting = true;
+    m_summary = RunSummary();
     m_stop = std::stop_source();
     ReportingProcedure proc(m_platform, Location::PushButton2Click);
 
@@ -80,7 +84,7 @@ void ConversionRun::PushButton2_Click()
     QStringList inputs;
     for (int i = 1; i <= m_controls.itemCount(); ++i)
         inputs.append(m_controls.itemText(i));
-    Context context{proc, std::nullopt, std::nullopt, OutputNames(inputs), {}};
+    Context context{proc, std::nullopt, nullptr, OutputNames(inputs), {}, 0};
 
     proc.step(104, [&] { m_controls.setBusy(true); });
     // Without working tools no page can come out; that is reported once here instead of
@@ -93,8 +97,19 @@ void ConversionRun::PushButton2_Click()
         toolsReady = true;
     });
     proc.step(108, [&] {
-        if (toolsReady)
-            context.extraction.emplace(m_platform, context.workingFolder->path());
+        if (!toolsReady)
+            return;
+        const int limit = m_controls.converterLimit();
+        // Files further down the list are prepared while earlier pages are placed; the run
+        // still reads each item again when it reaches it.
+        auto upcoming = [this, &context](int position) {
+            if (position > context.listBound || position > m_controls.itemCount())
+                return QString();
+            return m_controls.itemText(position);
+        };
+        context.pipeline = std::make_unique<PagePipeline>(
+            context.workingFolder->path(), limit > 0 ? limit : PagePipeline::defaultConverters(),
+            m_controls.bilevelPages() == QStringLiteral("png"), upcoming);
     });
 
     bool combine = true;
@@ -104,12 +119,12 @@ void ConversionRun::PushButton2_Click()
     else
         runSeparate(context);
 
-    proc.step(180, [&] { context.extraction.reset(); });
+    proc.step(180, [&] { context.pipeline.reset(); });
     proc.step(182, [&] { context.workingFolder.reset(); });
     proc.step(184, [&] { m_controls.setBusy(false); });
     proc.step(186, [&] { m_controls.setProgress(0, QStringLiteral("Progress Bar")); });
     if (!m_stop.stop_requested())
-        proc.step(188, [&] { m_controls.showMessage(QStringLiteral("Done.")); });
+        proc.step(188, [&] { m_controls.showMessage(finalMessage(m_summary)); });
     m_converting = false;
 }
 
@@ -137,56 +152,74 @@ void ConversionRun::startDocument(Context &context, std::unique_ptr<WordSession>
     });
 }
 
-void ConversionRun::placePages(Context &context, WordSession *word, const QString &tiffPath, int firstLine)
+int ConversionRun::placePages(Context &context, WordSession *word, int position, const QString &tiffPath)
 {
     ReportingProcedure &proc = context.proc;
-    QStringList pages;
-    proc.step(firstLine, [&] {
-        if (!context.extraction)
+    FileOutcome outcome;
+    outcome.path = tiffPath;
+    FileConversion *file = nullptr;
+    proc.step(132, [&] {
+        if (!context.pipeline) {
+            outcome.pagesInFile = tiffPageCount(tiffPath);
             return;
-        context.extraction->ImageCounter = 1;
-        context.extraction->ConvertTIFFtoJPG(tiffPath);
+        }
+        file = &context.pipeline->reach(position, tiffPath);
+        outcome.pagesInFile = file->pagesInFile();
+        // What went wrong while the file was prepared ahead is reported now that the run is here.
+        ReportingProcedure extraction(m_platform, Location::ConvertTIFFtoJPG);
+        for (const RecordedFailure &failure : file->failures())
+            extraction.step(failure.line, [&] { throw failure.error; });
     });
-    proc.step(firstLine + 2, [&] {
-        if (context.workingFolder)
-            pages = pagesInNumberOrder(ListMatchingFiles(context.workingFolder->path(), QStringLiteral("image*.jpg")));
-    });
-    for (qsizetype j = 0; j < pages.size() && !m_stop.stop_requested(); ++j) {
-        const QString pagePath = context.workingFolder->path() + pathSeparator() + pages.at(j);
-        proc.step(firstLine + 4, [&] {
-            openDocument(word).addPicture(pagePath, false, true);
+    bool pictureBefore = false;
+    for (int page = 1; file && page <= outcome.pagesInFile && !m_stop.stop_requested(); ++page) {
+        bool ready = false;
+        proc.step(134, [&] {
+            ready = context.pipeline->waitForPage(*file, page, m_stop.get_token())
+                && file->status(page) == FileConversion::PageStatus::Ready;
         });
-        if (proc.condition(firstLine + 6, [&] { return m_controls.autosizeSelected(); })) {
-            proc.step(firstLine + 8, [&] {
-                openDocument(word).setPictureHeight(AutosizeHeight);
-                openDocument(word).setPictureWidth(AutosizeWidth);
-            });
+        if (!ready)
+            continue;
+        // A page that gave no picture leaves no break behind: breaks stand only between pictures.
+        if (pictureBefore)
+            proc.step(146, [&] { openDocument(word).insertBreak(BreakType::Page); });
+        pictureBefore = true;
+        if (proc.step(136, [&] { openDocument(word).addPicture(file->image(page), false, true); }))
+            ++outcome.pagesPlaced;
+        if (proc.condition(138, [&] { return m_controls.autosizeSelected(); })) {
+            proc.step(140, [&] { openDocument(word).setPictureHeight(AutosizeHeight); });
+            proc.step(142, [&] { openDocument(word).setPictureWidth(AutosizeWidth); });
         }
-        proc.step(firstLine + 10, [&] { DeleteFileQuietly(pagePath); });
-        if (j + 1 < pages.size()) {
-            proc.step(firstLine + 12, [&] {
-                openDocument(word).insertBreak(BreakType::Page);
-            });
-        }
+        proc.step(144, [&] { file->removeImage(page); });
     }
-    // Pages left behind by a stop are not carried into the next file.
-    for (const QString &page : pages)
-        DeleteFileQuietly(context.workingFolder->path() + pathSeparator() + page);
+    if (file)
+        context.pipeline->leave(*file);
+    if (m_stop.stop_requested())
+        return outcome.pagesPlaced;
+    m_summary.files.push_back(outcome);
+    m_controls.fileFinished(outcome);
+    return outcome.pagesPlaced;
 }
 
-void ConversionRun::saveDocument(Context &context, WordSession *word, const QString &outputPath, int firstLine)
+void ConversionRun::saveDocument(Context &context, WordSession *word, const QString &outputPath, int pagesPlaced)
 {
-    context.proc.step(firstLine, [&] {
-        const QString folder = FolderOfPath(outputPath);
-        if (!folder.isEmpty() && !context.sweptOutputFolders.contains(folder)) {
-            context.sweptOutputFolders.insert(folder);
-            removeAbandonedWork(folder);
-        }
-        SaveAsArguments arguments;
-        arguments.fileName = outputPath;
-        openDocument(word).saveAs(arguments);
-    });
-    context.proc.step(firstLine + 2, [&] {
+    // A document without a single page is never written: it would pass for a result, and could
+    // replace a good document of the same name.
+    if (pagesPlaced == 0) {
+        m_summary.documentsFailed << outputPath;
+    } else {
+        const bool saved = context.proc.step(160, [&] {
+            const QString folder = FolderOfPath(outputPath);
+            if (!folder.isEmpty() && !context.sweptOutputFolders.contains(folder)) {
+                context.sweptOutputFolders.insert(folder);
+                removeAbandonedWork(folder);
+            }
+            SaveAsArguments arguments;
+            arguments.fileName = outputPath;
+            openDocument(word).saveAs(arguments);
+        });
+        (saved ? m_summary.documentsSaved : m_summary.documentsFailed) << outputPath;
+    }
+    context.proc.step(162, [&] {
         if (word)
             word->quit();
     });
@@ -206,39 +239,42 @@ void ConversionRun::runCombined(Context &context)
     std::unique_ptr<WordSession> word;
     startDocument(context, word, 122);
     const int n = m_controls.itemCount();
+    context.listBound = n;
+    int pagesPlaced = 0;
     // Items may be removed while the run yields; a position the list no longer has ends the run's loop.
     for (int i = 1; i <= n && !m_stop.stop_requested() && i <= m_controls.itemCount(); ++i) {
         const QString tiffPath = m_controls.itemText(i);
         showFileProgress(context, i, tiffPath, 126);
-        placePages(context, word.get(), tiffPath, 132);
+        pagesPlaced += placePages(context, word.get(), i, tiffPath);
     }
     if (m_stop.stop_requested())
         return;
-    saveDocument(context, word.get(), outputPath, 160);
+    saveDocument(context, word.get(), outputPath, pagesPlaced);
 }
 
 void ConversionRun::runSeparate(Context &context)
 {
     ReportingProcedure &proc = context.proc;
     const int n = m_controls.itemCount();
+    context.listBound = n;
     // Items may be removed while the run yields; a position the list no longer has ends the run's loop.
     for (int i = 1; i <= n && !m_stop.stop_requested() && i <= m_controls.itemCount(); ++i) {
         const QString tiffPath = m_controls.itemText(i);
         showFileProgress(context, i, tiffPath, 126);
         std::unique_ptr<WordSession> word;
-        startDocument(context, word, 140);
+        startDocument(context, word, 150);
         QString outputPath;
-        proc.step(144, [&] {
+        proc.step(154, [&] {
             if (m_controls.saveToFolderSelected())
                 outputPath = separateOutputPath(m_controls.outputFolderText(), tiffPath);
             else if (m_controls.saveBesideOriginalSelected())
                 outputPath = separateOutputPath(FolderOfPath(tiffPath), tiffPath);
             outputPath = context.outputNames.claim(outputPath);
         });
-        placePages(context, word.get(), tiffPath, 132);
+        const int pagesPlaced = placePages(context, word.get(), i, tiffPath);
         if (m_stop.stop_requested())
             return;
-        saveDocument(context, word.get(), outputPath, 160);
+        saveDocument(context, word.get(), outputPath, pagesPlaced);
     }
 }
 

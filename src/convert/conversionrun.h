@@ -32,6 +32,10 @@ public:
     virtual void setBusy(bool busy) = 0;
     // A message with an OK button and the application title.
     virtual void showMessage(const QString &text) = 0;
+    // How 1-bit pages are stored: "jpeg" (8-bit JPEG, as every other page) or "png" (lossless).
+    virtual QString bilevelPages() const { return QStringLiteral("jpeg"); }
+    // How many tools may convert at once; 0 lets the run use one per core.
+    virtual int converterLimit() const { return 0; }
     virtual void fileFinished(const FileOutcome &outcome) { Q_UNUSED(outcome); }
 };
 
@@ -54,9 +58,10 @@ private:
     struct Context;
     void runCombined(Context &context);
     void runSeparate(Context &context);
-    void placePages(Context &context, WordSession *word, const QString &tiffPath, int firstLine);
+    // Places the pages of the file at this list position in page order; returns how many.
+    int placePages(Context &context, WordSession *word, int position, const QString &tiffPath);
     void startDocument(Context &context, std::unique_ptr<WordSession> &word, int firstLine);
-    void saveDocument(Context &context, WordSession *word, const QString &outputPath, int firstLine);
+    void saveDocument(Context &context, WordSession *word, const QString &outputPath, int pagesPlaced);
     void showFileProgress(Context &context, int i, const QString &tiffPath, int firstLine);
 
     Platform &m_platform;

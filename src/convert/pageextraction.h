@@ -23,9 +23,7 @@ public:
     qint16 ImageCounter = 1;
 
 private:
-    QString inFolder(const QString &name) const;
-    void runTool(const QString &tool, const QStringList &arguments);
-    void takeImage(ReportingProcedure &procedure, const QString &jpeg, int moveLine, int deleteLine, int countLine);
+    void takeImage(ReportingProcedure &procedure, const QString &picture);
 
     Platform &m_platform;
     QString m_folder;

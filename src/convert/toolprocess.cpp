@@ -1,7 +1,12 @@
 #include "convert/toolprocess.h"
 
 #include <QEventLoop>
-#include <QTimer>
+
+#include <utility>
+
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
 
 namespace kestrune {
 
@@ -19,19 +24,76 @@ ToolProcess::ToolProcess()
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_process.setStandardInputFile(QProcess::nullDevice());
     m_process.setStandardOutputFile(QProcess::nullDevice());
-    // Read as it comes so a full pipe can never stall the tool.
-    QObject::connect(&m_process, &QProcess::readyReadStandardError, &m_process, [this] {
-        const QByteArray chunk = m_process.readAllStandardError();
-        m_standardError.append(chunk.left(StandardErrorLimit - m_standardError.size()));
+#ifdef Q_OS_UNIX
+    // Runs in the child between fork and exec, so only the tool is limited, never the program.
+    m_process.setChildProcessModifier([] {
+        const rlimit limit{rlim_t(ToolAddressSpaceLimit), rlim_t(ToolAddressSpaceLimit)};
+        setrlimit(RLIMIT_AS, &limit);
     });
+#endif
+    // Read as it comes so a full pipe can never stall the tool.
+    QObject::connect(&m_process, &QProcess::readyReadStandardError, &m_process, [this] { keepStandardError(); });
+    QObject::connect(&m_process, &QProcess::finished, &m_process, [this] { ended(); });
+    m_limitTimer.setSingleShot(true);
+    QObject::connect(&m_limitTimer, &QTimer::timeout, &m_process, [this] { overran(); });
+}
+
+ToolProcess::~ToolProcess()
+{
+    QObject::disconnect(&m_process, nullptr, nullptr, nullptr);
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+}
+
+void ToolProcess::keepStandardError()
+{
+    const QByteArray chunk = m_process.readAllStandardError();
+    m_standardError.append(chunk.left(StandardErrorLimit - m_standardError.size()));
 }
 
 bool ToolProcess::start(const QString &program, const QStringList &arguments, const QString &folder)
 {
     m_standardError.clear();
+    m_timedOut = false;
     m_process.setWorkingDirectory(folder);
     m_process.start(program, arguments, QIODevice::ReadOnly);
     return m_process.waitForStarted();
+}
+
+bool ToolProcess::startWatched(const QString &program, const QStringList &arguments, const QString &folder,
+                               std::chrono::milliseconds limit, EndedHandler ended)
+{
+    if (!start(program, arguments, folder))
+        return false;
+    m_ended = std::move(ended);
+    m_limitTimer.start(limit);
+    return true;
+}
+
+void ToolProcess::overran()
+{
+    m_timedOut = true;
+    m_process.terminate();
+    QTimer::singleShot(StopGrace, &m_process, [this] {
+        if (m_process.state() != QProcess::NotRunning)
+            m_process.kill();
+    });
+}
+
+void ToolProcess::ended()
+{
+    m_limitTimer.stop();
+    keepStandardError();
+    if (!m_ended)
+        return;
+    // Taken out first: the handler may start this process again with a new handler.
+    const EndedHandler handler = std::exchange(m_ended, nullptr);
+    if (m_timedOut)
+        handler(Outcome::TimedOut);
+    else
+        handler(m_process.exitStatus() == QProcess::CrashExit ? Outcome::Crashed : Outcome::Finished);
 }
 
 bool ToolProcess::waitInEventLoop(std::chrono::milliseconds limit)
@@ -58,7 +120,7 @@ ToolProcess::Outcome ToolProcess::waitForEnd(std::chrono::milliseconds limit)
         }
         return Outcome::TimedOut;
     }
-    m_standardError.append(m_process.readAllStandardError().left(StandardErrorLimit - m_standardError.size()));
+    keepStandardError();
     return m_process.exitStatus() == QProcess::CrashExit ? Outcome::Crashed : Outcome::Finished;
 }
 

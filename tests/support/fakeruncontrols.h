@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 namespace kestrune {
 
@@ -20,6 +21,10 @@ struct FakeRunControls : RunControls
     QStringList progressTexts;
     QList<bool> busyStates;
     QStringList messages;
+    QString bilevel = QStringLiteral("jpeg");
+    int converters = 0;
+    // The outcome of every file the run finished, in the order it told them.
+    std::vector<FileOutcome> finished;
     // Called on every progress update, so a caller can act in the middle of a run.
     std::function<void()> duringProgress;
 
@@ -39,6 +44,9 @@ struct FakeRunControls : RunControls
     }
     void setBusy(bool busy) override { busyStates << busy; }
     void showMessage(const QString &text) override { messages << text; }
+    QString bilevelPages() const override { return bilevel; }
+    int converterLimit() const override { return converters; }
+    void fileFinished(const FileOutcome &outcome) override { finished.push_back(outcome); }
 };
 
 } // namespace kestrune

@@ -84,12 +84,12 @@ void writePng(TiffPage &page, const fs::path &output, std::uint64_t maxPageBytes
 
 } // namespace
 
-fs::path convertFirstPage(const fs::path &input, const ConvertOptions &options)
+fs::path convertPage(const fs::path &input, const ConvertOptions &options)
 {
     std::error_code error;
     if (!fs::is_regular_file(input, error))
         throw ConvertError("not an existing file");
-    TiffPage page(input.string().c_str());
+    TiffPage page(input.string().c_str(), options.pageIndex);
     const bool png = options.bilevel == BilevelFormat::Png && page.readBlackWhitePaletteAsGray();
     const fs::path output = fs::path(input).replace_extension(png ? ".png" : ".jpg");
     // A TIFF named *.jpg would otherwise be replaced by its own conversion.

@@ -13,13 +13,15 @@ enum class BilevelFormat { Jpeg, Png };
 struct ConvertOptions
 {
     BilevelFormat bilevel = BilevelFormat::Jpeg;
+    // The 0-based index of the page to convert.
+    std::uint32_t pageIndex = 0;
     // Pages that need more memory than this to convert are refused.
     std::uint64_t maxPageBytes = kMaxPageBytes;
 };
 
-// Converts the first page of the TIFF file `input` into a picture beside it, named after it with
+// Converts one page of the TIFF file `input` into a picture beside it, named after it with
 // its last extension replaced: ".png" for a one-bit page when the options ask for PNG, else ".jpg".
 // Returns the path written. Throws ConvertError (or std::bad_alloc) and then leaves no file behind.
-std::filesystem::path convertFirstPage(const std::filesystem::path &input, const ConvertOptions &options = {});
+std::filesystem::path convertPage(const std::filesystem::path &input, const ConvertOptions &options = {});
 
 } // namespace kestrune::nconvert

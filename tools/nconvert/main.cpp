@@ -1,15 +1,19 @@
-// nconvert: converts the first page of a TIFF file into a JPEG beside it.
-//   nconvert -out jpeg FILE                writes FILE with its last extension replaced by ".jpg"
-//   nconvert -out jpeg -bilevel png FILE   the same, except that a page of one bit per pixel is
-//                                          written losslessly as a 1-bit PNG, FILE with ".png"
+// nconvert: converts one page of a TIFF file into a picture beside it.
+//   nconvert [-page N] [-bilevel png|jpeg] -out jpeg FILE
+//     writes page N (1-based; the first page when not given) as FILE with its last extension
+//     replaced by ".jpg"; with "-bilevel png" a page of one bit per pixel is written losslessly as
+//     a 1-bit PNG, FILE with ".png". The options may also stand between "-out jpeg" and FILE.
 // Exits 0 on success; otherwise prints one "nconvert: error: ..." line and leaves no output file.
 
 #include "converter.h"
 #include "converterror.h"
 
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,23 +30,54 @@ int report(const std::string &message, int exitCode)
     return exitCode;
 }
 
+// The 1-based page number of "-page N": digits only, from 1 up to the largest TIFF page index.
+std::optional<std::uint32_t> pageNumber(std::string_view text)
+{
+    std::uint32_t number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc() || end != text.data() + text.size() || number == 0)
+        return std::nullopt;
+    return number;
+}
+
+// Reads the option pairs before FILE, each at most once; false on anything else.
+bool parseOptions(int argc, char *argv[], ConvertOptions &options)
+{
+    bool out = false;
+    bool page = false;
+    bool bilevel = false;
+    // argv[argc - 1] is FILE; the pairs stand before it (main has checked their count is even).
+    for (int i = 1; i < argc - 1; i += 2) {
+        const std::string_view option(argv[i]);
+        const std::string_view value(argv[i + 1]);
+        if (option == "-out" && !out && value == "jpeg") {
+            out = true;
+        } else if (option == "-page" && !page) {
+            const std::optional<std::uint32_t> number = pageNumber(value);
+            if (!number)
+                return false;
+            options.pageIndex = *number - 1;
+            page = true;
+        } else if (option == "-bilevel" && !bilevel && (value == "png" || value == "jpeg")) {
+            options.bilevel = value == "png" ? BilevelFormat::Png : BilevelFormat::Jpeg;
+            bilevel = true;
+        } else {
+            return false;
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    const bool plain = argc == 4;
-    const bool withBilevel = argc == 6 && std::string_view(argv[3]) == "-bilevel"
-                          && (std::string_view(argv[4]) == "png" || std::string_view(argv[4]) == "jpeg");
-    if ((!plain && !withBilevel) || std::string_view(argv[1]) != "-out" || std::string_view(argv[2]) != "jpeg"
-        || *argv[argc - 1] == '\0') {
-        return report("usage: nconvert -out jpeg [-bilevel png|jpeg] FILE", kExitUsage);
-    }
     ConvertOptions options;
-    if (withBilevel && std::string_view(argv[4]) == "png")
-        options.bilevel = BilevelFormat::Png;
+    if (argc < 4 || argc % 2 != 0 || *argv[argc - 1] == '\0' || !parseOptions(argc, argv, options))
+        return report("usage: nconvert [-page N] [-bilevel png|jpeg] -out jpeg FILE", kExitUsage);
     const std::string name = argv[argc - 1];
     try {
-        convertFirstPage(name, options);
+        convertPage(name, options);
         return 0;
     } catch (const ConvertError &e) {
         return report(name + ": " + e.what(), kExitFailed);

@@ -21,8 +21,8 @@ std::uint16_t densityValue(double value)
 
 } // namespace
 
-TiffPage::TiffPage(const char *path)
-    : m_path(path)
+TiffPage::TiffPage(const char *path, std::uint32_t directory)
+    : m_path(path), m_directory(directory)
 {
     m_tif.reset(open());
     // libtiff opens some damaged directories after reporting an error; such a page is not trusted.
@@ -36,6 +36,10 @@ TiffPage::TiffPage(const char *path)
 TIFF *TiffPage::open()
 {
     TIFF *tif = m_diagnostics.open(m_path.c_str());
+    if (m_directory != 0 && !TIFFSetDirectory(tif, m_directory)) {
+        TIFFClose(tif);
+        throw ConvertError("the file has no page " + std::to_string(std::uint64_t(m_directory) + 1));
+    }
     if (m_jpegAsRgb)
         TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
     return tif;

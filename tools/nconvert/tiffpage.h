@@ -32,12 +32,13 @@ struct Resolution
     double y = 0;
 };
 
-// The first page of a TIFF file, decoded into 8-bit gray or RGB rows in stored order.
+// One page of a TIFF file, decoded into 8-bit gray or RGB rows in stored order.
 class TiffPage
 {
 public:
-    // Opens the file and checks the page; throws ConvertError when it cannot be converted.
-    explicit TiffPage(const char *path);
+    // Opens the file at the page with the 0-based index `directory` and checks it; throws
+    // ConvertError when it cannot be converted.
+    explicit TiffPage(const char *path, std::uint32_t directory = 0);
     // libtiff keeps a pointer to m_diagnostics, so the object never moves.
     TiffPage(const TiffPage &) = delete;
     TiffPage &operator=(const TiffPage &) = delete;
@@ -69,6 +70,7 @@ private:
     };
 
     std::string m_path;
+    std::uint32_t m_directory = 0;
     bool m_jpegAsRgb = false;
     TiffDiagnostics m_diagnostics;
     // Owned here so that the file is closed even when the constructor refuses the page.

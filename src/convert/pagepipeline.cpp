@@ -1,0 +1,192 @@
+#include "convert/pagepipeline.h"
+
+#include "convert/shellandwait.h"
+#include "util/paths.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QThread>
+
+#include <algorithm>
+
+namespace kestrune {
+
+Q_LOGGING_CATEGORY(lcPipeline, "kestrune.tools.pipeline", QtWarningMsg)
+
+namespace {
+
+// Pages converted ahead of the one the run waits for, per tool running at once: enough to keep
+// every tool busy while the run places pages, few enough that memory and disk stay flat.
+constexpr int LookAheadPerConverter = 4;
+
+} // namespace
+
+PagePipeline::PagePipeline(QString toolFolder, int converters, bool bilevelPng, Upcoming upcoming)
+    : m_toolFolder(std::move(toolFolder)), m_converters(std::max(1, converters)), m_bilevelPng(bilevelPng),
+      m_upcoming(std::move(upcoming)), m_slots(std::size_t(m_converters)), m_context(std::make_unique<QObject>())
+{
+}
+
+PagePipeline::~PagePipeline()
+{
+    m_context.reset();
+    for (Slot &slot : m_slots)
+        slot.process.reset();
+    for (Job &job : m_jobs)
+        job.file->removeFiles();
+}
+
+int PagePipeline::defaultConverters()
+{
+    return std::max(1, QThread::idealThreadCount());
+}
+
+PagePipeline::Job &PagePipeline::startJob(int position, const QString &path)
+{
+    // Each file works in a folder of its own, so pages of files converted side by side never meet.
+    QString folder;
+    do {
+        folder = m_toolFolder + pathSeparator() + QStringLiteral("file%1").arg(m_nextFolder++);
+    } while (QFileInfo::exists(folder));
+    // A folder that cannot be made (a full disk) fails the file's copy, which is reported.
+    QDir().mkdir(folder);
+    auto file = std::make_unique<FileConversion>(path, m_toolFolder, folder, m_bilevelPng);
+    file->prepare();
+    m_furthestPosition = std::max(m_furthestPosition, position);
+    const auto place = std::find_if(m_jobs.begin(), m_jobs.end(), [&](const Job &job) { return job.position > position; });
+    return *m_jobs.insert(place, Job{position, std::move(file)});
+}
+
+void PagePipeline::dropJob(std::size_t index)
+{
+    FileConversion *file = m_jobs[index].file.get();
+    for (Slot &slot : m_slots) {
+        if (slot.file == file) {
+            slot.process.reset();
+            slot.file = nullptr;
+        }
+    }
+    file->removeFiles();
+    m_jobs.erase(m_jobs.begin() + std::ptrdiff_t(index));
+}
+
+FileConversion &PagePipeline::reach(int position, const QString &path)
+{
+    while (!m_jobs.empty() && m_jobs.front().position < position)
+        dropJob(0);
+    m_runPage = 1;
+    if (!m_jobs.empty() && m_jobs.front().position == position) {
+        if (m_jobs.front().file->source() == path)
+            return *m_jobs.front().file;
+        // The list changed since this file was prepared ahead: the file now there is converted.
+        dropJob(0);
+    }
+    FileConversion &file = *startJob(position, path).file;
+    return file;
+}
+
+void PagePipeline::leave(FileConversion &file)
+{
+    for (std::size_t i = 0; i < m_jobs.size(); ++i) {
+        if (m_jobs[i].file.get() == &file) {
+            dropJob(i);
+            break;
+        }
+    }
+    schedule();
+}
+
+bool PagePipeline::waitForPage(FileConversion &file, int page, std::stop_token stop)
+{
+    m_runPage = page;
+    while (!stop.stop_requested()) {
+        schedule();
+        const FileConversion::PageStatus status = file.status(page);
+        if (status == FileConversion::PageStatus::Ready || status == FileConversion::PageStatus::Failed)
+            return true;
+        // Nothing running and nothing to start: the page can never finish, and the run moves on.
+        if (std::none_of(m_slots.begin(), m_slots.end(), [](const Slot &slot) { return slot.file; }))
+            return true;
+        QEventLoop loop;
+        QEventLoop *outer = std::exchange(m_waiting, &loop);
+        std::stop_callback wake(stop, [&loop] { loop.quit(); });
+        loop.exec();
+        m_waiting = outer;
+    }
+    return false;
+}
+
+void PagePipeline::scheduleLater()
+{
+    QMetaObject::invokeMethod(m_context.get(), [this] { schedule(); }, Qt::QueuedConnection);
+}
+
+void PagePipeline::schedule()
+{
+    for (Slot &slot : m_slots) {
+        while (!slot.file) {
+            if (!startNext(slot))
+                break;
+        }
+    }
+    if (m_waiting)
+        m_waiting->quit();
+}
+
+bool PagePipeline::startNext(Slot &slot)
+{
+    // Pages within the look-ahead window, in list and page order from the page the run waits for.
+    int room = LookAheadPerConverter * m_converters;
+    for (std::size_t i = 0;; ++i) {
+        if (room <= 0)
+            return false;
+        if (i == m_jobs.size()) {
+            const int position = m_furthestPosition + 1;
+            const QString path = m_upcoming && m_jobs.size() <= std::size_t(room) ? m_upcoming(position) : QString();
+            if (path.isEmpty())
+                return false;
+            startJob(position, path);
+        }
+        FileConversion &file = *m_jobs[i].file;
+        const int from = i == 0 ? m_runPage : 1;
+        const int last = std::min(file.pagesInFile(), from + room - 1);
+        std::optional<ToolTask> task = file.nextTask(last);
+        if (!task) {
+            room -= std::max(0, file.pagesInFile() - from + 1);
+            continue;
+        }
+        if (!slot.process)
+            slot.process = std::make_unique<ToolProcess>();
+        slot.file = &file;
+        slot.task = *task;
+        Slot *watched = &slot;
+        const bool started = slot.process->startWatched(task->program, task->arguments, file.folder(), ToolTimeLimit,
+                                                        [this, watched](ToolProcess::Outcome outcome) {
+                                                            taskEnded(*watched, outcome);
+                                                        });
+        if (!started) {
+            qCInfo(lcPipeline) << "cannot start" << task->program << slot.process->errorString();
+            slot.file = nullptr;
+            file.taskEnded(*task, false);
+        }
+        return true;
+    }
+}
+
+void PagePipeline::taskEnded(Slot &slot, ToolProcess::Outcome outcome)
+{
+    FileConversion *file = std::exchange(slot.file, nullptr);
+    const bool succeeded = outcome == ToolProcess::Outcome::Finished && slot.process->exitCode() == 0;
+    if (!succeeded) {
+        qCInfo(lcPipeline) << slot.task.program << slot.task.arguments << "failed:" << int(outcome)
+                           << slot.process->exitCode() << slot.process->standardError();
+    }
+    if (file)
+        file->taskEnded(slot.task, succeeded);
+    // Started from the event loop, not from inside the ended tool's own signal.
+    scheduleLater();
+}
+
+} // namespace kestrune

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "convert/fileconversion.h"
+#include "convert/toolprocess.h"
+
+#include <QObject>
+#include <QString>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <stop_token>
+#include <vector>
+
+class QEventLoop;
+
+namespace kestrune {
+
+// Converts the pages of the run's files with several tools at once, while the run places
+// finished pages in order. Files are taken in list order and prepared a few ahead of the run; only
+// a bounded number of pages is converted ahead of the one the run waits for, so memory and disk
+// stay flat however long the list or the file. Everything runs on the caller's thread: the tools
+// are separate processes, watched from the event loop.
+class PagePipeline
+{
+public:
+    // The text of the list item at a 1-based position, "" past the end of the run's list.
+    using Upcoming = std::function<QString(int position)>;
+
+    // toolFolder holds the tools and receives one folder per file. converters: how many tools may
+    // run at once (at least 1). bilevelPng: 1-bit pages become PNG pictures.
+    PagePipeline(QString toolFolder, int converters, bool bilevelPng, Upcoming upcoming = {});
+    // Stops every tool still running and removes every file's folder.
+    ~PagePipeline();
+    PagePipeline(const PagePipeline &) = delete;
+    PagePipeline &operator=(const PagePipeline &) = delete;
+
+    // The conversion of the file the run has reached at position, with path: the one prepared
+    // ahead when it is for the same file, otherwise a new one. Files before it are dropped.
+    FileConversion &reach(int position, const QString &path);
+    // Lets the window work until the page is ready or failed; false when stop was requested first.
+    bool waitForPage(FileConversion &file, int page, std::stop_token stop);
+    // The run is done with the file: its folder goes, and the tools move on to later files.
+    void leave(FileConversion &file);
+
+    // The number of tools to run at once on this machine: one per core.
+    static int defaultConverters();
+
+private:
+    struct Job
+    {
+        int position = 0;
+        std::unique_ptr<FileConversion> file;
+    };
+    struct Slot
+    {
+        std::unique_ptr<ToolProcess> process;
+        FileConversion *file = nullptr;
+        ToolTask task;
+    };
+
+    Job &startJob(int position, const QString &path);
+    void dropJob(std::size_t index);
+    void schedule();
+    void scheduleLater();
+    bool startNext(Slot &slot);
+    void taskEnded(Slot &slot, ToolProcess::Outcome outcome);
+    int pagesAhead() const;
+
+    QString m_toolFolder;
+    int m_converters;
+    bool m_bilevelPng;
+    Upcoming m_upcoming;
+    std::deque<Job> m_jobs;
+    std::vector<Slot> m_slots;
+    int m_nextFolder = 1;
+    int m_furthestPosition = 0;
+    int m_runPage = 1;
+    QEventLoop *m_waiting = nullptr;
+    // Receives the queued scheduling calls; destroyed first, so none arrives after the pipeline.
+    std::unique_ptr<QObject> m_context;
+};
+
+} // namespace kestrune
