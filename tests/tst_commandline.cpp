@@ -116,6 +116,27 @@ private slots:
         QCOMPARE(commandLine.batch.quiet, quiet);
     }
 
+    void bilevelOption_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("bilevelPages");
+
+        QTest::newRow("default") << QStringList{} << "jpeg";
+        QTest::newRow("png") << QStringList{"--bilevel", "png"} << "png";
+        QTest::newRow("any letter case") << QStringList{"--bilevel=PNG"} << "png";
+        QTest::newRow("jpeg") << QStringList{"--bilevel", "jpeg"} << "jpeg";
+    }
+
+    void bilevelOption()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QString, bilevelPages);
+
+        const CommandLine commandLine = parse(QStringList{"--convert"} + options + QStringList{"scan.tif"});
+        QVERIFY2(commandLine.error.isEmpty(), qPrintable(commandLine.error));
+        QCOMPARE(commandLine.batch.bilevelPages, bilevelPages);
+    }
+
     void usageErrors_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -137,6 +158,10 @@ private slots:
         QTest::newRow("a lone dot as extension") << QStringList{"--convert", "--extension", ".", "a.tif"}
                                                  << "--extension";
         QTest::newRow("an empty file name") << QStringList{"--convert", "", "a.tif"} << "empty file name";
+        QTest::newRow("unknown bilevel format") << QStringList{"--convert", "--bilevel", "gif", "a.tif"}
+                                               << "--bilevel takes png or jpeg";
+        QTest::newRow("--bilevel without --convert") << QStringList{"--bilevel", "png", "a.tif"}
+                                                     << "--bilevel works only";
         for (const char *option : {"--separate", "--autosize", "--beside", "--quiet"})
             QTest::addRow("%s without --convert", option) << QStringList{option, "a.tif"}
                                                           << QString(option) + " works only with --convert";
@@ -160,7 +185,7 @@ private slots:
     {
         const QString help = commandLineHelp();
         for (const char *option : {"--convert", "--separate", "--autosize", "--output <DIR>", "--beside",
-                                   "--extension <EXT>", "--quiet", "--help", "--version"})
+                                   "--extension <EXT>", "--quiet", "--bilevel <png|jpeg>", "--help", "--version"})
             QVERIFY2(help.contains(QLatin1String(option)), option);
     }
 

@@ -25,6 +25,7 @@ public:
     bool saveToFolderSelected() const override { return !m_options.beside; }
     bool saveBesideOriginalSelected() const override { return m_options.beside; }
     QString outputFolderText() const override { return m_options.outputFolder; }
+    QString bilevelPages() const override { return m_options.bilevelPages; }
     void setProgress(double percent, const QString &text) override;
     void setBusy(bool busy) override;
     void showMessage(const QString &text) override;

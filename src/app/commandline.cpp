@@ -15,12 +15,13 @@ const QString OutputOption = QStringLiteral("output");
 const QString BesideOption = QStringLiteral("beside");
 const QString ExtensionOption = QStringLiteral("extension");
 const QString QuietOption = QStringLiteral("quiet");
+const QString BilevelOption = QStringLiteral("bilevel");
 const QString HelpOption = QStringLiteral("help");
 const QString VersionOption = QStringLiteral("version");
 
 // The options that only mean something to a conversion without a window.
 const QStringList BatchOnlyOptions{SeparateOption, AutosizeOption, OutputOption, BesideOption, ExtensionOption,
-                                   QuietOption};
+                                   QuietOption, BilevelOption};
 
 void describeOptions(QCommandLineParser &parser)
 {
@@ -40,6 +41,9 @@ void describeOptions(QCommandLineParser &parser)
          QStringLiteral("Take files with this extension from folders (default: tif, which takes .tiff too; * for all)."),
          QStringLiteral("EXT")},
         {{QStringLiteral("q"), QuietOption}, QStringLiteral("Print no progress and no list of documents; only failures.")},
+        {BilevelOption,
+         QStringLiteral("How black-and-white pages are stored: jpeg (default, as every page) or png (lossless 1-bit)."),
+         QStringLiteral("png|jpeg")},
     });
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("TIFF files and folders (folders are searched with all folders below them)."),
                                  QStringLiteral("FILE|FOLDER..."));
@@ -113,6 +117,12 @@ CommandLine parseCommandLine(const QStringList &arguments, const QString &curren
         if (extension.isEmpty())
             return usageError(QStringLiteral("--extension needs an extension such as tif, or * for every file."));
         batch.extension = extension;
+    }
+    if (parser.isSet(BilevelOption)) {
+        const QString bilevel = parser.value(BilevelOption).toLower();
+        if (bilevel != QStringLiteral("png") && bilevel != QStringLiteral("jpeg"))
+            return usageError(QStringLiteral("--bilevel takes png or jpeg."));
+        batch.bilevelPages = bilevel;
     }
     return commandLine;
 }

@@ -14,6 +14,7 @@ struct BatchOptions
     QString outputFolder;      // absolute, native separators; empty when beside
     QString extension = QStringLiteral("tif"); // files taken from folders; "*" for every file
     bool quiet = false;        // no progress lines and no list of documents written
+    QString bilevelPages = QStringLiteral("jpeg"); // "png": 1-bit pages kept lossless as 1-bit PNG
 };
 
 // What the program was asked to do.

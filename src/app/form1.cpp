@@ -85,6 +85,7 @@ public:
         m_form.showBusyState();
     }
     void showMessage(const QString &text) override { m_form.showMessage(text); }
+    QString bilevelPages() const override { return m_form.m_settings.bilevelPages(); }
 
 private:
     Form1 &m_form;
