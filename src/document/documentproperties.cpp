@@ -2,8 +2,8 @@
 
 #include "core/makerinfo.h"
 #include "document/wordsession.h"
+#include "document/xmlpart.h"
 
-#include <QBuffer>
 #include <QXmlStreamWriter>
 
 #include <algorithm>
@@ -19,19 +19,6 @@ const QString DcmiTypeNs = QStringLiteral("http://purl.org/dc/dcmitype/");
 const QString XsiNs = QStringLiteral("http://www.w3.org/2001/XMLSchema-instance");
 const QString ExtendedNs = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/extended-properties");
 const QString VariantTypesNs = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes");
-
-template<typename WriteBody>
-QByteArray buildPart(WriteBody writeBody)
-{
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    QXmlStreamWriter xml(&buffer);
-    xml.writeStartDocument(QStringLiteral("1.0"), true);
-    writeBody(xml);
-    xml.writeEndDocument();
-    return data;
-}
 
 // W3CDTF as Office writes it: UTC to the second.
 QString w3cdtf(const QDateTime &time)

@@ -1,8 +1,8 @@
 #include "document/ooxmlparts.h"
 
 #include "document/wordsession.h"
+#include "document/xmlpart.h"
 
-#include <QBuffer>
 #include <QXmlStreamWriter>
 
 namespace kestrune::ooxml {
@@ -32,19 +32,6 @@ const QString SettingsRelationshipId = QStringLiteral("rIdSettings");
 QString mediaFileName(const DocumentItem &picture)
 {
     return QStringLiteral("image%1.%2").arg(picture.pictureNumber).arg(pictureExtension(picture.format));
-}
-
-template<typename WriteBody>
-QByteArray buildPart(WriteBody writeBody)
-{
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    QXmlStreamWriter xml(&buffer);
-    xml.writeStartDocument(QStringLiteral("1.0"), true);
-    writeBody(xml);
-    xml.writeEndDocument();
-    return data;
 }
 
 // The type of a relationship the Office document format defines, such as "image".
