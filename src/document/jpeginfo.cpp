@@ -1,9 +1,7 @@
 #include "document/jpeginfo.h"
 
 #include "core/apperror.h"
-
-#include <QDir>
-#include <QFile>
+#include "document/pictureheaderreader.h"
 
 namespace kestrune {
 
@@ -16,57 +14,6 @@ constexpr double CentimetresPerInch = 2.54;
 constexpr quint8 DensityPerInch = 1;
 constexpr quint8 DensityPerCentimetre = 2;
 
-class MarkerReader
-{
-public:
-    explicit MarkerReader(const QString &path) : m_file(path), m_path(path) {}
-
-    void open()
-    {
-        if (!m_file.open(QIODevice::ReadOnly))
-            throw AppError(m_file.exists() ? ErrorNumber::PermissionDenied : ErrorNumber::FileNotFound,
-                           QStringLiteral("Cannot read the picture %1: %2")
-                               .arg(QDir::toNativeSeparators(m_path), m_file.errorString()));
-    }
-
-    quint8 byte()
-    {
-        char c = 0;
-        if (!m_file.getChar(&c))
-            fail(QStringLiteral("the file ends inside the JPEG header"));
-        return static_cast<quint8>(c);
-    }
-
-    quint16 word()
-    {
-        const quint16 high = byte();
-        return quint16(high << 8 | byte());
-    }
-
-    QByteArray bytes(qint64 count)
-    {
-        const QByteArray data = m_file.read(count);
-        if (data.size() != count)
-            fail(QStringLiteral("the file ends inside the JPEG header"));
-        return data;
-    }
-
-    void skip(qint64 count)
-    {
-        if (m_file.skip(count) != count)
-            fail(QStringLiteral("the file ends inside the JPEG header"));
-    }
-
-    [[noreturn]] void fail(const QString &reason) const
-    {
-        throw AppError(ErrorNumber::InvalidCall,
-                       QStringLiteral("Cannot read the picture %1: %2").arg(QDir::toNativeSeparators(m_path), reason));
-    }
-
-private:
-    QFile m_file;
-    QString m_path;
-};
 
 quint16 bigEndian16(const QByteArray &data, qsizetype at)
 {
@@ -107,7 +54,7 @@ void applyJfifDensity(const QByteArray &app0, JpegInfo &info)
 
 JpegInfo readJpegInfo(const QString &path)
 {
-    MarkerReader reader(path);
+    PictureHeaderReader reader(path, QStringLiteral("JPEG"));
     reader.open();
     if (reader.byte() != 0xFF || reader.byte() != 0xD8)
         reader.fail(QStringLiteral("it is not a JPEG image"));
@@ -125,7 +72,7 @@ JpegInfo readJpegInfo(const QString &path)
         if (marker == 0xD9 || marker == 0xDA)
             reader.fail(QStringLiteral("the JPEG image has no frame header"));
 
-        const quint16 length = reader.word();
+        const quint16 length = reader.bigEndianWord();
         if (length < 2)
             reader.fail(QStringLiteral("the JPEG header is damaged"));
         const qint64 payload = length - 2;

@@ -1,9 +1,7 @@
 #include "document/pnginfo.h"
 
 #include "core/apperror.h"
-
-#include <QDir>
-#include <QFile>
+#include "document/pictureheaderreader.h"
 
 #include <cmath>
 
@@ -32,43 +30,6 @@ double dotsPerInch(quint32 perMetre)
     return std::llround(whole / MetresPerInch) == qint64(perMetre) ? whole : exact;
 }
 
-class ChunkReader
-{
-public:
-    explicit ChunkReader(const QString &path) : m_file(path), m_path(path) {}
-
-    void open()
-    {
-        if (!m_file.open(QIODevice::ReadOnly))
-            throw AppError(m_file.exists() ? ErrorNumber::PermissionDenied : ErrorNumber::FileNotFound,
-                           QStringLiteral("Cannot read the picture %1: %2")
-                               .arg(QDir::toNativeSeparators(m_path), m_file.errorString()));
-    }
-
-    QByteArray bytes(qint64 count)
-    {
-        const QByteArray data = m_file.read(count);
-        if (data.size() != count)
-            fail(QStringLiteral("the file ends inside the PNG header"));
-        return data;
-    }
-
-    void skip(qint64 count)
-    {
-        if (m_file.skip(count) != count)
-            fail(QStringLiteral("the file ends inside the PNG header"));
-    }
-
-    [[noreturn]] void fail(const QString &reason) const
-    {
-        throw AppError(ErrorNumber::InvalidCall,
-                       QStringLiteral("Cannot read the picture %1: %2").arg(QDir::toNativeSeparators(m_path), reason));
-    }
-
-private:
-    QFile m_file;
-    QString m_path;
-};
 
 } // namespace
 
@@ -79,7 +40,7 @@ bool hasPngSignature(const QByteArray &start)
 
 PngInfo readPngInfo(const QString &path)
 {
-    ChunkReader reader(path);
+    PictureHeaderReader reader(path, QStringLiteral("PNG"));
     reader.open();
     if (!hasPngSignature(reader.bytes(Signature.size())))
         reader.fail(QStringLiteral("it is not a PNG image"));
