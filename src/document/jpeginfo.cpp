@@ -1,6 +1,5 @@
 #include "document/jpeginfo.h"
 
-#include "core/apperror.h"
 #include "document/pictureheaderreader.h"
 
 namespace kestrune {

@@ -1,6 +1,5 @@
 #include "document/pnginfo.h"
 
-#include "core/apperror.h"
 #include "document/pictureheaderreader.h"
 
 #include <cmath>
