@@ -26,6 +26,7 @@ private slots:
     void aPageThatNothingReadsFails();
     void onePageNeedsNoSplit();
     void unreadableFileHasNoPages();
+    void aFileThatCannotBeCopiedMissesAllItsPages();
 
 private:
     QString folder() const { return m_dir->filePath(QStringLiteral("file1")); }
@@ -193,6 +194,26 @@ void FileConversionTest::unreadableFileHasNoPages()
     QVERIFY(!conversion.nextTask(10));
     QVERIFY(conversion.failures().isEmpty());
     QVERIFY(QDir(folder()).isEmpty());
+}
+
+// A full disk looks the same to the file: its copy fails. The failure names the file and the
+// reason, and its pages count as missed rather than the file as having none.
+void FileConversionTest::aFileThatCannotBeCopiedMissesAllItsPages()
+{
+    FileConversion conversion(source(3), m_dir->path(), m_dir->filePath(QStringLiteral("no-such-folder")), false);
+    conversion.prepare();
+    QVERIFY(conversion.copyFailed());
+    QCOMPARE(conversion.pagesInFile(), 3);
+    for (int page = 1; page <= 3; ++page)
+        QCOMPARE(conversion.status(page), FileConversion::PageStatus::Failed);
+    QVERIFY(conversion.finished());
+    QVERIFY(!conversion.nextTask(3));
+    QCOMPARE(conversion.failures().size(), 1);
+    QCOMPARE(conversion.failures().first().line, 106);
+    const QString description = conversion.failures().first().error.description();
+    QVERIFY2(description.startsWith(QStringLiteral("Cannot copy ") + QDir::toNativeSeparators(source(3))
+                                    + QStringLiteral(" into the working folder: ")),
+             qPrintable(description));
 }
 
 QTEST_GUILESS_MAIN(FileConversionTest)

@@ -59,11 +59,19 @@ void FileConversion::prepare()
     if (!FileExistsOnDisk(m_source))
         return;
     QFile::remove(workingCopy);
-    if (!QFile::copy(m_source, workingCopy)) {
+    QFile source(m_source);
+    if (!source.copy(workingCopy)) {
         QFile::remove(workingCopy);
+        m_copyFailed = true;
         m_failures.append({CopyLine, AppError(ErrorNumber::PathFileAccess,
-                                              QStringLiteral("Cannot copy %1 into the working folder")
-                                                  .arg(QDir::toNativeSeparators(m_source)))});
+                                              QStringLiteral("Cannot copy %1 into the working folder: %2")
+                                                  .arg(QDir::toNativeSeparators(m_source), source.errorString()))});
+        // Its pages are still the file's own: they count as missed, not as a file without pages.
+        m_pages.resize(std::size_t(tiffPageCount(m_source)));
+        for (Page &page : m_pages)
+            page.status = PageStatus::Failed;
+        m_splitStarted = true;
+        m_splitDone = true;
         return;
     }
     m_pages.resize(std::size_t(tiffPageCount(workingCopy)));

@@ -58,6 +58,8 @@ public:
     int firstUnfinishedPage() const;
     bool finished() const { return firstUnfinishedPage() > pagesInFile(); }
     const QList<RecordedFailure> &failures() const { return m_failures; }
+    // The file could not be copied into its folder (a full disk, say); its pages are failed.
+    bool copyFailed() const { return m_copyFailed; }
 
     // The next tool run this file needs, among pages up to lastPage; none while the split runs,
     // or when every page is finished or already being converted.
@@ -90,6 +92,7 @@ private:
     QString m_folder;
     bool m_bilevelPng = false;
     bool m_prepared = false;
+    bool m_copyFailed = false;
     bool m_splitStarted = false;
     bool m_splitDone = false;
     bool m_fromCopyRunning = false;

@@ -78,9 +78,11 @@ FileConversion &PagePipeline::reach(int position, const QString &path)
         dropJob(0);
     m_runPage = 1;
     if (!m_jobs.empty() && m_jobs.front().position == position) {
-        if (m_jobs.front().file->source() == path)
+        const FileConversion &ahead = *m_jobs.front().file;
+        if (ahead.source() == path && !ahead.copyFailed())
             return *m_jobs.front().file;
-        // The list changed since this file was prepared ahead: the file now there is converted.
+        // The list changed since this file was prepared ahead, or its copy failed while earlier
+        // files still held their space on a nearly full disk: it is prepared again now.
         dropJob(0);
     }
     FileConversion &file = *startJob(position, path).file;
