@@ -3,6 +3,7 @@
 // JPEG it writes (size, colour kind, density, upright pixels) or the clean failure (exit code, one
 // stderr line, no file left behind).
 
+#include "jpegdecode.h"
 #include "tiffgen.h"
 
 #include <QDir>
@@ -13,10 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <jpeglib.h>
 #include <tiffio.h>
 
-#include <csetjmp>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -138,57 +137,24 @@ struct JpegImage
     }
 };
 
-struct JpegErrors
-{
-    jpeg_error_mgr base;
-    std::jmp_buf jump;
-};
-
-// Reads a JPEG file with libjpeg; only trivial locals live between setjmp and libjpeg's jump back.
-bool decodeJpeg(std::FILE *file, bool withPixels, JpegImage *image)
-{
-    jpeg_decompress_struct info{};
-    JpegErrors errors{};
-    info.err = jpeg_std_error(&errors.base);
-    errors.base.error_exit = [](j_common_ptr common) {
-        std::longjmp(reinterpret_cast<JpegErrors *>(common->err)->jump, 1);
-    };
-    errors.base.output_message = [](j_common_ptr) {};
-    if (setjmp(errors.jump)) {
-        jpeg_destroy_decompress(&info);
-        return false;
-    }
-    jpeg_create_decompress(&info);
-    jpeg_stdio_src(&info, file);
-    jpeg_read_header(&info, TRUE);
-    image->width = int(info.image_width);
-    image->height = int(info.image_height);
-    image->components = info.num_components;
-    if (info.saw_JFIF_marker) {
-        image->densityUnit = info.density_unit;
-        image->densityX = info.X_density;
-        image->densityY = info.Y_density;
-    }
-    if (withPixels) {
-        jpeg_start_decompress(&info);
-        image->pixels.resize(std::size_t(info.output_width) * info.output_height * info.output_components);
-        while (info.output_scanline < info.output_height) {
-            JSAMPROW row = &image->pixels[std::size_t(info.output_scanline) * info.output_width * info.output_components];
-            jpeg_read_scanlines(&info, &row, 1);
-        }
-        jpeg_finish_decompress(&info);
-    }
-    jpeg_destroy_decompress(&info);
-    return true;
-}
-
 JpegImage readJpeg(const QString &path, bool withPixels = false)
 {
     JpegImage image;
     std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(QFile::encodeName(path).constData(), "rb"),
                                                              &std::fclose);
-    if (file)
-        image.valid = decodeJpeg(file.get(), withPixels, &image);
+    fixture::DecodedJpeg jpeg;
+    if (!file || !fixture::decodeJpeg(file.get(), withPixels, &jpeg))
+        return image;
+    image.valid = true;
+    image.width = jpeg.width;
+    image.height = jpeg.height;
+    image.components = jpeg.components;
+    if (jpeg.sawJfif) {
+        image.densityUnit = jpeg.densityUnit;
+        image.densityX = int(jpeg.densityX);
+        image.densityY = int(jpeg.densityY);
+    }
+    image.pixels = std::move(jpeg.pixels);
     return image;
 }
 

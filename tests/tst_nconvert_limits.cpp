@@ -2,13 +2,14 @@
 // gigabytes, floating-point samples, turned and mirrored pages kept at one bit per pixel, and the
 // lossless 1-bit PNG output. Also replays a folder of such files through the fuzz harness.
 
+#include "jpegdecode.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <jpeglib.h>
 #include <png.h>
 #include <tiffio.h>
 
@@ -346,44 +347,20 @@ struct Picture
     }
 };
 
-struct JpegErrors
-{
-    jpeg_error_mgr base;
-    std::jmp_buf jump;
-};
-
-// Only trivial locals live between setjmp and libjpeg's jump back.
+// The converter's JPEG as the checks below read it.
 bool decodeJpeg(std::FILE *file, Picture *picture)
 {
-    jpeg_decompress_struct info{};
-    JpegErrors errors{};
-    info.err = jpeg_std_error(&errors.base);
-    errors.base.error_exit = [](j_common_ptr common) {
-        std::longjmp(reinterpret_cast<JpegErrors *>(common->err)->jump, 1);
-    };
-    errors.base.output_message = [](j_common_ptr) {};
-    if (setjmp(errors.jump)) {
-        jpeg_destroy_decompress(&info);
+    fixture::DecodedJpeg jpeg;
+    if (!fixture::decodeJpeg(file, true, &jpeg))
         return false;
-    }
-    jpeg_create_decompress(&info);
-    jpeg_stdio_src(&info, file);
-    jpeg_read_header(&info, TRUE);
-    jpeg_start_decompress(&info);
-    picture->width = int(info.output_width);
-    picture->height = int(info.output_height);
-    picture->components = info.output_components;
-    picture->hasDensity = info.saw_JFIF_marker;
-    picture->densityUnit = info.density_unit;
-    picture->densityX = info.X_density;
-    picture->densityY = info.Y_density;
-    picture->pixels.resize(std::size_t(info.output_width) * info.output_height * info.output_components);
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW row = &picture->pixels[std::size_t(info.output_scanline) * info.output_width * info.output_components];
-        jpeg_read_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
+    picture->width = jpeg.width;
+    picture->height = jpeg.height;
+    picture->components = jpeg.components;
+    picture->hasDensity = jpeg.sawJfif;
+    picture->densityUnit = jpeg.densityUnit;
+    picture->densityX = jpeg.densityX;
+    picture->densityY = jpeg.densityY;
+    picture->pixels = std::move(jpeg.pixels);
     return true;
 }
 
