@@ -25,24 +25,43 @@ constexpr int JpegQuality = 90;
 
 using TiffHandle = std::unique_ptr<TIFF, decltype(&TIFFClose)>;
 
-// A page that looks like typed text: lines of "words" (dark runs) on a light background, the
-// grayscale kind with a soft paper gradient and noise, so the codecs do realistic work.
+// A page that looks like typed text: lines of words on a light background. Each letter is a
+// few solid strokes (stems and bars), so a bilevel page compresses as scanned text does (G4 of
+// about 60 KB per A4 page); the grayscale kind adds a soft paper gradient and noise, so the codecs
+// do realistic work.
 void fillRow(std::vector<uint8_t> &gray, uint32_t y, uint32_t seed)
 {
-    const uint32_t lineHeight = 60;
-    const uint32_t inLine = y % lineHeight;
-    const bool textRow = y > 300 && y < PageHeight - 300 && inLine > 18 && inLine < 48;
-    QRandomGenerator words(seed * 7919 + y / lineHeight);
+    constexpr uint32_t LineHeight = 60;
+    constexpr uint32_t LetterTop = 18;
+    constexpr uint32_t LetterHeight = 30;
+    constexpr uint32_t LetterWidth = 22;
+    constexpr uint32_t LetterGap = 6;
+    constexpr uint32_t Stroke = 4;
+    const uint32_t inLine = y % LineHeight;
+    const bool textRow = y > 300 && y < PageHeight - 300 && inLine >= LetterTop && inLine < LetterTop + LetterHeight;
+    const uint32_t inLetter = inLine - LetterTop;
+    QRandomGenerator words(seed * 7919 + y / LineHeight);
     QRandomGenerator noise(seed * 104729 + y);
     uint32_t x = 0;
     while (x < PageWidth) {
-        const uint32_t word = 40 + words.bounded(220);
-        const uint32_t gap = 20 + words.bounded(40);
-        for (uint32_t i = 0; i < word + gap && x < PageWidth; ++i, ++x) {
-            const bool ink = textRow && x > 250 && x < PageWidth - 250 && i < word && ((x * 13 + y * 7) % 11) < 8;
-            const int paper = 235 - int(y / 200) + int(noise.bounded(12));
-            gray[x] = uint8_t(ink ? 20 + noise.bounded(40) : paper);
+        const uint32_t letters = 2 + words.bounded(8);
+        const uint32_t gap = 14 + words.bounded(20);
+        for (uint32_t letter = 0; letter < letters; ++letter) {
+            // Strokes of this letter, one bit each: left stem, right stem, top, middle and bottom bar.
+            const uint32_t shape = 1 + words.bounded(31);
+            for (uint32_t i = 0; i < LetterWidth + LetterGap && x < PageWidth; ++i, ++x) {
+                const bool stroke = i < LetterWidth
+                    && (((shape & 1) && i < Stroke) || ((shape & 2) && i >= LetterWidth - Stroke)
+                        || ((shape & 4) && inLetter < Stroke)
+                        || ((shape & 8) && inLetter >= LetterHeight / 2 - Stroke / 2 && inLetter < LetterHeight / 2 + Stroke / 2)
+                        || ((shape & 16) && inLetter >= LetterHeight - Stroke));
+                const bool ink = textRow && x > 250 && x < PageWidth - 250 && stroke;
+                const int paper = 235 - int(y / 200) + int(noise.bounded(12));
+                gray[x] = uint8_t(ink ? 20 + noise.bounded(40) : paper);
+            }
         }
+        for (uint32_t i = 0; i < gap && x < PageWidth; ++i, ++x)
+            gray[x] = uint8_t(235 - int(y / 200) + int(noise.bounded(12)));
     }
 }
 
