@@ -2,9 +2,9 @@
 // drives it, on three shapes of work: one file of 200 G4 pages, 200 files of one G4 page, and the
 // mixed set of 20 files x 10 G4 pages and 5 files x 5 grayscale pages (300-dpi A4, 2480 x 3508).
 // For each: the run with one converter per core, the same run with one converter at a time, and
-// the practical limit of one in-process libtiff + libjpeg loop over the same pages; then document
-// bytes per page with bilevel pages as JPEG and as PNG, and the run's peak memory at 50 and 500
-// pages, each in a fresh process.
+// the practical limit of one in-process libtiff + libjpeg loop over the same pages; then the run's
+// speed and document bytes per page with bilevel pages as JPEG and as PNG, and the run's peak
+// memory at 50 and 500 pages, each in a fresh process.
 //   run_bench [SCALE] [ROUNDS]
 // SCALE multiplies every shape; the best of ROUNDS alternating rounds counts for each side.
 
@@ -307,15 +307,27 @@ int main(int argc, char *argv[])
         std::fflush(stdout);
     }
 
-    std::printf("document bytes per page, mixed set (G4 TIFF: %.0f bytes per page):\n",
-                double(documentBytes(dir.filePath(QStringLiteral("set")), QStringLiteral("g4-*.tif")))
-                    / (G4Files * G4PagesPerFile * scale));
-    for (const char *bilevel : {"jpeg", "png"}) {
-        RunFigures figures;
-        if (convert(mixed.files, RunSetup{true, 0, QString::fromLatin1(bilevel)}, work, out, &figures))
-            std::printf("  %-4s %10.0f\n", bilevel, double(figures.documentBytes) / mixed.pages);
-        else
-            std::printf("  %-4s the run did not convert every page\n", bilevel);
+    // Bilevel pages stored both ways: the whole run's speed, best of alternating rounds, and the
+    // document's bytes per page, beside the G4 TIFF's own bytes per page.
+    std::printf("bilevel pages as jpeg and as png (G4 TIFF: %.0f bytes per page):\n",
+                double(QFileInfo(longFile.files.first()).size()) / longFile.pages);
+    std::printf("%-14s %-5s %9s %12s\n", "shape", "mode", "run p/s", "bytes/page");
+    for (const Shape *shape : {&longFile, &mixed}) {
+        const QStringList modes{QStringLiteral("jpeg"), QStringLiteral("png")};
+        RunFigures best[2];
+        for (int round = 0; round < rounds; ++round) {
+            for (int mode = 0; mode < 2; ++mode) {
+                RunFigures figures;
+                if (!convert(shape->files, RunSetup{true, 0, modes.at(mode)}, work, out, &figures))
+                    return 1;
+                if (round == 0 || figures.seconds < best[mode].seconds)
+                    best[mode] = figures;
+            }
+        }
+        for (int mode = 0; mode < 2; ++mode)
+            std::printf("%-14s %-5s %9.2f %12.0f\n", shape->name, qPrintable(modes.at(mode)),
+                        pagesPerSecond(shape->pages, best[mode].seconds),
+                        double(best[mode].documentBytes) / shape->pages);
         std::fflush(stdout);
     }
 

@@ -2,6 +2,7 @@
 
 #include "convert/pagecount.h"
 #include "convert/toolpayloads.h"
+#include "util/filecopy.h"
 #include "util/paths.h"
 
 #include <QDir>
@@ -59,13 +60,12 @@ void FileConversion::prepare()
     if (!FileExistsOnDisk(m_source))
         return;
     QFile::remove(workingCopy);
-    QFile source(m_source);
-    if (!source.copy(workingCopy)) {
-        QFile::remove(workingCopy);
+    QString error;
+    if (!copyWorkFile(m_source, workingCopy, &error)) {
         m_copyFailed = true;
         m_failures.append({CopyLine, AppError(ErrorNumber::PathFileAccess,
                                               QStringLiteral("Cannot copy %1 into the working folder: %2")
-                                                  .arg(QDir::toNativeSeparators(m_source), source.errorString()))});
+                                                  .arg(QDir::toNativeSeparators(m_source), error))});
         // Its pages are still the file's own: they count as missed, not as a file without pages.
         m_pages.resize(std::size_t(tiffPageCount(m_source)));
         for (Page &page : m_pages)

@@ -4,6 +4,7 @@
 #include "document/documentproperties.h"
 #include "document/packagefile.h"
 #include "document/pictureinfo.h"
+#include "util/filecopy.h"
 #include "util/paths.h"
 #include "util/privatefolder.h"
 
@@ -52,11 +53,7 @@ bool stagePictureFile(const QString &source, const QString &staged, QString *err
                  AT_SYMLINK_FOLLOW) == 0)
         return true;
 #endif
-    QFile file(source);
-    if (file.copy(staged))
-        return true;
-    *error = file.errorString();
-    return false;
+    return copyWorkFile(source, staged, error);
 }
 
 void writeStagingFile(const QString &path, const QString &target,
