@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -80,6 +81,13 @@ private:
     WriterTime &m_time;
 };
 
+// Writes back everything the previous timed side left in the page cache (a run writes hundreds
+// of megabytes), so that write-back does not take CPU from whichever side is timed next.
+void settle()
+{
+    ::sync();
+}
+
 struct RunFigures
 {
     double seconds = 0;
@@ -128,6 +136,7 @@ bool convert(const QStringList &files, const RunSetup &setup, const QString &wor
     WriterTime writer;
     ConversionRun run(platform, controls, [&writer] { return std::make_unique<TimedWriter>(writer); });
 
+    settle();
     QElapsedTimer timer;
     timer.start();
     run.PushButton2_Click();
@@ -282,6 +291,7 @@ int main(int argc, char *argv[])
             if (!convert(shape->files, RunSetup{true, 0}, work, out, &all)
                 || !convert(shape->files, RunSetup{true, 1}, work, out, &one))
                 return 1;
+            settle();
             QElapsedTimer timer;
             timer.start();
             const int pages = convertInProcess(shape->files, limitFolder);
