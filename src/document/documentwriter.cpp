@@ -124,20 +124,21 @@ void DocumentWriter::addPicture(const QString &fileName, bool linkToFile, bool s
 
 void DocumentWriter::setPictureHeight(qint16 points)
 {
-    const QString action = QStringLiteral("set the picture height to %1 points").arg(points);
-    DocumentItem &picture = lastPicture(action);
-    if (points <= 0)
-        throw AppError(ErrorNumber::InvalidCall, QStringLiteral("Cannot %1: the value is out of range").arg(action));
-    picture.heightEmu = points * ooxml::EmuPerPoint;
+    setPictureExtent(QStringLiteral("height"), points, &DocumentItem::heightEmu);
 }
 
 void DocumentWriter::setPictureWidth(qint16 points)
 {
-    const QString action = QStringLiteral("set the picture width to %1 points").arg(points);
+    setPictureExtent(QStringLiteral("width"), points, &DocumentItem::widthEmu);
+}
+
+void DocumentWriter::setPictureExtent(const QString &dimension, qint16 points, qint64 DocumentItem::*extentEmu)
+{
+    const QString action = QStringLiteral("set the picture %1 to %2 points").arg(dimension).arg(points);
     DocumentItem &picture = lastPicture(action);
     if (points <= 0)
         throw AppError(ErrorNumber::InvalidCall, QStringLiteral("Cannot %1: the value is out of range").arg(action));
-    picture.widthEmu = points * ooxml::EmuPerPoint;
+    picture.*extentEmu = points * ooxml::EmuPerPoint;
 }
 
 void DocumentWriter::insertBreak(qint16 type)

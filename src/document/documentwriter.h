@@ -38,6 +38,8 @@ private:
     void requireDocument(const QString &action) const;
     PrivateFolder &staging(const QString &action);
     DocumentItem &lastPicture(const QString &action);
+    // Sets the last picture's height or width (extentEmu names which) from points.
+    void setPictureExtent(const QString &dimension, qint16 points, qint64 DocumentItem::*extentEmu);
     QString stagedPicturePath(const DocumentItem &picture) const;
     void writePackage(const QString &target, const SaveAsArguments &args);
 
