@@ -27,7 +27,7 @@ using TiffHandle = std::unique_ptr<TIFF, decltype(&TIFFClose)>;
 
 // A page that looks like typed text: lines of words on a light background. Each letter is a
 // few solid strokes (stems and bars), so a bilevel page compresses as scanned text does (G4 of
-// about 60 KB per A4 page); the grayscale kind adds a soft paper gradient and noise, so the codecs
+// about 40 KB per A4 page); the grayscale kind adds a soft paper gradient and noise, so the codecs
 // do realistic work.
 void fillRow(std::vector<uint8_t> &gray, uint32_t y, uint32_t seed)
 {
@@ -42,6 +42,7 @@ void fillRow(std::vector<uint8_t> &gray, uint32_t y, uint32_t seed)
     const uint32_t inLetter = inLine - LetterTop;
     QRandomGenerator words(seed * 7919 + y / LineHeight);
     QRandomGenerator noise(seed * 104729 + y);
+    const auto paper = [&] { return uint8_t(235 - int(y / 200) + int(noise.bounded(12))); };
     uint32_t x = 0;
     while (x < PageWidth) {
         const uint32_t letters = 2 + words.bounded(8);
@@ -56,12 +57,12 @@ void fillRow(std::vector<uint8_t> &gray, uint32_t y, uint32_t seed)
                         || ((shape & 8) && inLetter >= LetterHeight / 2 - Stroke / 2 && inLetter < LetterHeight / 2 + Stroke / 2)
                         || ((shape & 16) && inLetter >= LetterHeight - Stroke));
                 const bool ink = textRow && x > 250 && x < PageWidth - 250 && stroke;
-                const int paper = 235 - int(y / 200) + int(noise.bounded(12));
-                gray[x] = uint8_t(ink ? 20 + noise.bounded(40) : paper);
+                const uint8_t background = paper();
+                gray[x] = ink ? uint8_t(20 + noise.bounded(40)) : background;
             }
         }
         for (uint32_t i = 0; i < gap && x < PageWidth; ++i, ++x)
-            gray[x] = uint8_t(235 - int(y / 200) + int(noise.bounded(12)));
+            gray[x] = paper();
     }
 }
 

@@ -102,10 +102,10 @@ void emptyFolder(const QString &folder)
         dir.remove(name);
 }
 
-qint64 documentBytes(const QString &folder, const QString &pattern = QStringLiteral("*.doc"))
+qint64 documentBytes(const QString &folder)
 {
     qint64 bytes = 0;
-    for (const QFileInfo &document : QDir(folder).entryInfoList({pattern}, QDir::Files))
+    for (const QFileInfo &document : QDir(folder).entryInfoList({QStringLiteral("*.doc")}, QDir::Files))
         bytes += document.size();
     return bytes;
 }
@@ -322,8 +322,8 @@ int main(int argc, char *argv[])
     std::printf("bilevel pages as jpeg and as png (G4 TIFF: %.0f bytes per page):\n",
                 double(QFileInfo(longFile.files.first()).size()) / longFile.pages);
     std::printf("%-14s %-5s %9s %12s\n", "shape", "mode", "run p/s", "bytes/page");
+    const QStringList modes{QStringLiteral("jpeg"), QStringLiteral("png")};
     for (const Shape *shape : {&longFile, &mixed}) {
-        const QStringList modes{QStringLiteral("jpeg"), QStringLiteral("png")};
         RunFigures best[2];
         for (int round = 0; round < rounds; ++round) {
             for (int mode = 0; mode < 2; ++mode) {
