@@ -67,11 +67,11 @@ public:
     void setPictureHeight(qint16 points) override { m_writer.setPictureHeight(points); }
     void setPictureWidth(qint16 points) override { m_writer.setPictureWidth(points); }
     void insertBreak(qint16 type) override { m_writer.insertBreak(type); }
-    void saveAs(const SaveAsArguments &args) override
+    void saveAs(const QString &fileName) override
     {
         QElapsedTimer timer;
         timer.start();
-        m_writer.saveAs(args);
+        m_writer.saveAs(fileName);
         m_time.saveSeconds += double(timer.nsecsElapsed()) / 1e9;
     }
     void quit() override { m_writer.quit(); }
@@ -116,7 +116,7 @@ struct RunSetup
 {
     bool combine = true;
     int converters = 0;
-    QString bilevel = QStringLiteral("jpeg");
+    BilevelFormat bilevel = BilevelFormat::Jpeg;
 };
 
 // One "Start Converting" over files into outputFolder, the run's working folder under workRoot.
@@ -139,7 +139,7 @@ bool convert(const QStringList &files, const RunSetup &setup, const QString &wor
     settle();
     QElapsedTimer timer;
     timer.start();
-    run.PushButton2_Click();
+    run.run();
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
 
     const qsizetype expected = combine ? 1 : files.size();
@@ -322,27 +322,27 @@ int main(int argc, char *argv[])
     std::printf("bilevel pages as jpeg and as png (G4 TIFF: %.0f bytes per page):\n",
                 double(QFileInfo(longFile.files.first()).size()) / longFile.pages);
     std::printf("%-14s %-5s %9s %12s\n", "shape", "mode", "run p/s", "bytes/page");
-    const QStringList modes{QStringLiteral("jpeg"), QStringLiteral("png")};
+    const BilevelFormat modes[] = {BilevelFormat::Jpeg, BilevelFormat::Png};
     for (const Shape *shape : {&longFile, &mixed}) {
         RunFigures best[2];
         for (int round = 0; round < rounds; ++round) {
             for (int mode = 0; mode < 2; ++mode) {
                 RunFigures figures;
-                if (!convert(shape->files, RunSetup{true, 0, modes.at(mode)}, work, out, &figures))
+                if (!convert(shape->files, RunSetup{true, 0, modes[mode]}, work, out, &figures))
                     return 1;
                 if (round == 0 || figures.seconds < best[mode].seconds)
                     best[mode] = figures;
             }
         }
         for (int mode = 0; mode < 2; ++mode)
-            std::printf("%-14s %-5s %9.2f %12.0f\n", shape->name, qPrintable(modes.at(mode)),
+            std::printf("%-14s %-5s %9.2f %12.0f\n", shape->name, qPrintable(bilevelFormatName(modes[mode])),
                         pagesPerSecond(shape->pages, best[mode].seconds),
                         double(best[mode].documentBytes) / shape->pages);
         std::fflush(stdout);
     }
 
     // A started tool's figure also counts the run's pages it shared when it was forked, so it is
-    // a bound on the tools' own peak; extraction_bench measures each tool on its own.
+    // a bound on the tools' own peak.
     std::printf("peak memory of a combined run, each in a fresh process:\n");
     for (int count : {SmallMemoryFiles, LargeMemoryFiles}) {
         MemoryFigures memory;

@@ -3,17 +3,19 @@
 #   cmake -DSOURCE_DIR=<repo>/src -P includedirections.cmake
 cmake_minimum_required(VERSION 3.25)
 #
-# The layers, top to bottom:  app -> filelist, convert, document -> util, platform -> core.
-# The conversion run drives the document writer through its interface, so convert may include
-# document, never the other way round.
-set(allowed_app filelist convert document util platform core)
+# The layers, top to bottom:  app -> cli -> filelist, convert, document -> util, platform -> core.
+# The window's program also starts the command line, so app may include cli, never the other way
+# round. The conversion run drives the document writer through its interface, so convert may
+# include document, never the other way round.
+set(allowed_app cli filelist convert document util platform core)
+set(allowed_cli filelist convert document util platform core)
 set(allowed_filelist util platform core)
 set(allowed_convert document util platform core)
 set(allowed_document util platform core)
 set(allowed_util core)
 set(allowed_platform core)
 set(allowed_core)
-set(layers app filelist convert document util platform core)
+set(layers app cli filelist convert document util platform core)
 
 if(NOT IS_DIRECTORY "${SOURCE_DIR}")
     message(FATAL_ERROR "SOURCE_DIR must name the src folder, got '${SOURCE_DIR}'")

@@ -335,6 +335,21 @@ private slots:
                                         "pages/p10.tif", "pages/part2/b.tif", "pages/part10/a.tif", "a-last.tif"}));
     }
 
+    void closingTheWindowStopsAScanWhereItIs()
+    {
+        QDir root(m_dir->path());
+        QVERIFY(root.mkpath("big"));
+        constexpr int files = 5000;
+        for (int i = 0; i < files; ++i)
+            touch(root.filePath(QStringLiteral("big/p%1.tif").arg(i)));
+        m_form->show();
+        QTimer::singleShot(0, m_form.get(), [this] { m_form->close(); });
+        m_form->ListView1_OLEDragDrop({native(root.filePath("big"))});
+        QVERIFY(!m_form->isVisible());
+        QVERIFY(control<FileListWidget>(*m_form, "ListView1")->paths().size() < files);
+        QCOMPARE(m_form->mousePointer(), Pointer::Default);
+    }
+
 private:
     std::unique_ptr<Form1> m_form;
     QString m_tree;

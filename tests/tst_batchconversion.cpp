@@ -1,6 +1,6 @@
-#include "app/batchconversion.h"
-#include "app/batchinputs.h"
-#include "platform/consoleplatform.h"
+#include "cli/batchconversion.h"
+#include "cli/batchinputs.h"
+#include "cli/consoleplatform.h"
 
 #include <QDir>
 #include <QFile>
@@ -109,8 +109,10 @@ private slots:
         controls.fileFinished({at("b.tif"), 1, 1});
         controls.fileFinished({at("bad.tif"), 0, 0});
         controls.fileFinished({at("cut.tif"), 2, 1});
-        // The run's closing box is replaced by the summary after the run.
-        controls.showMessage("Done.\r\rThese files gave no or fewer pages:\rbad.tif");
+        // The run's end adds nothing: the lines above already tell every file's outcome.
+        RunSummary summary;
+        summary.accepted = true;
+        controls.runEnded(summary);
         QCOMPARE(text, expected);
     }
 

@@ -13,6 +13,7 @@
 #include <memory>
 
 #ifdef Q_OS_UNIX
+#include <csignal>
 #include <signal.h>
 #endif
 
@@ -187,15 +188,32 @@ private slots:
         QVERIFY(!QFileInfo::exists(m_dir->filePath("config")));
     }
 
+    void interruptStopsWithoutHalfDocuments_data()
+    {
+#ifdef Q_OS_UNIX
+        QTest::addColumn<int>("signalNumber");
+        QTest::addColumn<bool>("inheritedIgnore");
+        QTest::newRow("Ctrl+C") << SIGINT << false;
+        QTest::newRow("terminate") << SIGTERM << false;
+        QTest::newRow("Ctrl+C in a background job") << SIGINT << true;
+#endif
+    }
+
     void interruptStopsWithoutHalfDocuments()
     {
 #ifdef Q_OS_UNIX
+        QFETCH(int, signalNumber);
+        QFETCH(bool, inheritedIgnore);
         QStringList inputs;
         for (int i = 1; i <= 20; ++i)
             inputs << tiff(QString("in/scan%1.tif").arg(i), {{600, 800}, {590, 800}, {580, 800}});
         QProcess process;
         process.setProcessEnvironment(environment());
         process.setWorkingDirectory(m_dir->path());
+        if (inheritedIgnore) {
+            // As a shell starts a job with "&": Ctrl+C ignored, which exec keeps.
+            process.setChildProcessModifier([] { std::signal(SIGINT, SIG_IGN); });
+        }
         process.start(KESTRUNE_PROGRAM, QStringList{"--convert", "--output", "out"} + inputs);
         // Waits for the first file's progress line, or for the program's end, whichever comes first.
         QString diagnostics;
@@ -210,15 +228,22 @@ private slots:
         loop.exec();
         QVERIFY2(diagnostics.contains("[1/20]") && process.state() == QProcess::Running, qPrintable(diagnostics));
 
-        ::kill(pid_t(process.processId()), SIGINT);
+        ::kill(pid_t(process.processId()), signalNumber);
         QVERIFY(process.waitForFinished(ProgramLimitMs));
         diagnostics += QString::fromLocal8Bit(process.readAllStandardError());
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(process.exitCode(), 1);
-        QVERIFY2(diagnostics.contains("kestrune: stopped"), qPrintable(diagnostics));
-        QVERIFY2(!diagnostics.contains("[20/20]"), qPrintable(diagnostics));
-        // Nothing half-made is left: no document, and the run's working folder is gone.
-        QVERIFY(QDir(m_dir->filePath("out")).isEmpty());
+        if (inheritedIgnore) {
+            QCOMPARE(process.exitCode(), 0);
+            QVERIFY2(diagnostics.contains("[20/20]"), qPrintable(diagnostics));
+            QVERIFY(QFile::exists(m_dir->filePath("out/convert_result.doc")));
+        } else {
+            QCOMPARE(process.exitCode(), 130);
+            QVERIFY2(diagnostics.contains("kestrune: stopped"), qPrintable(diagnostics));
+            QVERIFY2(!diagnostics.contains("[20/20]"), qPrintable(diagnostics));
+            // Nothing half-made is left: no document.
+            QVERIFY(QDir(m_dir->filePath("out")).isEmpty());
+        }
+        // Either way the run's working folder is gone.
         QVERIFY(QDir(m_dir->filePath("temp")).isEmpty());
 #else
         QSKIP("Interrupting a process this way needs POSIX signals");

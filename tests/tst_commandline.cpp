@@ -1,4 +1,4 @@
-#include "app/commandline.h"
+#include "cli/commandline.h"
 
 #include <QDir>
 #include <QFile>
@@ -119,18 +119,18 @@ private slots:
     void bilevelOption_data()
     {
         QTest::addColumn<QStringList>("options");
-        QTest::addColumn<QString>("bilevelPages");
+        QTest::addColumn<BilevelFormat>("bilevelPages");
 
-        QTest::newRow("default") << QStringList{} << "jpeg";
-        QTest::newRow("png") << QStringList{"--bilevel", "png"} << "png";
-        QTest::newRow("any letter case") << QStringList{"--bilevel=PNG"} << "png";
-        QTest::newRow("jpeg") << QStringList{"--bilevel", "jpeg"} << "jpeg";
+        QTest::newRow("default") << QStringList{} << BilevelFormat::Jpeg;
+        QTest::newRow("png") << QStringList{"--bilevel", "png"} << BilevelFormat::Png;
+        QTest::newRow("any letter case") << QStringList{"--bilevel=PNG"} << BilevelFormat::Png;
+        QTest::newRow("jpeg") << QStringList{"--bilevel", "jpeg"} << BilevelFormat::Jpeg;
     }
 
     void bilevelOption()
     {
         QFETCH(QStringList, options);
-        QFETCH(QString, bilevelPages);
+        QFETCH(BilevelFormat, bilevelPages);
 
         const CommandLine commandLine = parse(QStringList{"--convert"} + options + QStringList{"scan.tif"});
         QVERIFY2(commandLine.error.isEmpty(), qPrintable(commandLine.error));

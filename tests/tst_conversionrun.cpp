@@ -1,13 +1,13 @@
 #include "convert/conversionrun.h"
-#include "convert/shellandwait.h"
 #include "convert/toolpayloads.h"
 #include "core/apperror.h"
 #include "fileaccessoverride.h"
 #include "jpegreader.h"
 #include "support/fakeruncontrols.h"
-#include "support/recordingwordsession.h"
+#include "support/forwardingsession.h"
 #include "support/scriptedplatform.h"
 #include "tifffixture.h"
+#include "toolrun.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -20,31 +20,6 @@
 #include <memory>
 
 using namespace kestrune;
-
-namespace {
-
-// Every document session of a run forwards to one recorder, so the test sees the whole run.
-struct ForwardingSession : WordSession
-{
-    explicit ForwardingSession(RecordingWordSession &target) : recorder(target) {}
-    void start() override { recorder.start(); }
-    void addDocument() override { recorder.addDocument(); }
-    void addPicture(const QString &f, bool l, bool s) override
-    {
-        if (onPicture)
-            onPicture(f);
-        recorder.addPicture(f, l, s);
-    }
-    void setPictureHeight(qint16 p) override { recorder.setPictureHeight(p); }
-    void setPictureWidth(qint16 p) override { recorder.setPictureWidth(p); }
-    void insertBreak(qint16 t) override { recorder.insertBreak(t); }
-    void saveAs(const SaveAsArguments &a) override { recorder.saveAs(a); }
-    void quit() override { recorder.quit(); }
-    RecordingWordSession &recorder;
-    std::function<void(const QString &)> onPicture;
-};
-
-} // namespace
 
 class ConversionRunTest : public QObject
 {
@@ -78,17 +53,17 @@ private slots:
 
     void emptyListAndMissingFolderStopEarly()
     {
-        m_run->PushButton2_Click();
+        m_run->run();
         QCOMPARE(m_controls->messages, QStringList{"No files added."});
 
         m_controls->messages.clear();
         m_controls->items << input("a.tif", 1);
         m_controls->folder = m_dir->filePath("nowhere");
-        m_run->PushButton2_Click();
+        m_run->run();
         QCOMPARE(m_controls->messages, QStringList{"Folder does not exist. Please select another folder."});
         m_controls->messages.clear();
         m_controls->folder.clear();
-        m_run->PushButton2_Click();
+        m_run->run();
         QCOMPARE(m_controls->messages, QStringList{"Folder does not exist. Please select another folder."});
 
         QVERIFY(m_recorder->calls().isEmpty());
@@ -103,7 +78,7 @@ private slots:
         m_controls->folder = m_dir->filePath("nowhere");
         m_controls->toFolder = false;
         m_controls->besideOriginal = true;
-        m_run->PushButton2_Click();
+        m_run->run();
         QCOMPARE(m_controls->messages, QStringList{"Done."});
         QCOMPARE(savedNames(), QStringList{m_dir->filePath("in/convert_result.doc")});
     }
@@ -131,7 +106,7 @@ private slots:
             m_controls->items << input(QStringLiteral("f%1.tif").arg(i), pagesPerFile.at(i));
         m_controls->autosize = autosize;
 
-        m_run->PushButton2_Click();
+        m_run->run();
 
         QCOMPARE(summary(), expected);
         QCOMPARE(savedNames(), QStringList{m_dir->filePath("out/convert_result.doc")});
@@ -144,7 +119,7 @@ private slots:
     void twelvePagesKeepTheirOrder()
     {
         m_controls->items << input("long.tif", 12);
-        m_run->PushButton2_Click();
+        m_run->run();
         QStringList pictures;
         for (const RecordingWordSession::Call &call : m_recorder->calls()) {
             if (call.name == "addPicture")
@@ -162,7 +137,7 @@ private slots:
         m_controls->combine = false;
         m_controls->items << input("scan.tif", 2) << input("other/scan.tif", 1) << input("archive.2020.tiff", 1)
                           << m_dir->filePath("in/missing.tif");
-        m_run->PushButton2_Click();
+        m_run->run();
 
         QCOMPARE(m_recorder->callTexts().filter(QRegularExpression("^start")).size(), 4);
         QCOMPARE(m_recorder->callTexts().filter(QRegularExpression("^quit")).size(), 4);
@@ -178,7 +153,7 @@ private slots:
         QVERIFY(QDir(m_dir->path()).mkpath("in/other"));
         m_controls->combine = false;
         m_controls->items << input("Scan.tif", 1) << input("other/scan.tif", 1);
-        m_run->PushButton2_Click();
+        m_run->run();
         QCOMPARE(savedNames(), (QStringList{m_dir->filePath("out/Scan.doc"), m_dir->filePath("out/scan (2).doc")}));
     }
 
@@ -187,7 +162,7 @@ private slots:
         m_controls->combine = false;
         m_controls->items << input("a.tif", 1) << input("b.tif", 1) << input("c.tif", 1);
         m_controls->duringProgress = [&] { m_controls->items.removeLast(); };
-        m_run->PushButton2_Click();
+        m_run->run();
         QCOMPARE(savedNames(), (QStringList{m_dir->filePath("out/a.doc"), m_dir->filePath("out/b.doc")}));
         QCOMPARE(m_controls->messages, QStringList{"Done."});
     }
@@ -204,7 +179,7 @@ private slots:
         const QByteArray path = qgetenv("PATH");
         qputenv("PATH", QFile::encodeName(m_dir->filePath("fakebin")));
         m_controls->items << input("a.tif", 2) << input("b.tif", 1);
-        m_run->PushButton2_Click();
+        m_run->run();
         qputenv("PATH", path);
 
         QCOMPARE(m_platform->shownMessages.size(), 1);
@@ -230,7 +205,7 @@ private slots:
         m_controls->toFolder = false;
         m_controls->besideOriginal = true;
         m_controls->items << listedDoc;
-        m_run->PushButton2_Click();
+        m_run->run();
         QCOMPARE(savedNames(), QStringList{m_dir->filePath("in/notes (2).doc")});
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), before);
@@ -240,7 +215,7 @@ private slots:
     {
         for (int i = 0; i < 4; ++i)
             m_controls->items << input(QStringLiteral("p%1.tif").arg(i), 1);
-        m_run->PushButton2_Click();
+        m_run->run();
 
         QCOMPARE(m_controls->progress, (QList<double>{25, 50, 75, 100, 0}));
         QCOMPARE(m_controls->progressTexts, (QStringList{"Processing: p0.tif", "Processing: p1.tif",
@@ -258,10 +233,10 @@ private slots:
         m_controls->duringProgress = [&] {
             if (m_run->isConverting()) {
                 ++nestedClicks;
-                m_run->PushButton2_Click();
+                m_run->run();
             }
         };
-        m_run->PushButton2_Click();
+        m_run->run();
         // Both files and the final reset of the bar happen while the run is still converting.
         QCOMPARE(nestedClicks, 3);
         QCOMPARE(m_controls->messages, QStringList{"Done."});
@@ -278,7 +253,7 @@ private slots:
         m_recorder->failOperation("saveAs", AppError(91, "No document"));
         m_recorder->failOperation("quit", AppError(91, "No document"));
         m_controls->items << input("a.tif", 2);
-        m_run->PushButton2_Click();
+        m_run->run();
 
         QStringList reportedLines;
         for (const MessageBoxRequest &shown : m_platform->shownMessages) {
@@ -318,7 +293,7 @@ private slots:
             m_controls->items << input("good.tif", 2);
         m_controls->items << file("text.tif", "This is a text file, not a picture.\n") << file("empty.tif", "");
 
-        m_run->PushButton2_Click();
+        m_run->run();
 
         QStringList expectedSaved;
         for (const QString &name : saved)
@@ -359,7 +334,7 @@ private slots:
         m_controls->autosize = true;
         m_controls->items << input("two.tif", 2);
 
-        m_run->PushButton2_Click();
+        m_run->run();
 
         QStringList reportedLines;
         for (const MessageBoxRequest &shown : m_platform->shownMessages)
@@ -414,7 +389,7 @@ private slots:
                 fewer << QStringLiteral("%1 (%2 of %3 pages)").arg(m_controls->items.last()).arg(placed).arg(plan.at(f).pages);
         }
 
-        m_run->PushButton2_Click();
+        m_run->run();
 
         QCOMPARE(m_pictureSizes, expected);
         QCOMPARE(m_controls->messages, QStringList{"Done.\n\nThese files gave no pages:\n" + none.join('\n')
@@ -459,7 +434,7 @@ private slots:
             m_controls->items << file;
             expected << sizes;
         }
-        m_run->PushButton2_Click();
+        m_run->run();
         qputenv("PATH", path);
 
         QCOMPARE(m_pictureSizes, expected);
@@ -483,7 +458,7 @@ private slots:
             if (m_controls->progress.size() == 3)
                 m_run->requestStop();
         };
-        m_run->PushButton2_Click();
+        m_run->run();
 
         QVERIFY(!m_run->isConverting());
         QVERIFY(m_controls->messages.isEmpty());
@@ -503,7 +478,7 @@ private slots:
         m_controls->duringProgress = [&] { reportsAtProgress << m_platform->shownMessages.size(); };
         {
             FileAccessOverrideDropped asOrdinaryUser;
-            m_run->PushButton2_Click();
+            m_run->run();
         }
 
         // b was prepared while a was converted; its failure shows once the run is at b.
@@ -522,18 +497,18 @@ private slots:
         QList<QByteArray> expected;
         for (const QString &item : std::as_const(m_controls->items)) {
             QVERIFY(QDir().mkpath(tools + "/pages"));
-            int show = 0;
-            QCOMPARE(ShellAndWait(tools + "/" + ToolFile::Splitter, {item, "page"}, show, tools + "/pages"), 0);
+            QCOMPARE(toolrun::runProgram(tools + "/" + ToolFile::Splitter, {item, "page"}, tools + "/pages").exitCode, 0);
             const QStringList pages = QDir(tools + "/pages").entryList({"page*.tif"}, QDir::Files, QDir::Name);
             for (const QString &page : pages) {
                 const QString path = tools + "/pages/" + page;
-                QCOMPARE(ShellAndWait(tools + "/" + ToolFile::Converter, {"-out", "jpeg", path}, show, tools + "/pages"), 0);
+                QCOMPARE(toolrun::runProgram(tools + "/" + ToolFile::Converter, {"-out", "jpeg", path}, tools + "/pages").exitCode,
+                         0);
                 expected << digest(path.chopped(4) + ".jpg");
             }
             QVERIFY(QDir(tools + "/pages").removeRecursively());
         }
 
-        m_run->PushButton2_Click();
+        m_run->run();
 
         QCOMPARE(expected.size(), 6);
         QCOMPARE(m_pictureDigests, expected);
@@ -550,7 +525,7 @@ private slots:
             if (m_controls->progress.size() == 2)
                 m_controls->items.insert(1, inserted);
         };
-        m_run->PushButton2_Click();
+        m_run->run();
 
         QList<int> heights;
         for (const QSize &size : std::as_const(m_pictureSizes))

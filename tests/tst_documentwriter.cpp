@@ -26,15 +26,6 @@ using namespace kestrune;
 
 namespace {
 
-// The save arguments of the run, for the given file name and password.
-SaveAsArguments saveTo(const QString &fileName, const QString &password = QString())
-{
-    SaveAsArguments args;
-    args.fileName = fileName;
-    args.password = password;
-    return args;
-}
-
 const QString WordNs = QStringLiteral("http://schemas.openxmlformats.org/wordprocessingml/2006/main");
 const QString DrawingNs = QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing");
 const QString DrawingMainNs = QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/main");
@@ -253,7 +244,6 @@ private slots:
     void failedSaveKeepsEarlierFile_data();
     void failedSaveKeepsEarlierFile();
     void stagingFolderIsRemoved();
-    void saveSettingsArguments();
     void documentProperties();
     void pngPictures_data();
     void pngPictures();
@@ -363,7 +353,7 @@ void DocumentWriterTest::flowOfPicturesAndBreaks()
     writer.addDocument();
     const QList<QByteArray> pictures = place(writer, steps);
     const QString target = out(QStringLiteral("result.doc"));
-    writer.saveAs(saveTo(target));
+    writer.saveAs(target);
     writer.quit();
     QCOMPARE(folderEntries(m_out->path()), QStringList{QStringLiteral("result.doc")});
 
@@ -453,7 +443,7 @@ void DocumentWriterTest::pictureSize()
         writer.setPictureWidth(qint16(widthPoints));
     }
     const QString target = out(QStringLiteral("sized.doc"));
-    writer.saveAs(saveTo(target));
+    writer.saveAs(target);
 
     const ParsedDocument document = openSaved(target).document;
     QCOMPARE(document.shapes.size(), 2);
@@ -486,7 +476,7 @@ void DocumentWriterTest::pageOfTheDocument()
     writer.start();
     writer.addDocument();
     const QString target = out(QStringLiteral("page.doc"));
-    writer.saveAs(saveTo(target));
+    writer.saveAs(target);
 
     const ParsedDocument document = openSaved(target).document;
     QCOMPARE(document.pageWidth, width);
@@ -525,8 +515,6 @@ void DocumentWriterTest::operationsOutOfOrderFail_data()
                                     << QStringLiteral("linked pictures are not supported");
     QTest::newRow("zero height") << QStringList{"start", "addDocument", "picture", "zeroHeight"}
                                  << QStringLiteral("out of range");
-    QTest::newRow("save with password") << QStringList{"start", "addDocument", "passwordSave"}
-                                        << QStringLiteral("password protection is not supported");
     QTest::newRow("save without name") << QStringList{"start", "addDocument", "namelessSave"}
                                        << QStringLiteral("no file name was given");
 }
@@ -567,11 +555,9 @@ void DocumentWriterTest::operationsOutOfOrderFail()
             else if (step == u"sectionBreak")
                 writer.insertBreak(2);
             else if (step == u"save")
-                writer.saveAs(saveTo(target));
-            else if (step == u"passwordSave")
-                writer.saveAs(saveTo(target, QStringLiteral("secret")));
+                writer.saveAs(target);
             else if (step == u"namelessSave")
-                writer.saveAs({});
+                writer.saveAs(QString());
             else if (step == u"quit")
                 writer.quit();
             else
@@ -595,12 +581,12 @@ void DocumentWriterTest::saveReplacesAndRepeats()
     writer.start();
     writer.addDocument();
     place(writer, {QStringLiteral("picture")});
-    writer.saveAs(saveTo(target));
+    writer.saveAs(target);
     QCOMPARE(openSaved(target).document.flow, QStringList{QStringLiteral("picture")});
     // The document stays open after a save: it can go on and be saved again, under another name.
     place(writer, {QStringLiteral("break"), QStringLiteral("picture")});
     const QString second = out(QStringLiteral("second.doc"));
-    writer.saveAs(saveTo(second));
+    writer.saveAs(second);
     writer.quit();
 
     QCOMPARE(openSaved(target).document.flow, QStringList{QStringLiteral("picture")});
@@ -677,7 +663,7 @@ void DocumentWriterTest::failedSaveKeepsEarlierFile()
             }
         });
 #endif
-        writer.saveAs(saveTo(path));
+        writer.saveAs(path);
         QFAIL("the save did not fail");
     } catch (const AppError &error) {
         QCOMPARE(error.number(), number);
@@ -691,7 +677,7 @@ void DocumentWriterTest::failedSaveKeepsEarlierFile()
 
     // The document is still whole: a save to a good place works afterwards.
     const QString good = out(QStringLiteral("good.doc"));
-    writer.saveAs(saveTo(good));
+    writer.saveAs(good);
     QCOMPARE(openSaved(good).document.flow, QStringList{QStringLiteral("picture")});
 }
 
@@ -724,27 +710,6 @@ void DocumentWriterTest::stagingFolderIsRemoved()
     QCOMPARE(folderEntries(m_temp.path()).size(), 2);
 }
 
-void DocumentWriterTest::saveSettingsArguments()
-{
-    DocumentWriter writer(PageSetup::letter());
-    writer.start();
-    writer.addDocument();
-    const QString plain = out(QStringLiteral("plain.doc"));
-    writer.saveAs(saveTo(plain));
-    QVERIFY(!readPackage(plain).contains(QStringLiteral("word/settings.xml")));
-
-    SaveAsArguments args = saveTo(out(QStringLiteral("protected.doc")));
-    args.lockComments = true;
-    args.readOnlyRecommended = true;
-    writer.saveAs(args);
-    const QMap<QString, PackageEntry> entries = readPackage(args.fileName);
-    const QByteArray settings = entries.value(QStringLiteral("word/settings.xml")).data;
-    QVERIFY2(settings.contains("<w:writeProtection w:recommended=\"1\"/>"), settings.constData());
-    QVERIFY2(settings.contains("<w:documentProtection w:edit=\"comments\" w:enforcement=\"1\"/>"), settings.constData());
-    QVERIFY(entries.value(QStringLiteral("word/_rels/document.xml.rels")).data.contains("Target=\"settings.xml\""));
-    QVERIFY(entries.value(QStringLiteral("[Content_Types].xml")).data.contains("/word/settings.xml"));
-}
-
 void DocumentWriterTest::documentProperties()
 {
     DocumentWriter writer(PageSetup::letter());
@@ -755,7 +720,7 @@ void DocumentWriterTest::documentProperties()
     // The title is the name without its last extension; the name's other dots stay.
     const QString target = out(QStringLiteral("Scan 2024.v2 & <more>.doc"));
     const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
-    writer.saveAs(saveTo(target));
+    writer.saveAs(target);
     const QDateTime after = QDateTime::currentDateTimeUtc().addSecs(1);
 
     const QMap<QString, PackageEntry> entries = readPackage(target);
@@ -835,7 +800,7 @@ void DocumentWriterTest::pngPictures()
     writer.addPicture(pngPath, false, true);
     QFile::remove(pngPath);
     const QString target = out(QStringLiteral("mixed.doc"));
-    writer.saveAs(saveTo(target));
+    writer.saveAs(target);
 
     const SavedDocument saved = openSaved(target);
     QCOMPARE(saved.document.shapes.size(), 2);
@@ -883,7 +848,7 @@ void DocumentWriterTest::nameWithoutFolderWritesNothing()
     writer.addDocument();
     place(writer, {QStringLiteral("picture")});
     try {
-        writer.saveAs(saveTo(fileName));
+        writer.saveAs(fileName);
         QFAIL("the save did not fail");
     } catch (const AppError &error) {
         QCOMPARE(error.number(), ErrorNumber::PathNotFound);
@@ -951,7 +916,7 @@ void DocumentWriterTest::opensInLibreOffice()
             }
         }
         documents.append(out(c.name + QStringLiteral(".doc")));
-        writer.saveAs(saveTo(documents.last()));
+        writer.saveAs(documents.last());
         writer.quit();
     }
 

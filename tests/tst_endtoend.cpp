@@ -206,6 +206,27 @@ private slots:
         QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 0);
     }
 
+    void closingTheWindowStopsTheRunAndLeavesNothing()
+    {
+        control<FileListWidget>(*m_form, "ListView1")->appendItem(tiff("in/long.tif", 60));
+        m_form->show();
+        // Closes as soon as the run shows its first file, while its tools are at work.
+        QTimer watcher;
+        connect(&watcher, &QTimer::timeout, this, [&] {
+            if (control<TextProgressBar>(*m_form, "ProgressBar1")->text().startsWith(QStringLiteral("Processing:"))) {
+                watcher.stop();
+                m_form->close();
+            }
+        });
+        watcher.start(0);
+        m_form->PushButton2_Click();
+        QVERIFY(!m_form->isConverting());
+        QVERIFY(!m_form->isVisible());
+        QVERIFY(m_platform->shownMessages.isEmpty());
+        QVERIFY(QDir(m_dir->filePath("temp")).isEmpty());
+        QVERIFY(QDir(m_dir->filePath("out")).isEmpty());
+    }
+
 private:
     QString native(const QString &relative) const { return QDir::toNativeSeparators(m_dir->filePath(relative)); }
 

@@ -86,17 +86,17 @@ void FileConversionTest::splitPageNames()
 
 void FileConversionTest::pagesTheSplitterLeftOutAreReadFromTheCopy_data()
 {
-    QTest::addColumn<bool>("bilevelPng");
+    QTest::addColumn<BilevelFormat>("bilevel");
     QTest::addColumn<QString>("written");
-    QTest::newRow("jpeg") << false << ".jpg";
-    QTest::newRow("png: 1-bit pages come out as PNG") << true << ".png";
+    QTest::newRow("jpeg") << BilevelFormat::Jpeg << ".jpg";
+    QTest::newRow("png: 1-bit pages come out as PNG") << BilevelFormat::Png << ".png";
 }
 
 void FileConversionTest::pagesTheSplitterLeftOutAreReadFromTheCopy()
 {
-    QFETCH(bool, bilevelPng);
+    QFETCH(BilevelFormat, bilevel);
     QFETCH(QString, written);
-    FileConversion file(source(3), m_dir->path(), folder(), bilevelPng);
+    FileConversion file(source(3), m_dir->path(), folder(), bilevel);
     file.prepare();
     QCOMPARE(file.pagesInFile(), 3);
     const QString copy = folder() + QStringLiteral("/input.tif");
@@ -111,15 +111,15 @@ void FileConversionTest::pagesTheSplitterLeftOutAreReadFromTheCopy()
     touch(folder() + QStringLiteral("/marrowfenaab.tif"));
     file.taskEnded(*split, false);
 
-    const QStringList bilevel = bilevelPng ? QStringList{"-bilevel", "png"} : QStringList{};
+    const QStringList bilevelArguments = bilevel == BilevelFormat::Png ? QStringList{"-bilevel", "png"} : QStringList{};
     QList<ToolTask> tasks;
     while (const std::optional<ToolTask> task = file.nextTask(3))
         tasks << *task;
     QCOMPARE(tasks.size(), 3);
-    QCOMPARE(tasks.at(0).arguments, bilevel + QStringList({"-out", "jpeg", folder() + "/marrowfenaaa.tif"}));
-    QCOMPARE(tasks.at(1).arguments, bilevel + QStringList({"-out", "jpeg", folder() + "/marrowfenaab.tif"}));
+    QCOMPARE(tasks.at(0).arguments, bilevelArguments + QStringList({"-out", "jpeg", folder() + "/marrowfenaaa.tif"}));
+    QCOMPARE(tasks.at(1).arguments, bilevelArguments + QStringList({"-out", "jpeg", folder() + "/marrowfenaab.tif"}));
     QCOMPARE(tasks.at(2).kind, ToolTask::Kind::ConvertFromCopy);
-    QCOMPARE(tasks.at(2).arguments, QStringList({"-page", "3"}) + bilevel + QStringList({"-out", "jpeg", copy}));
+    QCOMPARE(tasks.at(2).arguments, QStringList({"-page", "3"}) + bilevelArguments + QStringList({"-out", "jpeg", copy}));
 
     // Finished out of order, as tools running side by side do.
     for (int i : {2, 0, 1}) {
@@ -141,7 +141,7 @@ void FileConversionTest::pagesTheSplitterLeftOutAreReadFromTheCopy()
 
 void FileConversionTest::aPageThatNothingReadsFails()
 {
-    FileConversion file(source(2), m_dir->path(), folder(), false);
+    FileConversion file(source(2), m_dir->path(), folder(), BilevelFormat::Jpeg);
     file.prepare();
     const ToolTask split = *file.nextTask(2);
     touch(folder() + QStringLiteral("/marrowfenaaa.tif"));
@@ -172,7 +172,7 @@ void FileConversionTest::aPageThatNothingReadsFails()
 
 void FileConversionTest::onePageNeedsNoSplit()
 {
-    FileConversion file(source(1), m_dir->path(), folder(), false);
+    FileConversion file(source(1), m_dir->path(), folder(), BilevelFormat::Jpeg);
     file.prepare();
     const std::optional<ToolTask> task = file.nextTask(1);
     QVERIFY(task);
@@ -187,7 +187,7 @@ void FileConversionTest::unreadableFileHasNoPages()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("not a picture");
     file.close();
-    FileConversion conversion(text, m_dir->path(), folder(), false);
+    FileConversion conversion(text, m_dir->path(), folder(), BilevelFormat::Jpeg);
     conversion.prepare();
     QCOMPARE(conversion.pagesInFile(), 0);
     QVERIFY(conversion.finished());
@@ -200,7 +200,7 @@ void FileConversionTest::unreadableFileHasNoPages()
 // reason, and its pages count as missed rather than the file as having none.
 void FileConversionTest::aFileThatCannotBeCopiedMissesAllItsPages()
 {
-    FileConversion conversion(source(3), m_dir->path(), m_dir->filePath(QStringLiteral("no-such-folder")), false);
+    FileConversion conversion(source(3), m_dir->path(), m_dir->filePath(QStringLiteral("no-such-folder")), BilevelFormat::Jpeg);
     conversion.prepare();
     QVERIFY(conversion.copyFailed());
     QCOMPARE(conversion.pagesInFile(), 3);

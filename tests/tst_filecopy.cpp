@@ -15,8 +15,6 @@ private slots:
     void init();
     void cleanup();
 
-    void copyAndMove_data();
-    void copyAndMove();
     void workFileCopy_data();
     void workFileCopy();
 
@@ -52,54 +50,6 @@ QByteArray FileCopyTest::read(const QString &name) const
 {
     QFile file(path(name));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void FileCopyTest::copyAndMove_data()
-{
-    QTest::addColumn<bool>("move");
-    QTest::addColumn<QString>("source");
-    QTest::addColumn<QString>("destination");
-    QTest::addColumn<QByteArray>("sourceAfter");
-    QTest::addColumn<QByteArray>("destinationAfter");
-    const QByteArray missing("<missing>");
-    // The source holds "new"; "out/old.tif" holds "old" and "out/ro.tif" is read-only.
-    QTest::newRow("copy") << false << "a.tif" << "out/b.tif" << QByteArray("new") << QByteArray("new");
-    QTest::newRow("copy replaces") << false << "a.tif" << "out/old.tif" << QByteArray("new") << QByteArray("new");
-    QTest::newRow("copy replaces read-only") << false << "a.tif" << "out/ro.tif" << QByteArray("new") << QByteArray("new");
-    QTest::newRow("copy onto itself") << false << "a.tif" << "a.tif" << QByteArray("new") << QByteArray("new");
-    QTest::newRow("copy, missing source") << false << "none.tif" << "out/b.tif" << missing << missing;
-    QTest::newRow("copy, missing folder") << false << "a.tif" << "gone/b.tif" << QByteArray("new") << missing;
-    QTest::newRow("copy, blank source") << false << " " << "out/b.tif" << missing << missing;
-    QTest::newRow("copy, wildcard characters are names") << false << "what?*.tif" << "out/b.tif" << QByteArray("new")
-                                                          << QByteArray("new");
-    QTest::newRow("move") << true << "a.tif" << "out/b.tif" << missing << QByteArray("new");
-    QTest::newRow("move replaces") << true << "a.tif" << "out/old.tif" << missing << QByteArray("new");
-    QTest::newRow("move onto itself") << true << "a.tif" << "a.tif" << QByteArray("new") << QByteArray("new");
-    QTest::newRow("move, missing folder") << true << "a.tif" << "gone/b.tif" << QByteArray("new") << missing;
-}
-
-void FileCopyTest::copyAndMove()
-{
-    QFETCH(bool, move);
-    QFETCH(QString, source);
-    QFETCH(QString, destination);
-    QFETCH(QByteArray, sourceAfter);
-    QFETCH(QByteArray, destinationAfter);
-    if (!source.trimmed().isEmpty() && source != QLatin1String("none.tif"))
-        write(source, "new");
-    write(QStringLiteral("out/old.tif"), "old");
-    write(QStringLiteral("out/ro.tif"), "old");
-    QVERIFY(QFile::setPermissions(path(QStringLiteral("out/ro.tif")), QFileDevice::ReadOwner));
-
-    const QString from = source.trimmed().isEmpty() ? source : path(source);
-    if (move)
-        moveFileChecked(from, path(destination));
-    else
-        CopyFileChecked(from, path(destination));
-
-    if (!source.trimmed().isEmpty())
-        QCOMPARE(read(source), sourceAfter);
-    QCOMPARE(read(destination), destinationAfter);
 }
 
 void FileCopyTest::workFileCopy_data()

@@ -5,11 +5,11 @@
 
 #include "jpegdecode.h"
 #include "tiffgen.h"
+#include "toolrun.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,9 +23,6 @@
 namespace {
 
 constexpr const char *kNoRealCorpus = "../shared/corpus/real not found: real-world rows skipped";
-
-// Generous, so a slow sanitizer build still finishes; a hang shows up as an unfinished process.
-constexpr int kRunLimitMs = 120000;
 
 enum class Outcome {
     Converts,
@@ -96,28 +93,12 @@ const CorpusCase kCorpus[] = {
     {"bad-ifd-loop-to-self.tif", Outcome::Converts, 20, 20, 1},
 };
 
-struct Run
-{
-    bool finished = false;
-    int exitCode = -1;
-    QByteArray standardError;
-};
+using toolrun::filesIn;
+using toolrun::Run;
 
 Run runConverter(const QStringList &arguments, const QString &workingDirectory = QString())
 {
-    QProcess process;
-    process.setWorkingDirectory(workingDirectory);
-    process.start(QStringLiteral(NCONVERT_PATH), arguments);
-    Run run;
-    run.finished = process.waitForFinished(kRunLimitMs);
-    if (!run.finished) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.standardError = process.readAllStandardError();
-    return run;
+    return toolrun::runProgram(QStringLiteral(NCONVERT_PATH), arguments, workingDirectory);
 }
 
 struct JpegImage
@@ -175,11 +156,6 @@ bool writeGrayTiff(const QString &path, const kestrune::tiffgen::StoredPage &pag
     return kestrune::tiffgen::writeTiff(QFile::encodeName(path).toStdString(), {page}, &error);
 }
 
-QStringList filesIn(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-}
-
 } // namespace
 
 class TestNconvertCorpus : public QObject
@@ -204,7 +180,6 @@ private slots:
 
 private:
     void verifyConverted(const Run &run, const QStringList &filesBefore, const QString &output);
-    void verifyCleanFailure(const Run &run, const QStringList &filesBefore);
 
     std::unique_ptr<QTemporaryDir> m_dir;
 };
@@ -224,16 +199,6 @@ void TestNconvertCorpus::verifyConverted(const Run &run, const QStringList &file
     QStringList expectedFiles = QStringList(filesBefore) << QFileInfo(output).fileName();
     expectedFiles.sort();
     QCOMPARE(filesIn(m_dir->path()), expectedFiles);
-}
-
-// A failed run: non-zero exit, exactly one "nconvert: error:" line, the folder as it was before.
-void TestNconvertCorpus::verifyCleanFailure(const Run &run, const QStringList &filesBefore)
-{
-    QVERIFY2(run.finished, "nconvert did not finish");
-    QVERIFY(run.exitCode > 0);
-    QVERIFY2(run.standardError.startsWith("nconvert: error: "), run.standardError.constData());
-    QVERIFY2(run.standardError.endsWith('\n') && run.standardError.count('\n') == 1, run.standardError.constData());
-    QCOMPARE(filesIn(m_dir->path()), filesBefore);
 }
 
 // Every layout the converter reads, written here: size, colour kind, density and the colour of
@@ -314,7 +279,7 @@ void TestNconvertCorpus::realWorld()
     const Run run = runConverter({QStringLiteral("-out"), QStringLiteral("jpeg"), input});
     QVERIFY2(run.finished, "nconvert did not finish");
     if (outcome == Outcome::Fails || (outcome == Outcome::ConvertsOrFails && run.exitCode != 0)) {
-        verifyCleanFailure(run, before);
+        toolrun::verifyCleanFailure(run, m_dir->path(), before);
         return;
     }
     verifyConverted(run, before, output);
@@ -543,7 +508,7 @@ void TestNconvertCorpus::refused()
 
     const Run run = runConverter(arguments, m_dir->path());
 
-    verifyCleanFailure(run, before);
+    toolrun::verifyCleanFailure(run, m_dir->path(), before);
     QVERIFY(fixtureFile.open(QIODevice::ReadOnly));
     QCOMPARE(fixtureFile.readAll(), fixtureBytes);
 }

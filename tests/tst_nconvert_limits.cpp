@@ -3,17 +3,15 @@
 // lossless 1-bit PNG output. Also replays a folder of such files through the fuzz harness.
 
 #include "jpegdecode.h"
+#include "toolrun.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <png.h>
 #include <tiffio.h>
-
-#include <sys/resource.h>
 
 #include <csetjmp>
 #include <cstdio>
@@ -26,46 +24,21 @@
 
 namespace {
 
-// Generous, so a slow sanitizer build still finishes; a hang shows up as an unfinished process.
-constexpr int kRunLimitMs = 120000;
+using toolrun::filesIn;
+using toolrun::Run;
 
 // The converter must refuse a hostile page by its own check, not by running out of memory: it runs
 // with an address space a little above the peak it may reach. AddressSanitizer reserves terabytes of
 // address space for itself, so the sanitizer build runs without the limit.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr bool kLimitAddressSpace = false;
+constexpr qint64 kAddressSpaceLimit = 0;
 #else
-constexpr bool kLimitAddressSpace = true;
+constexpr qint64 kAddressSpaceLimit = qint64(1536) << 20;
 #endif
-constexpr rlim_t kAddressSpaceLimit = rlim_t(1536) << 20;
-
-struct Run
-{
-    bool finished = false;
-    int exitCode = -1;
-    QByteArray standardError;
-};
 
 Run runProgram(const QString &program, const QStringList &arguments)
 {
-    QProcess process;
-    if (kLimitAddressSpace) {
-        process.setChildProcessModifier([] {
-            const rlimit limit{kAddressSpaceLimit, kAddressSpaceLimit};
-            setrlimit(RLIMIT_AS, &limit);
-        });
-    }
-    process.start(program, arguments);
-    Run run;
-    run.finished = process.waitForFinished(kRunLimitMs);
-    if (!run.finished) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.standardError = process.readAllStandardError();
-    return run;
+    return toolrun::runProgram(program, arguments, {}, kAddressSpaceLimit);
 }
 
 Run runConverter(const QStringList &arguments)
@@ -418,11 +391,6 @@ Picture readPicture(const QString &path)
     return picture;
 }
 
-QStringList filesIn(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-}
-
 // A text-like pattern of black and white with no symmetry, so any wrong turn or mirror shows.
 int inkAt(int x, int y)
 {
@@ -450,8 +418,6 @@ private slots:
     void replayHarness();
 
 private:
-    void verifyCleanFailure(const Run &run, const QStringList &filesBefore);
-
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
@@ -459,16 +425,6 @@ void TestNconvertLimits::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-}
-
-// A failed run: non-zero exit, exactly one "nconvert: error:" line, the folder as it was before.
-void TestNconvertLimits::verifyCleanFailure(const Run &run, const QStringList &filesBefore)
-{
-    QVERIFY2(run.finished, "nconvert did not finish");
-    QVERIFY(run.exitCode > 0);
-    QVERIFY2(run.standardError.startsWith("nconvert: error: "), run.standardError.constData());
-    QVERIFY2(run.standardError.endsWith('\n') && run.standardError.count('\n') == 1, run.standardError.constData());
-    QCOMPARE(filesIn(m_dir->path()), filesBefore);
 }
 
 void TestNconvertLimits::hostile_data()
@@ -490,7 +446,7 @@ void TestNconvertLimits::hostile()
 
     for (const char *bilevel : {"jpeg", "png"}) {
         const Run run = runConverter({"-out", "jpeg", "-bilevel", bilevel, input});
-        verifyCleanFailure(run, before);
+        toolrun::verifyCleanFailure(run, m_dir->path(), before);
         QVERIFY2(!run.standardError.contains("not enough memory"), run.standardError.constData());
     }
 }

@@ -133,35 +133,6 @@ private slots:
         QCOMPARE(ListMatchingFiles(m_dir->path(), "page*.jpg").size(), 137);
     }
 
-    void deleteFileQuietly()
-    {
-        const QString plain = m_dir->filePath("plain.jpg");
-        const QString readOnly = m_dir->filePath("readonly.jpg");
-        touch(plain);
-        touch(readOnly);
-        QVERIFY(QFile::setPermissions(readOnly, QFileDevice::ReadOwner));
-        QVERIFY(QDir(m_dir->path()).mkdir("keep"));
-
-        DeleteFileQuietly(plain);
-        DeleteFileQuietly(readOnly);
-        DeleteFileQuietly(m_dir->filePath("missing.jpg"));
-        DeleteFileQuietly(m_dir->filePath("keep"));
-        DeleteFileQuietly(QString());
-
-        QVERIFY(!QFile::exists(plain));
-        QVERIFY(!QFile::exists(readOnly));
-        QVERIFY(QDir(m_dir->filePath("keep")).exists());
-    }
-
-    void forceDeleteRemovesReadOnlyFile()
-    {
-        const QString readOnly = m_dir->filePath("ro.bin");
-        touch(readOnly);
-        QVERIFY(QFile::setPermissions(readOnly, QFileDevice::ReadOwner));
-        ForceDeleteFile(readOnly);
-        QVERIFY(!QFile::exists(readOnly));
-    }
-
     void attributesAsTheFileSystemGivesThem()
     {
         touch(m_dir->filePath("f.tif"));

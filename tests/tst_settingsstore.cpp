@@ -221,9 +221,11 @@ private slots:
 
     void bilevelPages()
     {
-        QCOMPARE(m_settings->bilevelPages(), QStringLiteral("jpeg"));
+        QCOMPARE(m_settings->bilevelPages(), BilevelFormat::Jpeg);
         m_settings->write(SettingKey::BilevelPages, " PNG ");
-        QCOMPARE(m_settings->bilevelPages(), QStringLiteral("png"));
+        QCOMPARE(m_settings->bilevelPages(), BilevelFormat::Png);
+        m_settings->write(SettingKey::BilevelPages, "gif");
+        QCOMPARE(m_settings->bilevelPages(), BilevelFormat::Jpeg);
         QCOMPARE(settingKeyName(SettingKey::BilevelPages), QStringLiteral("BilevelPages"));
     }
 

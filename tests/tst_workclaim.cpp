@@ -35,11 +35,11 @@ bool writeFile(const QString &path, const QByteArray &data = "work")
 
 // The work a run and a save leave in the middle: a working folder with a page in it, and a
 // partial document with the zip library's own temporary beside it. Returns their paths.
-QStringList makeWork(const QString &folder, std::unique_ptr<WorkClaim> &workFolder, std::unique_ptr<WorkClaim> &partial)
+QStringList makeWork(const QString &folder, std::unique_ptr<WorkFolderClaim> &workFolder, std::unique_ptr<PartialFileClaim> &partial)
 {
     QString error;
-    workFolder = WorkClaim::makeFolder(folder, QStringLiteral("run"), &error);
-    partial = WorkClaim::claimPartialFile(folder, QStringLiteral("convert_result.doc"), &error);
+    workFolder = WorkFolderClaim::make(folder, QStringLiteral("run"), &error);
+    partial = PartialFileClaim::make(folder, QStringLiteral("convert_result.doc"), &error);
     if (!workFolder || !partial)
         return {};
     writeFile(workFolder->path() + QStringLiteral("/image1.jpg"));
@@ -57,8 +57,8 @@ bool writeDeadLock(const QString &path)
 // The child process of abandonedWorkOfAKilledOwnerIsRemoved(): owns work in a folder until it is killed.
 int ownWorkUntilKilled(const QString &folder)
 {
-    std::unique_ptr<WorkClaim> workFolder;
-    std::unique_ptr<WorkClaim> partial;
+    std::unique_ptr<WorkFolderClaim> workFolder;
+    std::unique_ptr<PartialFileClaim> partial;
     const QStringList paths = makeWork(folder, workFolder, partial);
     if (paths.isEmpty())
         return 1;
@@ -97,9 +97,9 @@ void WorkClaimTest::init()
 void WorkClaimTest::claimedNamesAreFreshAndGoWithTheClaim()
 {
     QString error;
-    auto first = WorkClaim::makeFolder(m_dir->path(), QStringLiteral("run"), &error);
-    auto second = WorkClaim::makeFolder(m_dir->path(), QStringLiteral("run"), &error);
-    auto partial = WorkClaim::claimPartialFile(m_dir->path(), QStringLiteral("scan.doc"), &error);
+    auto first = WorkFolderClaim::make(m_dir->path(), QStringLiteral("run"), &error);
+    auto second = WorkFolderClaim::make(m_dir->path(), QStringLiteral("run"), &error);
+    auto partial = PartialFileClaim::make(m_dir->path(), QStringLiteral("scan.doc"), &error);
     QVERIFY2(first && second && partial, qPrintable(error));
     QVERIFY(first->path() != second->path());
     QVERIFY(QFileInfo(first->path()).isDir());
@@ -150,8 +150,8 @@ void WorkClaimTest::abandonedWorkOfAKilledOwnerIsRemoved()
 
 void WorkClaimTest::liveOwnersWorkIsKept()
 {
-    std::unique_ptr<WorkClaim> workFolder;
-    std::unique_ptr<WorkClaim> partial;
+    std::unique_ptr<WorkFolderClaim> workFolder;
+    std::unique_ptr<PartialFileClaim> partial;
     const QStringList paths = makeWork(m_dir->path(), workFolder, partial);
     QCOMPARE(paths.size(), 2);
     const QStringList before = folderEntries(m_dir->path());
@@ -224,7 +224,7 @@ void WorkClaimTest::longNamesStillMakeAPartialFile()
     // A document name near the file system's limit still leaves room for the partial file's marks.
     const QString name = QString(120, QChar(0x00E9)) + QStringLiteral(".doc"); // 244 bytes in UTF-8
     QString error;
-    auto partial = WorkClaim::claimPartialFile(m_dir->path(), name, &error);
+    auto partial = PartialFileClaim::make(m_dir->path(), name, &error);
     QVERIFY2(partial, qPrintable(error));
     QVERIFY(writeFile(partial->path()));
     QVERIFY(QFile::rename(partial->path(), m_dir->filePath(name)));

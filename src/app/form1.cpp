@@ -6,6 +6,7 @@
 #include "app/textprogressbar.h"
 #include "app/windowlook.h"
 #include "convert/conversionrun.h"
+#include "convert/finalmessage.h"
 #include "core/apperror.h"
 #include "core/errorreport.h"
 #include "core/makerinfo.h"
@@ -85,7 +86,13 @@ public:
         m_form.showBusyState();
     }
     void showMessage(const QString &text) override { m_form.showMessage(text); }
-    QString bilevelPages() const override { return m_form.m_settings.bilevelPages(); }
+    void runEnded(const RunSummary &summary) override
+    {
+        // Closing the window stops the run; nobody is left to read a closing box.
+        if (!summary.stopped)
+            m_form.showMessage(finalMessage(summary));
+    }
+    BilevelFormat bilevelPages() const override { return m_form.m_settings.bilevelPages(); }
 
 private:
     Form1 &m_form;
@@ -395,9 +402,6 @@ void Form1::setMousePointer(int value)
         // Without HAND-M.CUR the custom pointer has no picture and shows the standard arrow.
         setCursor(m_handPointer.value_or(QCursor(Qt::ArrowCursor)));
         break;
-    case Pointer::Arrow:
-        setCursor(Qt::ArrowCursor);
-        break;
     default:
         unsetCursor();
         break;
@@ -559,7 +563,7 @@ void Form1::PushButton4_Click()
 
 void Form1::PushButton2_Click()
 {
-    m_run->PushButton2_Click();
+    m_run->run();
 }
 
 void Form1::PushButton3_Click()

@@ -1,9 +1,9 @@
-#include "app/batchconversion.h"
-#include "app/commandline.h"
 #include "app/form1.h"
 #include "app/settingsstore.h"
+#include "cli/batchconversion.h"
+#include "cli/commandline.h"
+#include "cli/consoleplatform.h"
 #include "core/makerinfo.h"
-#include "platform/consoleplatform.h"
 #include "platform/qtplatform.h"
 
 #include <QApplication>
@@ -75,7 +75,7 @@ int runWithoutWindow(int argc, char *argv[], const CommandLine &commandLine)
         break;
     }
     diagnostics << "kestrune: " << commandLine.error << " See kestrune --help." << Qt::endl;
-    return 2;
+    return BatchExit::UsageError;
 }
 
 } // namespace

@@ -4,7 +4,6 @@
 // clearing and the pointer rule respect while a long operation runs.
 namespace kestrune::Pointer {
 constexpr int Default = 0;
-constexpr int Arrow = 1;
 constexpr int Hourglass = 11;
 constexpr int Custom = 99;
 }

@@ -7,7 +7,6 @@
 #include "util/naturalorder.h"
 #include "util/paths.h"
 
-#include <QCoreApplication>
 
 namespace kestrune {
 
@@ -32,7 +31,6 @@ QByteArray walk(const QByteArray &bytes, const QByteArray &keyBytes, Combine com
     result.reserve(bytes.size());
     qsizetype k = 0;
     for (const char byte : bytes) {
-        QCoreApplication::processEvents();
         const int t = static_cast<unsigned char>(byte);
         const int c = static_cast<unsigned char>(keyBytes.at(k));
         k = (k + 1) % keyBytes.size();

@@ -197,9 +197,11 @@ void SettingsStore::writeOptionPair(SettingKey first, bool firstSelected, Settin
     }
 }
 
-QString SettingsStore::bilevelPages() const
+BilevelFormat SettingsStore::bilevelPages() const
 {
-    return read(SettingKey::BilevelPages, QLatin1String(DefaultBilevelPages)).trimmed().toLower();
+    // A value the program does not know keeps the default.
+    return parseBilevelFormat(read(SettingKey::BilevelPages, bilevelFormatName(DefaultBilevelPages)))
+        .value_or(DefaultBilevelPages);
 }
 
 bool optionTextToBool(const QString &text)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "convert/bilevelformat.h"
+
 #include <QString>
 
 namespace kestrune {
@@ -37,7 +39,7 @@ public:
     void writeOptionPair(SettingKey first, bool firstSelected, SettingKey second, bool secondSelected);
 
     // How one-bit pages are stored in documents: "jpeg" (the default) or "png".
-    QString bilevelPages() const;
+    BilevelFormat bilevelPages() const;
 
     QString fileName() const { return m_path; }
 
@@ -54,6 +56,6 @@ QString boolToOptionText(bool value);
 // The default value of the scrambling key for the sample list.
 inline constexpr char DefaultScrambleKey[] = "tarnwick";
 // The default way of storing one-bit pages.
-inline constexpr char DefaultBilevelPages[] = "jpeg";
+inline constexpr BilevelFormat DefaultBilevelPages = BilevelFormat::Jpeg;
 
 } // namespace kestrune

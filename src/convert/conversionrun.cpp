@@ -1,6 +1,5 @@
 #include "convert/conversionrun.h"
 
-#include "convert/finalmessage.h"
 #include "convert/outputnames.h"
 #include "convert/pagecount.h"
 #include "convert/pagepipeline.h"
@@ -13,7 +12,6 @@
 #include "util/paths.h"
 #include "util/workclaim.h"
 
-#include <QCoreApplication>
 #include <QSet>
 
 #include <optional>
@@ -30,7 +28,7 @@ constexpr qint16 AutosizeWidth = 430;
 WordSession &openDocument(WordSession *word)
 {
     if (!word)
-        throw AppError(91, QStringLiteral("No document is open: the document writer did not start"));
+        throw AppError(ErrorNumber::ObjectNotSet, QStringLiteral("No document is open: the document writer did not start"));
     return *word;
 }
 
@@ -52,10 +50,10 @@ ConversionRun::ConversionRun(Platform &platform, RunControls &controls, WordSess
 {
 }
 
-void ConversionRun::PushButton2_Click()
+const RunSummary &ConversionRun::run()
 {
     if (m_converting)
-        return;
+        return m_summary;
     m_converting = true;
     m_summary = RunSummary();
     m_stop = std::stop_source();
@@ -78,8 +76,9 @@ void ConversionRun::PushButton2_Click()
     }
     if (!proceed) {
         m_converting = false;
-        return;
+        return m_summary;
     }
+    m_summary.accepted = true;
 
     QStringList inputs;
     for (int i = 1; i <= m_controls.itemCount(); ++i)
@@ -109,7 +108,7 @@ void ConversionRun::PushButton2_Click()
         };
         context.pipeline = std::make_unique<PagePipeline>(
             context.workingFolder->path(), limit > 0 ? limit : PagePipeline::defaultConverters(),
-            m_controls.bilevelPages() == QStringLiteral("png"), upcoming);
+            m_controls.bilevelPages(), upcoming);
     });
 
     bool combine = true;
@@ -123,9 +122,10 @@ void ConversionRun::PushButton2_Click()
     proc.step(182, [&] { context.workingFolder.reset(); });
     proc.step(184, [&] { m_controls.setBusy(false); });
     proc.step(186, [&] { m_controls.setProgress(0, QStringLiteral("Progress Bar")); });
-    if (!m_stop.stop_requested())
-        proc.step(188, [&] { m_controls.showMessage(finalMessage(m_summary)); });
+    m_summary.stopped = m_stop.stop_requested();
+    proc.step(188, [&] { m_controls.runEnded(m_summary); });
     m_converting = false;
+    return m_summary;
 }
 
 void ConversionRun::showFileProgress(Context &context, int i, const QString &tiffPath, int firstLine)
@@ -135,7 +135,6 @@ void ConversionRun::showFileProgress(Context &context, int i, const QString &tif
         const double percent = n > 0 ? static_cast<double>(i) / n * 100.0 : 100.0;
         m_controls.setProgress(percent, QStringLiteral("Processing: ") + FileNameOfPath(tiffPath));
     });
-    context.proc.step(firstLine + 2, [&] { QCoreApplication::processEvents(); });
     context.proc.step(firstLine + 4, [&] { m_controls.setBusy(true); });
 }
 
@@ -147,7 +146,7 @@ void ConversionRun::startDocument(Context &context, std::unique_ptr<WordSession>
     });
     context.proc.step(firstLine + 2, [&] {
         if (!word)
-            throw AppError(429, QStringLiteral("The document writer could not be started"));
+            throw AppError(ErrorNumber::CannotCreateObject, QStringLiteral("The document writer could not be started"));
         word->addDocument();
     });
 }
@@ -213,9 +212,7 @@ void ConversionRun::saveDocument(Context &context, WordSession *word, const QStr
                 context.sweptOutputFolders.insert(folder);
                 removeAbandonedWork(folder);
             }
-            SaveAsArguments arguments;
-            arguments.fileName = outputPath;
-            openDocument(word).saveAs(arguments);
+            openDocument(word).saveAs(outputPath);
         });
         (saved ? m_summary.documentsSaved : m_summary.documentsFailed) << outputPath;
     }

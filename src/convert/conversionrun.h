@@ -1,5 +1,6 @@
 #pragma once
 
+#include "convert/bilevelformat.h"
 #include "convert/runsummary.h"
 
 #include <QString>
@@ -32,8 +33,10 @@ public:
     virtual void setBusy(bool busy) = 0;
     // A message with an OK button and the application title.
     virtual void showMessage(const QString &text) = 0;
-    // How 1-bit pages are stored: "jpeg" (8-bit JPEG, as every other page) or "png" (lossless).
-    virtual QString bilevelPages() const { return QStringLiteral("jpeg"); }
+    // The run has ended (not when it was refused before its start): what it achieved, for the
+    // closing message. A stopped run ends too, with its summary saying so.
+    virtual void runEnded(const RunSummary &summary) = 0;
+    virtual BilevelFormat bilevelPages() const { return BilevelFormat::Jpeg; }
     // How many tools may convert at once; 0 lets the run use one per core.
     virtual int converterLimit() const { return 0; }
     virtual void fileFinished(const FileOutcome &outcome) { Q_UNUSED(outcome); }
@@ -41,14 +44,16 @@ public:
 
 using WordSessionFactory = std::function<std::unique_ptr<WordSession>()>;
 
-// "Start Converting": converts every listed TIFF file into one combined document or one document
-// per file, reporting each failing statement and going on, so every run reaches its clean-up.
+// The conversion engine behind "Start Converting" and the command line: converts every listed TIFF
+// file into one combined document or one document per file, reporting each failing statement and
+// going on, so every run reaches its clean-up.
 class ConversionRun
 {
 public:
     ConversionRun(Platform &platform, RunControls &controls, WordSessionFactory wordFactory);
 
-    void PushButton2_Click();
+    // Converts the list; returns when the run has ended. A call during a run returns at once.
+    const RunSummary &run();
     bool isConverting() const { return m_converting; }
     const RunSummary &summary() const { return m_summary; }
     // Asks a run in progress to stop before its next page; nothing half-written is saved.

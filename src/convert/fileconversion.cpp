@@ -42,9 +42,9 @@ QString splitPageName(int page)
     return PagePrefix + suffix + QStringLiteral(".tif");
 }
 
-FileConversion::FileConversion(QString source, QString toolFolder, QString folder, bool bilevelPng)
+FileConversion::FileConversion(QString source, QString toolFolder, QString folder, BilevelFormat bilevel)
     : m_source(std::move(source)), m_toolFolder(std::move(toolFolder)), m_folder(std::move(folder)),
-      m_bilevelPng(bilevelPng)
+      m_bilevel(bilevel)
 {
 }
 
@@ -99,8 +99,8 @@ int FileConversion::firstUnfinishedPage() const
 QStringList FileConversion::converterArguments(const QString &input) const
 {
     QStringList arguments;
-    if (m_bilevelPng)
-        arguments << QStringLiteral("-bilevel") << QStringLiteral("png");
+    if (m_bilevel == BilevelFormat::Png)
+        arguments << QStringLiteral("-bilevel") << bilevelFormatName(m_bilevel);
     arguments << QStringLiteral("-out") << QStringLiteral("jpeg") << input;
     return arguments;
 }

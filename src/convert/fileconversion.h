@@ -1,5 +1,6 @@
 #pragma once
 
+#include "convert/bilevelformat.h"
 #include "core/apperror.h"
 
 #include <QList>
@@ -41,8 +42,8 @@ public:
     enum class PageStatus { Waiting, Converting, Ready, Failed };
 
     // source: the user's file; toolFolder: where the splitter and converter lie; folder: this
-    // file's own folder, which must exist. bilevelPng: 1-bit pages become PNG pictures.
-    FileConversion(QString source, QString toolFolder, QString folder, bool bilevelPng);
+    // file's own folder, which must exist. bilevel: how 1-bit pages are stored.
+    FileConversion(QString source, QString toolFolder, QString folder, BilevelFormat bilevel);
 
     // Copies the file under the fixed working name and counts its pages. The user's file is never
     // changed; a file that cannot be read has no pages.
@@ -90,7 +91,7 @@ private:
     QString m_source;
     QString m_toolFolder;
     QString m_folder;
-    bool m_bilevelPng = false;
+    BilevelFormat m_bilevel = BilevelFormat::Jpeg;
     bool m_prepared = false;
     bool m_copyFailed = false;
     bool m_splitStarted = false;

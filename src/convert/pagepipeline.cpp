@@ -1,6 +1,5 @@
 #include "convert/pagepipeline.h"
 
-#include "convert/shellandwait.h"
 #include "util/paths.h"
 
 #include <QDir>
@@ -23,8 +22,8 @@ constexpr int LookAheadPerConverter = 4;
 
 } // namespace
 
-PagePipeline::PagePipeline(QString toolFolder, int converters, bool bilevelPng, Upcoming upcoming)
-    : m_toolFolder(std::move(toolFolder)), m_converters(std::max(1, converters)), m_bilevelPng(bilevelPng),
+PagePipeline::PagePipeline(QString toolFolder, int converters, BilevelFormat bilevel, Upcoming upcoming)
+    : m_toolFolder(std::move(toolFolder)), m_converters(std::max(1, converters)), m_bilevel(bilevel),
       m_upcoming(std::move(upcoming)), m_slots(std::size_t(m_converters)), m_context(std::make_unique<QObject>())
 {
 }
@@ -52,7 +51,7 @@ PagePipeline::Job &PagePipeline::startJob(int position, const QString &path)
     } while (QFileInfo::exists(folder));
     // A folder that cannot be made (a full disk) fails the file's copy, which is reported.
     QDir().mkdir(folder);
-    auto file = std::make_unique<FileConversion>(path, m_toolFolder, folder, m_bilevelPng);
+    auto file = std::make_unique<FileConversion>(path, m_toolFolder, folder, m_bilevel);
     file->prepare();
     m_furthestPosition = std::max(m_furthestPosition, position);
     const auto place = std::find_if(m_jobs.begin(), m_jobs.end(), [&](const Job &job) { return job.position > position; });
@@ -164,10 +163,10 @@ bool PagePipeline::startNext(Slot &slot)
         slot.file = &file;
         slot.task = *task;
         Slot *watched = &slot;
-        const bool started = slot.process->startWatched(task->program, task->arguments, file.folder(), ToolTimeLimit,
-                                                        [this, watched](ToolProcess::Outcome outcome) {
-                                                            taskEnded(*watched, outcome);
-                                                        });
+        const bool started = slot.process->start(task->program, task->arguments, file.folder(), ToolTimeLimit,
+                                                 [this, watched](ToolProcess::Outcome outcome) {
+                                                     taskEnded(*watched, outcome);
+                                                 });
         if (!started) {
             qCInfo(lcPipeline) << "cannot start" << task->program << slot.process->errorString();
             slot.file = nullptr;

@@ -28,8 +28,8 @@ public:
     using Upcoming = std::function<QString(int position)>;
 
     // toolFolder holds the tools and receives one folder per file. converters: how many tools may
-    // run at once (at least 1). bilevelPng: 1-bit pages become PNG pictures.
-    PagePipeline(QString toolFolder, int converters, bool bilevelPng, Upcoming upcoming = {});
+    // run at once (at least 1). bilevel: how 1-bit pages are stored.
+    PagePipeline(QString toolFolder, int converters, BilevelFormat bilevel, Upcoming upcoming = {});
     // Stops every tool still running and removes every file's folder.
     ~PagePipeline();
     PagePipeline(const PagePipeline &) = delete;
@@ -69,7 +69,7 @@ private:
 
     QString m_toolFolder;
     int m_converters;
-    bool m_bilevelPng;
+    BilevelFormat m_bilevel;
     Upcoming m_upcoming;
     std::deque<Job> m_jobs;
     std::vector<Slot> m_slots;

@@ -21,6 +21,8 @@ struct RunSummary
     std::vector<FileOutcome> files;
     QStringList documentsSaved;   // paths of the documents written
     QStringList documentsFailed;  // paths whose save failed or was not attempted for lack of pages
+    bool accepted = false;        // the run started: there were files and a place for the documents
+    bool stopped = false;         // the run was asked to stop before its end
 };
 
 } // namespace kestrune

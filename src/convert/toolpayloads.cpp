@@ -1,15 +1,16 @@
 #include "convert/toolpayloads.h"
 
-#include "convert/shellandwait.h"
-#include "convert/toolprocess.h"
+#include "convert/toolstart.h"
 #include "core/apperror.h"
 #include "util/paths.h"
 
-#include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+#include <optional>
 
 namespace kestrune {
 
@@ -80,7 +81,6 @@ void writeToolFiles(const QString &workingFolder)
 
 void WriteBytesIfMissing(const QByteArray &bytes, const QString &path)
 {
-    QCoreApplication::processEvents();
     if (FileExists(path))
         return;
     QFile file(path);
@@ -105,21 +105,39 @@ void WriteBytesIfMissing(const QByteArray &bytes, const QString &path)
 
 void verifyToolsStart(const QString &workingFolder)
 {
-    for (const QString &tool : {ToolFile::Splitter, ToolFile::Converter}) {
-        const QString program = workingFolder + pathSeparator() + tool;
+    struct Check
+    {
+        QString program;
         ToolProcess process;
+        std::optional<ToolProcess::Outcome> outcome;
+    };
+    Check checks[] = {{workingFolder + pathSeparator() + ToolFile::Splitter, {}, {}},
+                      {workingFolder + pathSeparator() + ToolFile::Converter, {}, {}}};
+    // Both tools start at once and the run waits for both answers in one event loop: the run's
+    // one wait before its first page.
+    QEventLoop loop;
+    int running = 0;
+    for (Check &check : checks) {
         ShellFailure failure;
-        if (ShellExecuteChecked(process, program, {}, workingFolder, failure) <= 32) {
+        const auto ended = [&check, &running, &loop](ToolProcess::Outcome outcome) {
+            check.outcome = outcome;
+            if (--running == 0)
+                loop.quit();
+        };
+        if (ShellExecuteChecked(check.process, check.program, {}, workingFolder, UsageTimeLimit, ended, failure) <= 32) {
             throw AppError(failure.number, QStringLiteral("Cannot run %1: %2 (%3)")
-                                               .arg(QDir::toNativeSeparators(program), failure.message,
-                                                    process.errorString()));
+                                               .arg(QDir::toNativeSeparators(check.program), failure.message,
+                                                    check.process.errorString()));
         }
-        const ToolProcess::Outcome outcome = process.waitForEnd(UsageTimeLimit);
-        const int code = process.exitCode();
-        if (outcome != ToolProcess::Outcome::Finished || code == CannotExecute || code == LibraryOrProgramMissing) {
+        ++running;
+    }
+    loop.exec();
+    for (const Check &check : checks) {
+        const int code = check.process.exitCode();
+        if (check.outcome != ToolProcess::Outcome::Finished || code == CannotExecute || code == LibraryOrProgramMissing) {
             throw AppError(ErrorNumber::PathFileAccess,
-                           QStringLiteral("Cannot run %1: %2").arg(QDir::toNativeSeparators(program),
-                                                                   QString::fromLocal8Bit(process.standardError()).trimmed()));
+                           QStringLiteral("Cannot run %1: %2").arg(QDir::toNativeSeparators(check.program),
+                                                                   QString::fromLocal8Bit(check.process.standardError()).trimmed()));
         }
     }
 }

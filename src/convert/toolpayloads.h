@@ -30,8 +30,8 @@ void writeToolFiles(const QString &workingFolder);
 // a splitter that is not a program here, missing libraries.
 void verifyToolsStart(const QString &workingFolder);
 
-// Writes bytes as a new file at path unless a file of that name exists. Yields to the window
-// once first. Throws AppError when the file cannot be written.
+// Writes bytes as a new file at path unless a file of that name exists. Throws AppError when the
+// file cannot be written.
 void WriteBytesIfMissing(const QByteArray &bytes, const QString &path);
 
 // The splitter program on the system's search path (absolute folders only); "" when absent.

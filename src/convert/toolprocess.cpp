@@ -1,7 +1,5 @@
 #include "convert/toolprocess.h"
 
-#include <QEventLoop>
-
 #include <utility>
 
 #ifdef Q_OS_UNIX
@@ -53,19 +51,14 @@ void ToolProcess::keepStandardError()
     m_standardError.append(chunk.left(StandardErrorLimit - m_standardError.size()));
 }
 
-bool ToolProcess::start(const QString &program, const QStringList &arguments, const QString &folder)
+bool ToolProcess::start(const QString &program, const QStringList &arguments, const QString &folder,
+                        std::chrono::milliseconds limit, EndedHandler ended)
 {
     m_standardError.clear();
     m_timedOut = false;
     m_process.setWorkingDirectory(folder);
     m_process.start(program, arguments, QIODevice::ReadOnly);
-    return m_process.waitForStarted();
-}
-
-bool ToolProcess::startWatched(const QString &program, const QStringList &arguments, const QString &folder,
-                               std::chrono::milliseconds limit, EndedHandler ended)
-{
-    if (!start(program, arguments, folder))
+    if (!m_process.waitForStarted())
         return false;
     m_ended = std::move(ended);
     m_limitTimer.start(limit);
@@ -94,34 +87,6 @@ void ToolProcess::ended()
         handler(Outcome::TimedOut);
     else
         handler(m_process.exitStatus() == QProcess::CrashExit ? Outcome::Crashed : Outcome::Finished);
-}
-
-bool ToolProcess::waitInEventLoop(std::chrono::milliseconds limit)
-{
-    if (m_process.state() == QProcess::NotRunning)
-        return true;
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&m_process, &QProcess::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    timer.start(limit);
-    loop.exec();
-    return m_process.state() == QProcess::NotRunning;
-}
-
-ToolProcess::Outcome ToolProcess::waitForEnd(std::chrono::milliseconds limit)
-{
-    if (!waitInEventLoop(limit)) {
-        m_process.terminate();
-        if (!waitInEventLoop(StopGrace)) {
-            m_process.kill();
-            m_process.waitForFinished();
-        }
-        return Outcome::TimedOut;
-    }
-    keepStandardError();
-    return m_process.exitStatus() == QProcess::CrashExit ? Outcome::Crashed : Outcome::Finished;
 }
 
 } // namespace kestrune

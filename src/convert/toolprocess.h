@@ -16,10 +16,13 @@ namespace kestrune {
 // machine down.
 constexpr qint64 ToolAddressSpaceLimit = qint64(2) * 1024 * 1024 * 1024;
 
+// How long one tool run may take before it is stopped and counted as failed.
+constexpr std::chrono::milliseconds ToolTimeLimit{120000};
+
 // One run of an outside program: started directly with an argument list (never through a
 // shell), without a window, in a given folder, with its address space limited to
-// ToolAddressSpaceLimit; waited for without blocking the window; stopped when it overruns its time
-// limit. Keeps what the program said on stderr for diagnosis.
+// ToolAddressSpaceLimit; its end is reported from the event loop, never waited for; stopped when
+// it overruns its time limit. Keeps what the program said on stderr for diagnosis.
 class ToolProcess
 {
 public:
@@ -32,24 +35,17 @@ public:
     ToolProcess(const ToolProcess &) = delete;
     ToolProcess &operator=(const ToolProcess &) = delete;
 
-    // Returns false when the program could not be started (see errorString()).
-    bool start(const QString &program, const QStringList &arguments, const QString &folder);
-    // Runs the window's event loop until the program ends or the limit passes; on time-out the
-    // program is asked to stop, then killed.
-    Outcome waitForEnd(std::chrono::milliseconds limit);
-
     // Starts the program and returns at once; ended is called from the event loop when it has
-    // ended, or has been stopped after overrunning limit. Returns false, without calling ended,
-    // when the program could not be started.
-    bool startWatched(const QString &program, const QStringList &arguments, const QString &folder,
-                      std::chrono::milliseconds limit, EndedHandler ended);
+    // ended, or has been stopped (asked to stop, then killed) after overrunning limit. Returns
+    // false, without calling ended, when the program could not be started (see errorString()).
+    bool start(const QString &program, const QStringList &arguments, const QString &folder,
+               std::chrono::milliseconds limit, EndedHandler ended);
 
     int exitCode() const { return m_process.exitCode(); }
     QString errorString() const { return m_process.errorString(); }
     const QByteArray &standardError() const { return m_standardError; }
 
 private:
-    bool waitInEventLoop(std::chrono::milliseconds limit);
     void keepStandardError();
     void overran();
     void ended();

@@ -154,21 +154,17 @@ void DocumentWriter::insertBreak(qint16 type)
     m_items.append(item);
 }
 
-void DocumentWriter::saveAs(const SaveAsArguments &args)
+void DocumentWriter::saveAs(const QString &fileName)
 {
-    const QString action = QStringLiteral("save %1").arg(nativePath(args.fileName));
+    const QString action = QStringLiteral("save %1").arg(nativePath(fileName));
     requireDocument(action);
-    if (args.fileName.isEmpty())
+    if (fileName.isEmpty())
         throw AppError(ErrorNumber::PathNotFound, QStringLiteral("Cannot save the document: no file name was given"));
     // A name without its folder would land wherever the program happens to run.
-    if (QFileInfo(args.fileName).isRelative())
+    if (QFileInfo(fileName).isRelative())
         throw AppError(ErrorNumber::PathNotFound,
                        QStringLiteral("Cannot %1: the name does not say in which folder to save").arg(action));
-    const QString target = QDir::cleanPath(args.fileName);
-    // A password would have to encrypt the file; saving it unprotected would betray the caller.
-    if (!args.password.isEmpty() || !args.writePassword.isEmpty())
-        throw AppError(ErrorNumber::InvalidCall,
-                       QStringLiteral("Cannot %1: password protection is not supported").arg(action));
+    const QString target = QDir::cleanPath(fileName);
 
     const QFileInfo targetInfo(target);
     if (targetInfo.isDir())
@@ -185,7 +181,7 @@ void DocumentWriter::saveAs(const SaveAsArguments &args)
                        QStringLiteral("Cannot %1: %2 %3").arg(action, nativePath(folder),
                                                               folderInfo.exists() ? QStringLiteral("is not a folder")
                                                                                   : QStringLiteral("does not exist")));
-    writePackage(target, args);
+    writePackage(target);
 }
 
 void DocumentWriter::quit()
@@ -243,14 +239,8 @@ QString DocumentWriter::stagedPicturePath(const DocumentItem &picture) const
     return m_staging->filePath(QFileInfo(ooxml::mediaPartName(picture)).fileName());
 }
 
-void DocumentWriter::writePackage(const QString &target, const SaveAsArguments &args)
+void DocumentWriter::writePackage(const QString &target)
 {
-    DocumentSettings settings;
-    settings.lockComments = args.lockComments;
-    settings.readOnlyRecommended = args.readOnlyRecommended;
-    settings.embedTrueTypeFonts = args.embedTrueTypeFonts;
-    settings.saveFormsData = args.saveFormsData;
-    const bool withSettings = !settings.isDefault();
     const bool withPng = std::any_of(m_items.cbegin(), m_items.cend(), [](const DocumentItem &item) {
         return item.kind == DocumentItem::Kind::Picture && item.format == PictureFormat::Png;
     });
@@ -266,19 +256,17 @@ void DocumentWriter::writePackage(const QString &target, const SaveAsArguments &
     writeStagingFile(documentXml, target, [this](QIODevice *device) {
         return ooxml::writeDocument(device, m_items, m_page);
     });
-    writeStagingFile(documentRels, target, [this, withSettings](QIODevice *device) {
-        return ooxml::writeDocumentRelationships(device, m_items, withSettings);
+    writeStagingFile(documentRels, target, [this](QIODevice *device) {
+        return ooxml::writeDocumentRelationships(device, m_items);
     });
 
     PackageFile package(target);
-    package.addData(QStringLiteral("[Content_Types].xml"), ooxml::contentTypes(withSettings, withPng));
+    package.addData(QStringLiteral("[Content_Types].xml"), ooxml::contentTypes(withPng));
     package.addData(QStringLiteral("_rels/.rels"), ooxml::packageRelationships());
     package.addData(QStringLiteral("docProps/core.xml"), ooxml::coreProperties(properties));
     package.addData(QStringLiteral("docProps/app.xml"), ooxml::appProperties(properties));
     package.addFile(QStringLiteral("word/document.xml"), documentXml, false);
     package.addFile(QStringLiteral("word/_rels/document.xml.rels"), documentRels, false);
-    if (withSettings)
-        package.addData(QStringLiteral("word/settings.xml"), ooxml::settings(settings));
     for (const DocumentItem &item : m_items) {
         if (item.kind == DocumentItem::Kind::Picture)
             package.addFile(ooxml::mediaPartName(item), stagedPicturePath(item), true);

@@ -30,7 +30,7 @@ public:
     void setPictureHeight(qint16 points) override;
     void setPictureWidth(qint16 points) override;
     void insertBreak(qint16 type) override;
-    void saveAs(const SaveAsArguments &args) override;
+    void saveAs(const QString &fileName) override;
     void quit() override;
 
 private:
@@ -41,7 +41,7 @@ private:
     // Sets the last picture's height or width (extentEmu names which) from points.
     void setPictureExtent(const QString &dimension, qint16 points, qint64 DocumentItem::*extentEmu);
     QString stagedPicturePath(const DocumentItem &picture) const;
-    void writePackage(const QString &target, const SaveAsArguments &args);
+    void writePackage(const QString &target);
 
     PageSetup m_page;
     bool m_started = false;

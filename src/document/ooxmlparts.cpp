@@ -26,8 +26,6 @@ QString imageRelationshipId(qint32 pictureNumber)
     return QStringLiteral("rIdImage%1").arg(pictureNumber);
 }
 
-const QString SettingsRelationshipId = QStringLiteral("rIdSettings");
-
 // "image<number>.<ext>", the picture's file name inside word/media.
 QString mediaFileName(const DocumentItem &picture)
 {
@@ -149,12 +147,6 @@ void writeSection(QXmlStreamWriter &xml, const PageSetup &page)
     xml.writeEndElement();
 }
 
-void writeOnOff(QXmlStreamWriter &xml, bool on, const QString &name)
-{
-    if (on)
-        xml.writeEmptyElement(WordNs, name);
-}
-
 } // namespace
 
 bool isInlineBreak(qint16 type)
@@ -167,9 +159,9 @@ QString mediaPartName(const DocumentItem &picture)
     return QStringLiteral("word/media/") + mediaFileName(picture);
 }
 
-QByteArray contentTypes(bool withSettings, bool withPng)
+QByteArray contentTypes(bool withPng)
 {
-    return buildPart([withSettings, withPng](QXmlStreamWriter &xml) {
+    return buildPart([withPng](QXmlStreamWriter &xml) {
         xml.writeDefaultNamespace(QStringLiteral("http://schemas.openxmlformats.org/package/2006/content-types"));
         xml.writeStartElement(QStringLiteral("Types"));
         const auto writeDefault = [&xml](const QString &extension, const QString &type) {
@@ -193,9 +185,6 @@ QByteArray contentTypes(bool withSettings, bool withPng)
                       QStringLiteral("application/vnd.openxmlformats-package.core-properties+xml"));
         writeOverride(QStringLiteral("/docProps/app.xml"),
                       QStringLiteral("application/vnd.openxmlformats-officedocument.extended-properties+xml"));
-        if (withSettings)
-            writeOverride(QStringLiteral("/word/settings.xml"),
-                          QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.settings+xml"));
         xml.writeEndElement();
     });
 }
@@ -212,27 +201,6 @@ QByteArray packageRelationships()
                           QStringLiteral("docProps/core.xml"));
         writeRelationship(xml, QStringLiteral("rIdAppProperties"), officeRelationship(QStringLiteral("extended-properties")),
                           QStringLiteral("docProps/app.xml"));
-        xml.writeEndElement();
-    });
-}
-
-QByteArray settings(const DocumentSettings &values)
-{
-    return buildPart([&values](QXmlStreamWriter &xml) {
-        xml.writeNamespace(WordNs, QStringLiteral("w"));
-        xml.writeStartElement(WordNs, QStringLiteral("settings"));
-        // The schema fixes the order of these elements.
-        if (values.readOnlyRecommended) {
-            xml.writeEmptyElement(WordNs, QStringLiteral("writeProtection"));
-            writeWordAttribute(xml, QStringLiteral("recommended"), QStringLiteral("1"));
-        }
-        writeOnOff(xml, values.embedTrueTypeFonts, QStringLiteral("embedTrueTypeFonts"));
-        writeOnOff(xml, values.saveFormsData, QStringLiteral("saveFormsData"));
-        if (values.lockComments) {
-            xml.writeEmptyElement(WordNs, QStringLiteral("documentProtection"));
-            writeWordAttribute(xml, QStringLiteral("edit"), QStringLiteral("comments"));
-            writeWordAttribute(xml, QStringLiteral("enforcement"), QStringLiteral("1"));
-        }
         xml.writeEndElement();
     });
 }
@@ -273,7 +241,7 @@ bool writeDocument(QIODevice *device, const QList<DocumentItem> &items, const Pa
     return !xml.hasError();
 }
 
-bool writeDocumentRelationships(QIODevice *device, const QList<DocumentItem> &items, bool withSettings)
+bool writeDocumentRelationships(QIODevice *device, const QList<DocumentItem> &items)
 {
     QXmlStreamWriter xml(device);
     xml.writeStartDocument(QStringLiteral("1.0"), true);
@@ -284,8 +252,6 @@ bool writeDocumentRelationships(QIODevice *device, const QList<DocumentItem> &it
             writeRelationship(xml, imageRelationshipId(item.pictureNumber), officeRelationship(QStringLiteral("image")),
                               QStringLiteral("media/") + mediaFileName(item));
     }
-    if (withSettings)
-        writeRelationship(xml, SettingsRelationshipId, officeRelationship(QStringLiteral("settings")), QStringLiteral("settings.xml"));
     xml.writeEndElement();
     xml.writeEndDocument();
     return !xml.hasError();

@@ -23,17 +23,6 @@ struct DocumentItem
     qint64 heightEmu = 0;
 };
 
-// Document settings that the save can switch on; a package without them has no settings part.
-struct DocumentSettings
-{
-    bool lockComments = false;
-    bool readOnlyRecommended = false;
-    bool embedTrueTypeFonts = false;
-    bool saveFormsData = false;
-
-    bool isDefault() const { return !lockComments && !readOnlyRecommended && !embedTrueTypeFonts && !saveFormsData; }
-};
-
 // The XML parts of a WordprocessingML package that holds only inline pictures (JPEG or PNG) and
 // breaks, with the package's document properties.
 namespace ooxml {
@@ -47,12 +36,11 @@ bool isInlineBreak(qint16 type);
 
 QString mediaPartName(const DocumentItem &picture); // "word/media/image<number>.jpg" or ".png"
 
-QByteArray contentTypes(bool withSettings, bool withPng);
+QByteArray contentTypes(bool withPng);
 QByteArray packageRelationships();
-QByteArray settings(const DocumentSettings &values);
 // The two parts that grow with the number of pictures are streamed; false when the device fails.
 bool writeDocument(QIODevice *device, const QList<DocumentItem> &items, const PageSetup &page);
-bool writeDocumentRelationships(QIODevice *device, const QList<DocumentItem> &items, bool withSettings);
+bool writeDocumentRelationships(QIODevice *device, const QList<DocumentItem> &items);
 
 } // namespace ooxml
 } // namespace kestrune

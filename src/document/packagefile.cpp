@@ -51,7 +51,7 @@ PackageFile::PackageFile(const QString &path) : m_path(path)
 {
     const QFileInfo target(path);
     QString error;
-    m_partial = WorkClaim::claimPartialFile(target.absolutePath(), target.fileName(), &error);
+    m_partial = PartialFileClaim::make(target.absolutePath(), target.fileName(), &error);
     if (!m_partial)
         fail(QStringLiteral("cannot write a temporary file in %1: %2")
                  .arg(QDir::toNativeSeparators(target.absolutePath()), error));

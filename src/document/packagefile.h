@@ -37,7 +37,7 @@ private:
     void add(const QString &name, zip_source *source, bool store);
 
     QString m_path;
-    std::unique_ptr<WorkClaim> m_partial;
+    std::unique_ptr<PartialFileClaim> m_partial;
     zip *m_archive = nullptr;
     QList<QByteArray> m_buffers; // libzip reads them only in commit()
 };

@@ -12,21 +12,6 @@ inline constexpr qint16 Page = 7;
 inline constexpr qint16 Column = 8;
 }
 
-// The ten named arguments of the document save, with the values the conversion run passes.
-struct SaveAsArguments
-{
-    QString fileName;
-    bool lockComments = false;
-    QString password;
-    bool addToRecentFiles = true;
-    QString writePassword;
-    bool readOnlyRecommended = false;
-    bool embedTrueTypeFonts = false;
-    bool saveNativePictureFormat = false;
-    bool saveFormsData = false;
-    bool saveAsAOCELetter = false;
-};
-
 // The seven document operations the conversion run uses, so the run can also be driven against a
 // recording double. Every operation may throw AppError; the run reports each failure and goes on.
 class WordSession
@@ -43,7 +28,8 @@ public:
     virtual void setPictureWidth(qint16 points) = 0;
     // Inserts a break of one of Word's BreakType numbers at the insertion point.
     virtual void insertBreak(qint16 type) = 0;
-    virtual void saveAs(const SaveAsArguments &args) = 0;
+    // Saves the document under fileName, a full path.
+    virtual void saveAs(const QString &fileName) = 0;
     virtual void quit() = 0;
 };
 

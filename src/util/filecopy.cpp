@@ -1,51 +1,8 @@
 #include "util/filecopy.h"
 
-#include "util/paths.h"
-
 #include <QFile>
-#include <QFileInfo>
 
 namespace kestrune {
-
-void CopyFileChecked(const QString &source, const QString &destination)
-{
-    if (source.trimmed().isEmpty() || destination.trimmed().isEmpty())
-        return;
-    const QString from = CleanPath(source);
-    const QString to = CleanPath(destination);
-    // "?" and "*" are not treated as a pattern: where file names may hold them they name one
-    // file, and where they may not, a pattern never passes the existence test below anyway.
-    if (FileExistsOnDisk(from) && FolderExists(FolderOfPath(to)))
-        CopyFileFso(from, to);
-}
-
-void moveFileChecked(const QString &source, const QString &destination)
-{
-    if (source.trimmed().isEmpty() || destination.trimmed().isEmpty())
-        return;
-    const QString from = CleanPath(source);
-    const QString to = CleanPath(destination);
-    if (!FileExistsOnDisk(from) || !FolderExists(FolderOfPath(to)) || isSameFile(from, to))
-        return;
-    const QFileInfo target(to);
-    if (target.isDir())
-        return;
-    if (target.exists() || target.isSymLink())
-        ForceDeleteFile(to);
-    // Across file systems QFile copies and then removes the source by itself.
-    QFile::rename(from, to);
-}
-
-void CopyFileFso(const QString &source, const QString &destination)
-{
-    const QFileInfo target(destination);
-    // Replacing the destination first would destroy a source that is the destination itself.
-    if (target.isDir() || isSameFile(source, destination))
-        return;
-    if (target.exists() || target.isSymLink())
-        ForceDeleteFile(destination);
-    QFile::copy(source, destination);
-}
 
 bool copyWorkFile(const QString &source, const QString &destination, QString *error)
 {
@@ -76,12 +33,6 @@ bool copyWorkFile(const QString &source, const QString &destination, QString *er
         return failed(to);
     to.close();
     return true;
-}
-
-bool isSameFile(const QString &first, const QString &second)
-{
-    const QString canonical = QFileInfo(first).canonicalFilePath();
-    return !canonical.isEmpty() && canonical == QFileInfo(second).canonicalFilePath();
 }
 
 } // namespace kestrune

@@ -2,7 +2,6 @@
 
 #include "core/apperror.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -37,25 +36,6 @@ QString FileNameOfPath(const QString &path)
 {
     const qsizetype last = path.lastIndexOf(pathSeparator());
     return last < 0 ? path : path.mid(last + 1);
-}
-
-void DeleteFileQuietly(const QString &path)
-{
-    QCoreApplication::processEvents();
-    if (path.isEmpty() || QFileInfo(path).isDir())
-        return;
-    if (!QFile::remove(path))
-        ForceDeleteFile(path);
-}
-
-void ForceDeleteFile(const QString &path)
-{
-    const QFileInfo info(path);
-    if (path.isEmpty() || info.isDir())
-        return;
-    if (!info.isSymLink())
-        QFile::setPermissions(path, info.permissions() | QFileDevice::WriteOwner | QFileDevice::WriteUser);
-    QFile::remove(path);
 }
 
 namespace {

@@ -17,10 +17,6 @@ bool FolderExists(const QString &path);
 QString FolderOfPath(const QString &path);
 // The part after the last separator; the whole path when it has none.
 QString FileNameOfPath(const QString &path);
-// Deletes a file, forcing read-only files; never reports anything. Lets the window breathe once.
-void DeleteFileQuietly(const QString &path);
-// Deletes a file even when it is read-only; never reports anything.
-void ForceDeleteFile(const QString &path);
 // Collapses doubled separators; a path that starts with a separator comes back starting with
 // exactly two on Windows (network paths) and one elsewhere.
 QString CleanPath(const QString &path);

@@ -46,7 +46,7 @@ PrivateFolder::PrivateFolder(const QStringList &candidates, const QString &purpo
         }
         removeAbandonedWork(folder);
         QString error;
-        m_claim = WorkClaim::makeFolder(folder, purpose, &error);
+        m_claim = WorkFolderClaim::make(folder, purpose, &error);
         if (m_claim)
             return;
         failures.append(where + error);
@@ -72,7 +72,7 @@ QString PrivateFolder::filePath(const QString &name) const
 void PrivateFolder::clear()
 {
     if (m_claim)
-        m_claim->removeFolderContent();
+        m_claim->removeContent();
 }
 
 void PrivateFolder::remove()

@@ -39,7 +39,7 @@ public:
     void remove();
 
 private:
-    std::unique_ptr<WorkClaim> m_claim;
+    std::unique_ptr<WorkFolderClaim> m_claim;
     QString m_error;
 };
 

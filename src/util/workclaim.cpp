@@ -135,30 +135,35 @@ void removeAbandonedPartialFile(const QDir &folder, const QString &lockName)
 
 } // namespace
 
-WorkClaim::WorkClaim(Kind kind, QString path, std::unique_ptr<QLockFile> lock)
-    : m_kind(kind), m_path(std::move(path)), m_lock(std::move(lock))
+WorkFolderClaim::WorkFolderClaim(QString path, std::unique_ptr<QLockFile> lock)
+    : m_path(std::move(path)), m_lock(std::move(lock))
 {
 }
 
-WorkClaim::~WorkClaim()
+WorkFolderClaim::~WorkFolderClaim()
 {
-    if (m_kind == Kind::Folder) {
-        removeContentButLock(m_path);
-        m_lock.reset();
-        QDir().rmdir(m_path);
-    } else {
-        QFile::remove(m_path);
-        m_lock.reset();
-    }
+    removeContentButLock(m_path);
+    m_lock.reset();
+    QDir().rmdir(m_path);
 }
 
-void WorkClaim::removeFolderContent()
+void WorkFolderClaim::removeContent()
 {
-    if (m_kind == Kind::Folder)
-        removeContentButLock(m_path);
+    removeContentButLock(m_path);
 }
 
-std::unique_ptr<WorkClaim> WorkClaim::makeFolder(const QString &parent, const QString &purpose, QString *error)
+PartialFileClaim::PartialFileClaim(QString path, std::unique_ptr<QLockFile> lock)
+    : m_path(std::move(path)), m_lock(std::move(lock))
+{
+}
+
+PartialFileClaim::~PartialFileClaim()
+{
+    QFile::remove(m_path);
+    m_lock.reset();
+}
+
+std::unique_ptr<WorkFolderClaim> WorkFolderClaim::make(const QString &parent, const QString &purpose, QString *error)
 {
     const QDir dir(parent);
     for (int attempt = 0; attempt < Attempts; ++attempt) {
@@ -176,13 +181,13 @@ std::unique_ptr<WorkClaim> WorkClaim::makeFolder(const QString &parent, const QS
             QDir().rmdir(path);
             return nullptr;
         }
-        return std::unique_ptr<WorkClaim>(new WorkClaim(Kind::Folder, path, std::move(lock)));
+        return std::unique_ptr<WorkFolderClaim>(new WorkFolderClaim(path, std::move(lock)));
     }
     *error = QStringLiteral("no unused name was found");
     return nullptr;
 }
 
-std::unique_ptr<WorkClaim> WorkClaim::claimPartialFile(const QString &folder, const QString &fileName, QString *error)
+std::unique_ptr<PartialFileClaim> PartialFileClaim::make(const QString &folder, const QString &fileName, QString *error)
 {
     const QDir dir(folder);
     const QString prefix = u'.' + embeddedFileName(fileName) + QStringLiteral(".kestrune-");
@@ -195,7 +200,7 @@ std::unique_ptr<WorkClaim> WorkClaim::claimPartialFile(const QString &folder, co
         errno = 0;
         if (lock->tryLock(0)) {
             if (!entryExists(path))
-                return std::unique_ptr<WorkClaim>(new WorkClaim(Kind::PartialFile, path, std::move(lock)));
+                return std::unique_ptr<PartialFileClaim>(new PartialFileClaim(path, std::move(lock)));
             continue; // someone else's file took the name meanwhile; it is none of ours to remove
         }
         if (lock->error() != QLockFile::LockFailedError) {

@@ -7,35 +7,52 @@
 
 namespace kestrune {
 
-// A fresh name in a folder for work files of this process, claimed by a lock file that records
-// this process: a private work folder ("kestrune-<purpose>-XXXXXX", the lock inside it) or a
-// hidden partial file (".<name>.kestrune-XXXXXX", the lock "<partial>.lock" beside it). The files
-// belong to the claim for as long as it lives. When the process dies first, removeAbandonedWork()
-// finds them by the lock's dead owner. X: random letters and digits.
-class WorkClaim
+// Work files of this process carry a fresh name in a folder and a lock file that records this
+// process, so that removeAbandonedWork() can find them by the lock's dead owner when the process
+// dies first. X in the names below: random letters and digits.
+
+// A private work folder "kestrune-<purpose>-XXXXXX", owner-only, its lock inside it. The folder
+// and everything in it belong to the claim for as long as it lives.
+class WorkFolderClaim
 {
 public:
-    // Makes the folder, owner-only, and locks it; nullptr with the reason in *error on failure.
-    static std::unique_ptr<WorkClaim> makeFolder(const QString &parent, const QString &purpose, QString *error);
-    // Claims a partial file's name beside fileName; the file itself is the caller's to write.
-    static std::unique_ptr<WorkClaim> claimPartialFile(const QString &folder, const QString &fileName, QString *error);
-    // Releases the claim. A claimed folder goes with everything in it; a partial file that is
-    // still there is removed.
-    ~WorkClaim();
+    // Makes the folder and locks it; nullptr with the reason in *error on failure.
+    static std::unique_ptr<WorkFolderClaim> make(const QString &parent, const QString &purpose, QString *error);
+    // Removes the folder with everything in it.
+    ~WorkFolderClaim();
+    WorkFolderClaim(const WorkFolderClaim &) = delete;
+    WorkFolderClaim &operator=(const WorkFolderClaim &) = delete;
 
-    WorkClaim(const WorkClaim &) = delete;
-    WorkClaim &operator=(const WorkClaim &) = delete;
-
-    // Absolute path of the folder or partial file, with "/" separators.
+    // Absolute path of the folder, with "/" separators.
     const QString &path() const { return m_path; }
-    // Empties a claimed folder, keeping it and its lock.
-    void removeFolderContent();
+    // Empties the folder, keeping it and its lock.
+    void removeContent();
 
 private:
-    enum class Kind : quint8 { Folder, PartialFile };
-    WorkClaim(Kind kind, QString path, std::unique_ptr<QLockFile> lock);
+    WorkFolderClaim(QString path, std::unique_ptr<QLockFile> lock);
 
-    Kind m_kind;
+    QString m_path;
+    std::unique_ptr<QLockFile> m_lock;
+};
+
+// The name of a hidden partial file ".<name>.kestrune-XXXXXX" beside fileName, its lock
+// "<partial>.lock" beside it. The file itself is the caller's to write.
+class PartialFileClaim
+{
+public:
+    // Claims the name; nullptr with the reason in *error on failure.
+    static std::unique_ptr<PartialFileClaim> make(const QString &folder, const QString &fileName, QString *error);
+    // Removes the partial file when it is still there (it was not renamed into place), then the lock.
+    ~PartialFileClaim();
+    PartialFileClaim(const PartialFileClaim &) = delete;
+    PartialFileClaim &operator=(const PartialFileClaim &) = delete;
+
+    // Absolute path of the partial file, with "/" separators.
+    const QString &path() const { return m_path; }
+
+private:
+    PartialFileClaim(QString path, std::unique_ptr<QLockFile> lock);
+
     QString m_path;
     std::unique_ptr<QLockFile> m_lock;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "convert/conversionrun.h"
+#include "convert/finalmessage.h"
 
 #include <QList>
 #include <QStringList>
@@ -21,7 +22,7 @@ struct FakeRunControls : RunControls
     QStringList progressTexts;
     QList<bool> busyStates;
     QStringList messages;
-    QString bilevel = QStringLiteral("jpeg");
+    BilevelFormat bilevel = BilevelFormat::Jpeg;
     int converters = 0;
     // The outcome of every file the run finished, in the order it told them.
     std::vector<FileOutcome> finished;
@@ -44,7 +45,13 @@ struct FakeRunControls : RunControls
     }
     void setBusy(bool busy) override { busyStates << busy; }
     void showMessage(const QString &text) override { messages << text; }
-    QString bilevelPages() const override { return bilevel; }
+    // The closing box as the window shows it, among the other messages.
+    void runEnded(const RunSummary &summary) override
+    {
+        if (!summary.stopped)
+            messages << finalMessage(summary);
+    }
+    BilevelFormat bilevelPages() const override { return bilevel; }
     int converterLimit() const override { return converters; }
     void fileFinished(const FileOutcome &outcome) override { finished.push_back(outcome); }
 };

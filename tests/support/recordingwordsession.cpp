@@ -35,12 +35,9 @@ void RecordingWordSession::insertBreak(qint16 type)
     record(QStringLiteral("insertBreak"), {type});
 }
 
-void RecordingWordSession::saveAs(const SaveAsArguments &args)
+void RecordingWordSession::saveAs(const QString &fileName)
 {
-    record(QStringLiteral("saveAs"),
-           {args.fileName, args.lockComments, args.password, args.addToRecentFiles, args.writePassword,
-            args.readOnlyRecommended, args.embedTrueTypeFonts, args.saveNativePictureFormat,
-            args.saveFormsData, args.saveAsAOCELetter});
+    record(QStringLiteral("saveAs"), {fileName});
 }
 
 void RecordingWordSession::quit()

@@ -28,7 +28,7 @@ public:
     void setPictureHeight(qint16 points) override;
     void setPictureWidth(qint16 points) override;
     void insertBreak(qint16 type) override;
-    void saveAs(const SaveAsArguments &args) override;
+    void saveAs(const QString &fileName) override;
     void quit() override;
 
     const QList<Call> &calls() const { return m_calls; }

@@ -1,6 +1,4 @@
-#include "app/interruption.h"
-
-#include <csignal>
+#include "cli/interruption.h"
 
 namespace kestrune {
 
@@ -8,13 +6,14 @@ namespace {
 
 volatile std::sig_atomic_t signalReceived = 0;
 
-constexpr int SignalsHandled[] = {SIGINT, SIGTERM};
-
 // Only what a signal handler may do: set a flag, and let the next signal take its default course.
 extern "C" void noteSignal(int signalNumber)
 {
     signalReceived = 1;
-    std::signal(signalNumber, SIG_DFL);
+    struct sigaction fallback = {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(signalNumber, &fallback, nullptr);
 }
 
 // How often the flag is looked at: soon enough for a person at the keyboard.
@@ -25,8 +24,14 @@ constexpr int WatchIntervalMs = 100;
 Interruption::Interruption(std::function<void()> onInterrupt) : m_onInterrupt(std::move(onInterrupt))
 {
     signalReceived = 0;
-    for (int signalNumber : SignalsHandled)
-        std::signal(signalNumber, noteSignal);
+    struct sigaction noting = {};
+    noting.sa_handler = noteSignal;
+    sigemptyset(&noting.sa_mask);
+    for (std::size_t i = 0; i < std::size(Handled); ++i) {
+        if (sigaction(Handled[i], nullptr, &m_previous[i]) != 0 || m_previous[i].sa_handler == SIG_IGN)
+            continue;
+        m_installed[i] = sigaction(Handled[i], &noting, nullptr) == 0;
+    }
     m_watch.setInterval(WatchIntervalMs);
     QObject::connect(&m_watch, &QTimer::timeout, [this] {
         if (!signalReceived)
@@ -40,8 +45,10 @@ Interruption::Interruption(std::function<void()> onInterrupt) : m_onInterrupt(st
 
 Interruption::~Interruption()
 {
-    for (int signalNumber : SignalsHandled)
-        std::signal(signalNumber, SIG_DFL);
+    for (std::size_t i = 0; i < std::size(Handled); ++i) {
+        if (m_installed[i])
+            sigaction(Handled[i], &m_previous[i], nullptr);
+    }
 }
 
 } // namespace kestrune

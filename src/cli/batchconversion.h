@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/commandline.h"
+#include "cli/commandline.h"
 #include "convert/conversionrun.h"
 
 #include <QStringList>
@@ -25,10 +25,11 @@ public:
     bool saveToFolderSelected() const override { return !m_options.beside; }
     bool saveBesideOriginalSelected() const override { return m_options.beside; }
     QString outputFolderText() const override { return m_options.outputFolder; }
-    QString bilevelPages() const override { return m_options.bilevelPages; }
+    BilevelFormat bilevelPages() const override { return m_options.bilevelPages; }
     void setProgress(double percent, const QString &text) override;
     void setBusy(bool busy) override;
     void showMessage(const QString &text) override;
+    void runEnded(const RunSummary &) override {}
     void fileFinished(const FileOutcome &outcome) override;
 
 private:
@@ -41,8 +42,16 @@ private:
 // What a finished file gave, as its progress line says it: "4 pages", "2 of 4 pages", ...
 QString outcomeText(const FileOutcome &outcome);
 
-// 0 when every listed file gave all its pages, every document was saved and nothing was
-// reported; 1 otherwise.
+// The exit statuses of `kestrune --convert`.
+namespace BatchExit {
+constexpr int Complete = 0;    // every file gave all its pages and every document was saved
+constexpr int Problems = 1;    // something failed; the other documents are still written
+constexpr int UsageError = 2;  // the command line could not be used
+constexpr int Interrupted = 130; // stopped by Ctrl+C or a request to terminate, as shells count it
+}
+
+// Complete when every listed file gave all its pages, every document was saved and nothing was
+// reported; Interrupted when the run was stopped; Problems otherwise.
 int batchExitStatus(const RunSummary &summary, qsizetype filesListed, int problemsReported);
 
 // What `kestrune --convert` does once its command line is read: collects the files, runs the

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "convert/bilevelformat.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -14,7 +16,7 @@ struct BatchOptions
     QString outputFolder;      // absolute, native separators; empty when beside
     QString extension = QStringLiteral("tif"); // files taken from folders; "*" for every file
     bool quiet = false;        // no progress lines and no list of documents written
-    QString bilevelPages = QStringLiteral("jpeg"); // "png": 1-bit pages kept lossless as 1-bit PNG
+    BilevelFormat bilevelPages = BilevelFormat::Jpeg;
 };
 
 // What the program was asked to do.

@@ -1,4 +1,4 @@
-#include "app/commandline.h"
+#include "cli/commandline.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -119,10 +119,10 @@ CommandLine parseCommandLine(const QStringList &arguments, const QString &curren
         batch.extension = extension;
     }
     if (parser.isSet(BilevelOption)) {
-        const QString bilevel = parser.value(BilevelOption).toLower();
-        if (bilevel != QStringLiteral("png") && bilevel != QStringLiteral("jpeg"))
+        const std::optional<BilevelFormat> bilevel = parseBilevelFormat(parser.value(BilevelOption));
+        if (!bilevel)
             return usageError(QStringLiteral("--bilevel takes png or jpeg."));
-        batch.bilevelPages = bilevel;
+        batch.bilevelPages = *bilevel;
     }
     return commandLine;
 }

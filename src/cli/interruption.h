@@ -2,6 +2,7 @@
 
 #include <QTimer>
 
+#include <csignal>
 #include <functional>
 
 namespace kestrune {
@@ -10,6 +11,9 @@ namespace kestrune {
 // from the event loop (which the conversion keeps running while it waits for its tools), so a
 // run without a window can stop cleanly: before its next page, with its working folder removed
 // and nothing half-made saved. A second signal ends the program at once, as it would without this.
+// A signal the program was started with ignored stays ignored: a shell starts its background jobs
+// so, and a Ctrl+C meant for the job in the foreground must not stop them. The dispositions found
+// are restored when the object goes.
 class Interruption
 {
 public:
@@ -21,8 +25,12 @@ public:
     bool happened() const { return m_happened; }
 
 private:
+    static constexpr int Handled[] = {SIGINT, SIGTERM};
+
     std::function<void()> m_onInterrupt;
     QTimer m_watch;
+    struct sigaction m_previous[std::size(Handled)] = {};
+    bool m_installed[std::size(Handled)] = {};
     bool m_happened = false;
 };
 

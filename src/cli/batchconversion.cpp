@@ -1,9 +1,9 @@
-#include "app/batchconversion.h"
+#include "cli/batchconversion.h"
 
-#include "app/batchinputs.h"
-#include "app/interruption.h"
+#include "cli/batchinputs.h"
+#include "cli/consoleplatform.h"
+#include "cli/interruption.h"
 #include "document/documentwriter.h"
-#include "platform/consoleplatform.h"
 #include "util/paths.h"
 
 #include <QTextStream>
@@ -65,12 +65,10 @@ void ConsoleRunControls::setProgress(double, const QString &) {}
 
 void ConsoleRunControls::setBusy(bool) {}
 
+// The run's closing box is replaced by the summary printed after the run; every message of the
+// run itself tells of a problem and is printed.
 void ConsoleRunControls::showMessage(const QString &text)
 {
-    // The run's closing "Done." box (with its list of short files) is replaced by the summary
-    // printed after the run; every other message tells of a problem and is printed.
-    if (text.startsWith(QLatin1String("Done.")))
-        return;
     m_diagnostics << "kestrune: " << consoleText(text) << Qt::endl;
 }
 
@@ -94,10 +92,12 @@ QString outcomeText(const FileOutcome &outcome)
 
 int batchExitStatus(const RunSummary &summary, qsizetype filesListed, int problemsReported)
 {
+    if (summary.stopped)
+        return BatchExit::Interrupted;
     const bool everyFileComplete = summary.files.size() == static_cast<size_t>(filesListed)
         && std::all_of(summary.files.cbegin(), summary.files.cend(), gaveAllPages);
     const bool everyDocumentSaved = summary.documentsFailed.isEmpty() && !summary.documentsSaved.isEmpty();
-    return problemsReported == 0 && everyFileComplete && everyDocumentSaved ? 0 : 1;
+    return problemsReported == 0 && everyFileComplete && everyDocumentSaved ? BatchExit::Complete : BatchExit::Problems;
 }
 
 int runBatchConversion(const BatchOptions &options, const QStringList &inputs, ConsolePlatform &platform,
@@ -109,19 +109,18 @@ int runBatchConversion(const BatchOptions &options, const QStringList &inputs, C
     if (collected.files.isEmpty()) {
         const QString which = options.extension == QLatin1String("*") ? QString() : QLatin1Char('.') + options.extension + QLatin1Char(' ');
         diagnostics << "kestrune: no files to convert: the folders given hold no " << which << "files" << Qt::endl;
-        return 1;
+        return BatchExit::Problems;
     }
 
     ConsoleRunControls controls(options, collected.files, diagnostics);
     ConversionRun run(platform, controls, [] { return std::make_unique<DocumentWriter>(); });
     const Interruption interruption([&run] { run.requestStop(); });
-    run.PushButton2_Click();
-    if (interruption.happened())
+    const RunSummary &summary = run.run();
+    if (summary.stopped)
         diagnostics << "kestrune: stopped; the document in progress was not saved" << Qt::endl;
 
-    printSummary(run.summary(), collected.files.size(), options.quiet, out, diagnostics);
-    return batchExitStatus(run.summary(), collected.files.size(),
-                           platform.errorReportCount() + int(collected.problems.size()));
+    printSummary(summary, collected.files.size(), options.quiet, out, diagnostics);
+    return batchExitStatus(summary, collected.files.size(), platform.errorReportCount() + int(collected.problems.size()));
 }
 
 } // namespace kestrune

@@ -1,14 +1,11 @@
-#include "convert/shellandwait.h"
+#include "convert/toolstart.h"
 
-#include "convert/toolprocess.h"
 #include "core/apperror.h"
 #include "util/paths.h"
 
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QStandardPaths>
-
-#include <limits>
 
 namespace kestrune {
 
@@ -65,41 +62,29 @@ ShellFailure shellFailure(int result)
     case 27:
         return {defaultNumber, QStringLiteral("This file type does not have a valid file association.")};
     case 28:
-        return {286, QStringLiteral("The file could not be opened due to time out. Please try again in a moment.")};
+        return {ErrorNumber::DdeTimedOut, QStringLiteral("The file could not be opened due to time out. Please try again in a moment.")};
     case 29:
-        return {285, QStringLiteral("The file could not be opened because the DDE transaction failed. "
+        return {ErrorNumber::DdeRefused, QStringLiteral("The file could not be opened because the DDE transaction failed. "
                                     "Please try again in a moment.")};
     case 30:
-        return {285, QStringLiteral("The file could not be opened because the target application is busy. "
+        return {ErrorNumber::DdeRefused, QStringLiteral("The file could not be opened because the target application is busy. "
                                     "Please try again in a moment.")};
     case 31:
         return {defaultNumber, QStringLiteral("No application is associated with this file type.")};
     case 32:
-        return {48, QStringLiteral("The specified dynamic-link library was not found.")};
+        return {ErrorNumber::LibraryNotLoaded, QStringLiteral("The specified dynamic-link library was not found.")};
     default:
         return {defaultNumber,
                 QStringLiteral("An error occurred occurred whilst trying to open or print the selected file.")};
     }
 }
 
-qint32 shellFailureValue(qint32 errorNumber)
-{
-    const qint64 value = qint64(errorNumber) + ApplicationErrorBase;
-    if (value < std::numeric_limits<qint32>::min() || value > std::numeric_limits<qint32>::max())
-        return errorNumber;
-    return qint32(value);
-}
-
-int correctedShowState(int show)
-{
-    return show < 0 || show > 6 ? 6 : show;
-}
-
 int ShellExecuteChecked(ToolProcess &process, const QString &program, const QStringList &arguments,
-                        const QString &folder, ShellFailure &failure)
+                        const QString &folder, std::chrono::milliseconds limit, ToolProcess::EndedHandler ended,
+                        ShellFailure &failure)
 {
     int result = startProblem(program, folder);
-    if (result == 0 && !process.start(program, arguments, folder))
+    if (result == 0 && !process.start(program, arguments, folder, limit, std::move(ended)))
         result = StartResult::BadFormat;
     if (result != 0) {
         failure = shellFailure(result);
@@ -107,32 +92,6 @@ int ShellExecuteChecked(ToolProcess &process, const QString &program, const QStr
         return result;
     }
     return StartedResult;
-}
-
-qint32 ShellAndWait(const QString &program, const QStringList &arguments, int &show, const QString &folder,
-                    std::chrono::milliseconds timeLimit)
-{
-    // The tools are console programs started without a window whatever the state asks; the
-    // state is still checked and corrected for the caller.
-    show = correctedShowState(show);
-    ToolProcess process;
-    ShellFailure failure;
-    if (ShellExecuteChecked(process, program, arguments, folder, failure) <= 32)
-        return shellFailureValue(failure.number);
-
-    switch (process.waitForEnd(timeLimit)) {
-    case ToolProcess::Outcome::TimedOut:
-        qCInfo(lcTools) << program << arguments << "stopped after its time limit";
-        return ToolTimedOutResult;
-    case ToolProcess::Outcome::Crashed:
-        qCInfo(lcTools) << program << arguments << "crashed:" << process.standardError();
-        return ToolCrashedResult;
-    case ToolProcess::Outcome::Finished:
-        break;
-    }
-    if (process.exitCode() != 0)
-        qCInfo(lcTools) << program << arguments << "ended with" << process.exitCode() << process.standardError();
-    return process.exitCode();
 }
 
 } // namespace kestrune

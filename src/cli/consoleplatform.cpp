@@ -1,4 +1,4 @@
-#include "platform/consoleplatform.h"
+#include "cli/consoleplatform.h"
 
 #include "platform/datafolder.h"
 

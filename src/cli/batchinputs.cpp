@@ -1,4 +1,4 @@
-#include "app/batchinputs.h"
+#include "cli/batchinputs.h"
 
 #include "core/errorreport.h"
 #include "filelist/folderscan.h"

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "support/recordingwordsession.h"
+
+#include <functional>
+
+namespace kestrune {
+
+// A document session that forwards every call to one recorder, so a test sees all the sessions of
+// a run as one sequence; onPicture, when set, is told of each picture before it is placed.
+struct ForwardingSession : WordSession
+{
+    explicit ForwardingSession(RecordingWordSession &target) : recorder(target) {}
+    void start() override { recorder.start(); }
+    void addDocument() override { recorder.addDocument(); }
+    void addPicture(const QString &fileName, bool linkToFile, bool saveWithDocument) override
+    {
+        if (onPicture)
+            onPicture(fileName);
+        recorder.addPicture(fileName, linkToFile, saveWithDocument);
+    }
+    void setPictureHeight(qint16 points) override { recorder.setPictureHeight(points); }
+    void setPictureWidth(qint16 points) override { recorder.setPictureWidth(points); }
+    void insertBreak(qint16 type) override { recorder.insertBreak(type); }
+    void saveAs(const QString &fileName) override { recorder.saveAs(fileName); }
+    void quit() override { recorder.quit(); }
+
+    RecordingWordSession &recorder;
+    std::function<void(const QString &)> onPicture;
+};
+
+} // namespace kestrune
