@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QTextStream>
 
+#include <csignal>
+
 using namespace kestrune;
 
 Q_DECLARE_METATYPE(kestrune::RunSummary)
@@ -179,6 +181,10 @@ private slots:
         RunSummary nothingSaved = good;
         nothingSaved.documentsSaved.clear();
         QTest::newRow("nothing saved") << nothingSaved << 2 << 0 << 1;
+        RunSummary stopped = good;
+        stopped.stopped = true;
+        QTest::newRow("stopped by Ctrl+C") << stopped << 2 << 0 << 130;
+        QTest::newRow("stopped as the terminal closed") << stopped << 2 << 0 << 129;
     }
 
     void exitStatus()
@@ -187,7 +193,9 @@ private slots:
         QFETCH(int, listed);
         QFETCH(int, problems);
         QFETCH(int, status);
-        QCOMPARE(batchExitStatus(summary, listed, problems), status);
+        // The signal matters only to a stopped run, whose status is 128 and its number.
+        const int stopSignal = status > 128 ? status - 128 : SIGINT;
+        QCOMPARE(batchExitStatus(summary, listed, problems, stopSignal), status);
     }
 
 private:

@@ -195,6 +195,7 @@ private slots:
         QTest::addColumn<bool>("inheritedIgnore");
         QTest::newRow("Ctrl+C") << SIGINT << false;
         QTest::newRow("terminate") << SIGTERM << false;
+        QTest::newRow("terminal closed") << SIGHUP << false;
         QTest::newRow("Ctrl+C in a background job") << SIGINT << true;
 #endif
     }
@@ -237,7 +238,7 @@ private slots:
             QVERIFY2(diagnostics.contains("[20/20]"), qPrintable(diagnostics));
             QVERIFY(QFile::exists(m_dir->filePath("out/convert_result.doc")));
         } else {
-            QCOMPARE(process.exitCode(), 130);
+            QCOMPARE(process.exitCode(), 128 + signalNumber);
             QVERIFY2(diagnostics.contains("kestrune: stopped"), qPrintable(diagnostics));
             QVERIFY2(!diagnostics.contains("[20/20]"), qPrintable(diagnostics));
             // Nothing half-made is left: no document.

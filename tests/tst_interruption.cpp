@@ -35,7 +35,7 @@ class InterruptionTest : public QObject
 private slots:
     void cleanup()
     {
-        for (int signalNumber : {SIGINT, SIGTERM})
+        for (int signalNumber : {SIGINT, SIGTERM, SIGHUP})
             setDisposition(signalNumber, SIG_DFL);
     }
 
@@ -44,6 +44,7 @@ private slots:
         QTest::addColumn<int>("signalNumber");
         QTest::newRow("Ctrl+C") << SIGINT;
         QTest::newRow("terminate") << SIGTERM;
+        QTest::newRow("terminal closed") << SIGHUP;
     }
 
     void signalStopsOnceThenTakesItsDefaultCourse()
@@ -57,6 +58,7 @@ private slots:
             std::raise(signalNumber);
             QTRY_COMPARE(calls, 1);
             QVERIFY(interruption.happened());
+            QCOMPARE(interruption.signalNumber(), signalNumber);
             // A second signal is no longer caught: it ends the program at once.
             QVERIFY(dispositionOf(signalNumber) == SIG_DFL);
         }

@@ -90,10 +90,10 @@ QString outcomeText(const FileOutcome &outcome)
     return pagesText(outcome.pagesPlaced);
 }
 
-int batchExitStatus(const RunSummary &summary, qsizetype filesListed, int problemsReported)
+int batchExitStatus(const RunSummary &summary, qsizetype filesListed, int problemsReported, int stopSignal)
 {
     if (summary.stopped)
-        return BatchExit::Interrupted;
+        return BatchExit::stoppedBy(stopSignal);
     const bool everyFileComplete = summary.files.size() == static_cast<size_t>(filesListed)
         && std::all_of(summary.files.cbegin(), summary.files.cend(), gaveAllPages);
     const bool everyDocumentSaved = summary.documentsFailed.isEmpty() && !summary.documentsSaved.isEmpty();
@@ -120,7 +120,8 @@ int runBatchConversion(const BatchOptions &options, const QStringList &inputs, C
         diagnostics << "kestrune: stopped; the document in progress was not saved" << Qt::endl;
 
     printSummary(summary, collected.files.size(), options.quiet, out, diagnostics);
-    return batchExitStatus(summary, collected.files.size(), platform.errorReportCount() + int(collected.problems.size()));
+    return batchExitStatus(summary, collected.files.size(), platform.errorReportCount() + int(collected.problems.size()),
+                           interruption.signalNumber());
 }
 
 } // namespace kestrune

@@ -47,12 +47,14 @@ namespace BatchExit {
 constexpr int Complete = 0;    // every file gave all its pages and every document was saved
 constexpr int Problems = 1;    // something failed; the other documents are still written
 constexpr int UsageError = 2;  // the command line could not be used
-constexpr int Interrupted = 130; // stopped by Ctrl+C or a request to terminate, as shells count it
+// Stopped by a signal: 128 and its number, as shells count it (Ctrl+C 130, a closed terminal 129,
+// SIGTERM 143).
+constexpr int stoppedBy(int signalNumber) { return 128 + signalNumber; }
 }
 
 // Complete when every listed file gave all its pages, every document was saved and nothing was
-// reported; Interrupted when the run was stopped; Problems otherwise.
-int batchExitStatus(const RunSummary &summary, qsizetype filesListed, int problemsReported);
+// reported; stoppedBy(stopSignal) when the run was stopped; Problems otherwise.
+int batchExitStatus(const RunSummary &summary, qsizetype filesListed, int problemsReported, int stopSignal);
 
 // What `kestrune --convert` does once its command line is read: collects the files, runs the
 // window's conversion engine on them, prints the documents written (on out) and what failed (on

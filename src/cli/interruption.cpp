@@ -6,10 +6,10 @@ namespace {
 
 volatile std::sig_atomic_t signalReceived = 0;
 
-// Only what a signal handler may do: set a flag, and let the next signal take its default course.
+// Only what a signal handler may do: note the signal, and let the next one take its default course.
 extern "C" void noteSignal(int signalNumber)
 {
-    signalReceived = 1;
+    signalReceived = signalNumber;
     struct sigaction fallback = {};
     fallback.sa_handler = SIG_DFL;
     sigemptyset(&fallback.sa_mask);
@@ -37,7 +37,7 @@ Interruption::Interruption(std::function<void()> onInterrupt) : m_onInterrupt(st
         if (!signalReceived)
             return;
         m_watch.stop();
-        m_happened = true;
+        m_signal = signalReceived;
         m_onInterrupt();
     });
     m_watch.start();
