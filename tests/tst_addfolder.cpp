@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QMimeData>
 #include <QSet>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -73,20 +72,19 @@ private slots:
 
     void scanPromptsWithStoredExtension()
     {
-        m_settings->write(SettingKey::Extension, "jpg");
         m_form->PushButton3_Click();   // the scripted box answers with the empty text: cancel
-        QCOMPARE(m_platform->shownInputs.size(), 1);
-        const auto &shown = m_platform->shownInputs.first();
+        QCOMPARE(m_platform->shownInputs.last().defaultText, QStringLiteral("tif"));
+
+        m_settings->write(SettingKey::Extension, "jpg");
+        m_form->PushButton3_Click();
+        QCOMPARE(m_platform->shownInputs.size(), 2);
+        const auto &shown = m_platform->shownInputs.last();
         QCOMPARE(shown.prompt, QStringLiteral("Enter file extension to load:\r\r(* for all files, txt for all txt "
                                               "files, doc for all doc files, etc.)"));
         QCOMPARE(shown.title, m_form->applicationTitle());
         QCOMPARE(shown.defaultText, QStringLiteral("jpg"));
         QVERIFY(m_platform->shownBrowsers.isEmpty());
         QCOMPARE(m_settings->read(SettingKey::Extension, "unset"), QStringLiteral("jpg"));
-
-        QSettings(m_settings->fileName(), QSettings::IniFormat).remove("Kestrune/Extension");
-        m_form->PushButton3_Click();
-        QCOMPARE(m_platform->shownInputs.last().defaultText, QStringLiteral("tif"));
     }
 
     void extensionIsKeptWhenThePickerIsCancelled()

@@ -229,6 +229,49 @@ private slots:
         QCOMPARE(settingKeyName(SettingKey::BilevelPages), QStringLiteral("BilevelPages"));
     }
 
+    // Read once, written per change: a change made to the file behind the program's back is not
+    // seen, and a write keeps every other key of the file.
+    void theStoreIsReadOnceAndWrittenPerChange()
+    {
+        const QString path = m_settings->fileName();
+        writeFile(path, "[Kestrune]\nExtension=jpg\n");
+        QCOMPARE(m_settings->read(SettingKey::Extension, "unset"), QStringLiteral("jpg"));
+        writeFile(path, "[Kestrune]\nExtension=bmp\nLastFolder=/scans\n");
+        QCOMPARE(m_settings->read(SettingKey::Extension, "unset"), QStringLiteral("jpg"));
+        QVERIFY(!m_settings->contains(SettingKey::LastFolder));
+        m_settings->write(SettingKey::Option1, "True");
+        QCOMPARE(m_settings->read(SettingKey::Option1, "unset"), QStringLiteral("True"));
+        QSettings reread(path, QSettings::IniFormat);
+        QCOMPARE(reread.value("Kestrune/Option1").toString(), QStringLiteral("True"));
+        QCOMPARE(reread.value("Kestrune/LastFolder").toString(), QStringLiteral("/scans"));
+    }
+
+    // A huge file is no store of this program: one report, then the defaults, and the file is left
+    // as it is, however the session's choices change.
+    void anOversizedStoreIsRefusedOnceAndLeftAlone()
+    {
+        QByteArray content("[Kestrune]\nExtension=jpg\n[Other]\n");
+        while (content.size() <= SettingsStore::MaxFileBytes)
+            content += "filler=" + QByteArray(120, 'x') + '\n';
+        const QString path = m_settings->fileName();
+        writeFile(path, content);
+        try {
+            m_settings->read(SettingKey::Extension, "unset");
+            QFAIL("an oversized store was read");
+        } catch (const AppError &error) {
+            QVERIFY2(error.description().contains(QStringLiteral("too large")), qPrintable(error.description()));
+            QVERIFY(error.description().contains(path));
+        }
+        QCOMPARE(m_settings->read(SettingKey::Extension, "unset"), QStringLiteral("unset"));
+        m_settings->write(SettingKey::Extension, "png");
+        m_settings->writeOptionPair(SettingKey::Option1, false, SettingKey::Option2, true);
+        QCOMPARE(m_settings->read(SettingKey::Extension, "unset"), QStringLiteral("png"));
+        QCOMPARE(m_settings->read(SettingKey::Option2, "unset"), QStringLiteral("True"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll() == content);
+    }
+
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<SettingsStore> m_settings;

@@ -115,36 +115,80 @@ SettingsStore::SettingsStore()
 
 SettingsStore::SettingsStore(const QString &iniPath) : m_path(iniPath) {}
 
-QString SettingsStore::read(SettingKey key, const QString &defaultValue) const
+const SettingsStore::Values &SettingsStore::values() const
 {
+    if (m_values)
+        return *m_values;
+    if (!m_native) {
+        const QFileInfo info(m_path);
+        if (info.isFile() && info.size() > MaxFileBytes) {
+            m_values.emplace();
+            m_refused = true;
+            throw AppError(ErrorNumber::PermissionDenied,
+                           QStringLiteral("The settings store %1 is too large to be the program's own (%2 MB); it was "
+                                          "not read, and the choices made now are not kept. Remove the file to "
+                                          "store them again.")
+                               .arg(QDir::toNativeSeparators(m_path))
+                               .arg(info.size() >> 20));
+        }
+    }
     StoreAccess access(m_native, m_path);
     access.checkReadable("read");
-    return textOf(access.settings().value(qualifiedName(key))).value_or(defaultValue);
+    QSettings &settings = access.settings();
+    Values loaded;
+    settings.beginGroup(QLatin1String(Section));
+    for (const QString &key : settings.childKeys()) {
+        if (const std::optional<QString> text = textOf(settings.value(key)))
+            loaded.insert(key, *text);
+    }
+    m_values = std::move(loaded);
+    return *m_values;
+}
+
+QString SettingsStore::read(SettingKey key, const QString &defaultValue) const
+{
+    return values().value(settingKeyName(key), defaultValue);
 }
 
 bool SettingsStore::contains(SettingKey key) const
 {
+    return values().contains(settingKeyName(key));
+}
+
+// What the store itself holds now, read past the copy in memory.
+QString SettingsStore::storedValue(SettingKey key) const
+{
     StoreAccess access(m_native, m_path);
     access.checkReadable("read");
-    return access.settings().contains(qualifiedName(key));
+    return textOf(access.settings().value(qualifiedName(key))).value_or(QString());
 }
 
 void SettingsStore::write(SettingKey key, const QString &value)
 {
+    if (m_refused) {
+        m_values->insert(settingKeyName(key), value);
+        return;
+    }
     StoreAccess access(m_native, m_path);
     // A store that cannot be read would be written back holding this one key: everything else
     // in it would be lost.
     access.checkReadable("write");
     QSettings &settings = access.settings();
     const std::optional<QString> earlier = textOf(settings.value(qualifiedName(key)));
-    if (earlier == value)
+    if (earlier == value) {
+        if (m_values)
+            m_values->insert(settingKeyName(key), value);
         return;
+    }
     settings.setValue(qualifiedName(key), value);
     settings.sync();
     // Only a write that did not reach the store is an access error; a file QSettings had to
     // clean up while writing it comes back as a format error.
-    if (settings.status() != QSettings::AccessError)
+    if (settings.status() != QSettings::AccessError) {
+        if (m_values)
+            m_values->insert(settingKeyName(key), value);
         return;
+    }
     // QSettings keeps a file's unwritten changes for the rest of the process, where every later
     // read would see them: the earlier value is put back, so reads show what the store holds.
     if (earlier)
@@ -156,6 +200,11 @@ void SettingsStore::write(SettingKey key, const QString &value)
 
 void SettingsStore::writeOptionPair(SettingKey first, bool firstSelected, SettingKey second, bool secondSelected)
 {
+    if (m_refused) {
+        write(first, boolToOptionText(firstSelected));
+        write(second, boolToOptionText(secondSelected));
+        return;
+    }
     std::optional<QString> earlierFirst;
     std::optional<QString> earlierSecond;
     {
@@ -175,8 +224,8 @@ void SettingsStore::writeOptionPair(SettingKey first, bool firstSelected, Settin
             writePair(second, boolToOptionText(secondSelected), first, boolToOptionText(true));
         else
             writePair(first, boolToOptionText(false), second, boolToOptionText(secondSelected));
-        if (read(first, QString()) != boolToOptionText(firstSelected)
-            || read(second, QString()) != boolToOptionText(secondSelected))
+        if (storedValue(first) != boolToOptionText(firstSelected)
+            || storedValue(second) != boolToOptionText(secondSelected))
             throw StoreAccess(m_native, m_path).failure("write");
     } catch (const AppError &) {
         // Put back what was there, again clearing before selecting; keys that were missing stay

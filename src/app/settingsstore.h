@@ -2,7 +2,10 @@
 
 #include "convert/bilevelformat.h"
 
+#include <QHash>
 #include <QString>
+
+#include <optional>
 
 namespace kestrune {
 
@@ -15,10 +18,12 @@ enum class SettingKey {
 QString settingKeyName(SettingKey key);
 
 // The per-user store of named text values (application "Marrowfen", section "Kestrune").
-// A key that was never written reads as the caller's default. Every read and every write opens
-// the store afresh, so one failed access never spoils the next: a key that can be read is read
-// (lines of the file that cannot be parsed are passed over), and a store that cannot be read or
-// written throws AppError, which surfaces in the procedure that used it.
+// A key that was never written reads as the caller's default. The store is read once, on the
+// first read, and kept in memory; every write goes to the store at once. One failed access never
+// spoils the next: a key that can be read is read (lines of the file that cannot be parsed are
+// passed over), and a store that cannot be read or written throws AppError, which surfaces in the
+// procedure that used it. A store file far larger than any this program writes is not read at
+// all: one AppError says so, and the session goes on with the defaults, kept in memory only.
 class SettingsStore
 {
 public:
@@ -43,9 +48,19 @@ public:
 
     QString fileName() const { return m_path; }
 
+    // Store files larger than this are refused: the program's own is a few hundred bytes, and
+    // reading one of many megabytes would hold the window back for seconds.
+    static constexpr qint64 MaxFileBytes = 1 << 20;
+
 private:
+    using Values = QHash<QString, QString>;
+    const Values &values() const;
+    QString storedValue(SettingKey key) const;
+
     bool m_native = false;
     QString m_path;
+    mutable std::optional<Values> m_values;
+    mutable bool m_refused = false;
 };
 
 // Converts an option button's stored text: "True"/"False" in any letter case, or a number
