@@ -2,12 +2,14 @@
 #include "cli/batchinputs.h"
 #include "cli/consoleplatform.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
 
+#include <algorithm>
 #include <csignal>
 
 using namespace kestrune;
@@ -66,17 +68,16 @@ private slots:
         const BatchInputs collected =
             collectBatchInputs({explicitFile, native(dir.filePath("in")), missingFile}, "tif", platform);
 
-        // Given files stay where they stand, whatever their extension, and a missing one is kept
-        // for the run to report; a folder brings its tree's tif files, "~" lock files left out.
-        QCOMPARE(collected.files.size(), 6);
+        // Given files stay where they stand, whatever their extension, and a missing one is named
+        // as missing; a folder brings its tree's tif files, "~" lock files left out.
+        QCOMPARE(collected.files.size(), 5);
         QCOMPARE(collected.files.first(), explicitFile);
-        QCOMPARE(collected.files.last(), missingFile);
+        QCOMPARE(collected.problems, QStringList{missingFile + ": No such file"});
         QStringList fromFolder = collected.files.mid(1, 4);
         fromFolder.sort();
         QCOMPARE(fromFolder, (QStringList{native(dir.filePath("in/B.TIFF")), native(dir.filePath("in/a.tif")),
                                           native(dir.filePath("in/sub/c.tif")),
                                           native(dir.filePath("in/sub/deeper/d.TIF"))}));
-        QVERIFY(collected.problems.isEmpty());
         QCOMPARE(platform.errorReportCount(), 0);
 
         const BatchInputs everything = collectBatchInputs({native(dir.filePath("in"))}, "*", platform);
@@ -196,6 +197,67 @@ private slots:
         // The signal matters only to a stopped run, whose status is 128 and its number.
         const int stopSignal = status > 128 ? status - 128 : SIGINT;
         QCOMPARE(batchExitStatus(summary, listed, problems, stopSignal), status);
+    }
+
+    void inputListNames_data()
+    {
+        QTest::addColumn<QByteArray>("list");
+        QTest::addColumn<bool>("nullSeparated");
+        QTest::addColumn<QStringList>("expected");
+
+        const QString base = native("/base");
+        QTest::newRow("one a line, relative and absolute")
+            << QByteArray("a.tif\n/scans/b.tif\nsub/c.tif\n") << false
+            << QStringList{native("/base/a.tif"), native("/scans/b.tif"), native("/base/sub/c.tif")};
+        QTest::newRow("CR LF, empty lines, no final newline")
+            << QByteArray("a.tif\r\n\n\nb.tif") << false << QStringList{native("/base/a.tif"), native("/base/b.tif")};
+        QTest::newRow("NUL-separated names may hold newlines and spaces")
+            << QByteArray("line\nbreak.tif\0 spaced .tif\0", 30) << true
+            << QStringList{native("/base/line\nbreak.tif"), native("/base/ spaced .tif")};
+        QByteArray many;
+        QStringList manyExpected;
+        for (int i = 0; i < 9000; ++i) {
+            many += QByteArray("scan-") + QByteArray::number(i) + ".tif\n";
+            manyExpected << native(QString("/base/scan-%1.tif").arg(i));
+        }
+        QTest::newRow("longer than one read") << many << false << manyExpected;
+    }
+
+    void inputListNames()
+    {
+        QFETCH(QByteArray, list);
+        QFETCH(bool, nullSeparated);
+        QFETCH(QStringList, expected);
+        QBuffer buffer(&list);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        QCOMPARE(readInputList(buffer, nullSeparated, "/base"), expected);
+    }
+
+    // Shards 1 to N together take every file exactly once, also when N exceeds the list.
+    void shardsCoverTheListOnce_data()
+    {
+        QTest::addColumn<int>("files");
+        QTest::addColumn<int>("count");
+        QTest::newRow("7 files in 3 shards") << 7 << 3;
+        QTest::newRow("one shard") << 5 << 1;
+        QTest::newRow("more shards than files") << 2 << 5;
+    }
+
+    void shardsCoverTheListOnce()
+    {
+        QFETCH(int, files);
+        QFETCH(int, count);
+        QStringList list;
+        for (int i = 0; i < files; ++i)
+            list << QString::number(i);
+        QStringList joined;
+        for (int index = 1; index <= count; ++index) {
+            const QStringList shard = shardOf(list, index, count);
+            QVERIFY(shard.size() <= (files + count - 1) / count);
+            joined += shard;
+        }
+        std::sort(joined.begin(), joined.end(), [](const QString &a, const QString &b) { return a.toInt() < b.toInt(); });
+        QCOMPARE(joined, list);
     }
 
 private:

@@ -16,6 +16,10 @@
 #include <csignal>
 #include <signal.h>
 #endif
+#ifdef Q_OS_LINUX
+#include <linux/capability.h>
+#include <sys/prctl.h>
+#endif
 
 using namespace kestrune;
 
@@ -110,6 +114,66 @@ private slots:
         QVERIFY(QDir(m_dir->filePath("out")).isEmpty());
     }
 
+    // Before any page is converted: the window without a display, and an output folder that
+    // cannot take the documents.
+    void refusedBeforeConverting_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("the window without a display") << QStringList{} << "use kestrune --convert";
+        QTest::newRow("a read-only output folder") << QStringList{"--convert", "--output", "out", "a.tif"}
+                                                   << "cannot write into the output folder";
+    }
+
+    void refusedBeforeConverting()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        tiff("a.tif", {{40, 30}});
+        QVERIFY(QFile::setPermissions(m_dir->filePath("out"), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        const ProgramRun run = kestrune(arguments, AccessOverride::Dropped);
+        QVERIFY(QFile::setPermissions(m_dir->filePath("out"),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.diagnostics.startsWith("kestrune: ") && run.diagnostics.count(u'\n') == 1,
+                 qPrintable(run.diagnostics));
+        QVERIFY2(run.diagnostics.contains(message), qPrintable(run.diagnostics));
+        QVERIFY(QDir(m_dir->filePath("temp")).isEmpty());
+    }
+
+    // A missing input is named once as missing, and the others still make their document.
+    void missingInputIsNamedAndTheRestConverted()
+    {
+        const ProgramRun run = kestrune({"--convert", "--output", "out", tiff("a.tif", {{40, 30}}), "gone.tif"});
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.diagnostics.count("gone.tif"), 1);
+        QVERIFY2(run.diagnostics.contains(native(m_dir->filePath("gone.tif")) + ": No such file\n"),
+                 qPrintable(run.diagnostics));
+        QVERIFY(QFile::exists(m_dir->filePath("out/convert_result.doc")));
+    }
+
+    // Names from a NUL-separated list on standard input, split into two shards that together
+    // convert every file once.
+    void filesFromStandardInputInShards()
+    {
+        QByteArray list;
+        for (const char *name : {"s1.tif", "s2.tif", "s3.tif"}) {
+            tiff(name, {{40, 30}});
+            list += QByteArray(name) + '\0';
+        }
+        QStringList converted;
+        for (const char *shard : {"1/2", "2/2"}) {
+            const ProgramRun run = kestrune({"--convert", "--separate", "--output", "out", "--files-from", "-", "--null",
+                                             "--shard", shard},
+                                            AccessOverride::Kept, list);
+            QCOMPARE(run.exitCode, 0);
+            converted += run.out.split(u'\n', Qt::SkipEmptyParts);
+        }
+        converted.sort();
+        QCOMPARE(converted, (QStringList{native(m_dir->filePath("out/s1.doc")), native(m_dir->filePath("out/s2.doc")),
+                                         native(m_dir->filePath("out/s3.doc"))}));
+    }
+
     void combinedDocumentKeepsPageOrder_data()
     {
         QTest::addColumn<bool>("withBadFile");
@@ -140,8 +204,8 @@ private slots:
         QVERIFY2(run.diagnostics.contains(QString("[%1/%1] b.tif: 3 pages\n").arg(files)), qPrintable(run.diagnostics));
         if (withBadFile) {
             QVERIFY2(run.diagnostics.contains(QString("[2/3] bad.tif: no pages")), qPrintable(run.diagnostics));
-            QVERIFY2(run.diagnostics.contains(native(m_dir->filePath("bad.tif")) + ": no pages"),
-                     qPrintable(run.diagnostics));
+            // One line for the failed file.
+            QCOMPARE(run.diagnostics.count("bad.tif"), 1);
         }
 
         const QList<test::RenderedDocument> rendered = test::renderWithLibreOffice({document}, m_dir->path());
@@ -272,13 +336,27 @@ private:
         return environment;
     }
 
-    // Runs the program in the test's folder.
-    ProgramRun kestrune(const QStringList &arguments)
+    // As root the program could write into any folder; Dropped runs it as an ordinary user could.
+    enum class AccessOverride { Kept, Dropped };
+
+    // Runs the program in the test's folder, with input on its standard input.
+    ProgramRun kestrune(const QStringList &arguments, AccessOverride access = AccessOverride::Kept,
+                        const QByteArray &input = {})
     {
         QProcess process;
         process.setProcessEnvironment(environment());
         process.setWorkingDirectory(m_dir->path());
+#ifdef Q_OS_LINUX
+        if (access == AccessOverride::Dropped) {
+            process.setChildProcessModifier([] {
+                prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
+                prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0);
+            });
+        }
+#endif
         process.start(KESTRUNE_PROGRAM, arguments);
+        process.write(input);
+        process.closeWriteChannel();
         ProgramRun run;
         if (!process.waitForFinished(ProgramLimitMs)) {
             process.kill();

@@ -137,6 +137,44 @@ private slots:
         QCOMPARE(commandLine.batch.bilevelPages, bilevelPages);
     }
 
+    void listShardAndJobOptions_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("filesFrom");
+        QTest::addColumn<bool>("nullSeparated");
+        QTest::addColumn<int>("shardIndex");
+        QTest::addColumn<int>("shardCount");
+        QTest::addColumn<int>("jobs");
+
+        QTest::newRow("defaults: no list, the whole list, one converter per core")
+            << QStringList{"a.tif"} << "" << false << 1 << 1 << 0;
+        QTest::newRow("a list instead of names") << QStringList{"--files-from", "list.txt"} << here("list.txt") << false
+                                                 << 1 << 1 << 0;
+        QTest::newRow("standard input, NUL-separated") << QStringList{"--files-from=-", "--null"} << "-" << true << 1
+                                                       << 1 << 0;
+        QTest::newRow("a shard") << QStringList{"--shard", "3/8", "a.tif"} << "" << false << 3 << 8 << 0;
+        QTest::newRow("the last shard") << QStringList{"--shard=8/8", "a.tif"} << "" << false << 8 << 8 << 0;
+        QTest::newRow("jobs") << QStringList{"--jobs", "3", "a.tif"} << "" << false << 1 << 1 << 3;
+    }
+
+    void listShardAndJobOptions()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, filesFrom);
+        QFETCH(bool, nullSeparated);
+        QFETCH(int, shardIndex);
+        QFETCH(int, shardCount);
+        QFETCH(int, jobs);
+
+        const CommandLine commandLine = parse(QStringList{"--convert"} + arguments);
+        QVERIFY2(commandLine.error.isEmpty(), qPrintable(commandLine.error));
+        QCOMPARE(commandLine.batch.filesFrom, filesFrom);
+        QCOMPARE(commandLine.batch.nullSeparated, nullSeparated);
+        QCOMPARE(commandLine.batch.shardIndex, shardIndex);
+        QCOMPARE(commandLine.batch.shardCount, shardCount);
+        QCOMPARE(commandLine.batch.jobs, jobs);
+    }
+
     void usageErrors_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -168,6 +206,13 @@ private slots:
         QTest::newRow("--output without --convert") << QStringList{"--output", "out", "a.tif"} << "--output works only";
         QTest::newRow("--extension without --convert") << QStringList{"--extension", "tif", "dir"}
                                                        << "--extension works only";
+        QTest::newRow("--files-from without --convert") << QStringList{"--files-from", "-"} << "--files-from works only";
+        QTest::newRow("an empty list name") << QStringList{"--convert", "--files-from="} << "--files-from needs";
+        QTest::newRow("--null without a list") << QStringList{"--convert", "--null", "a.tif"} << "--null works only";
+        for (const char *shard : {"0/4", "5/4", "2", "a/b", "1/0", "-1/2", "2/4/6"})
+            QTest::addRow("shard %s", shard) << QStringList{"--convert", "--shard", shard, "a.tif"} << "--shard takes K/N";
+        for (const char *jobs : {"0", "-2", "many"})
+            QTest::addRow("jobs %s", jobs) << QStringList{"--convert", "--jobs", jobs, "a.tif"} << "--jobs takes";
     }
 
     void usageErrors()
@@ -185,7 +230,8 @@ private slots:
     {
         const QString help = commandLineHelp();
         for (const char *option : {"--convert", "--separate", "--autosize", "--output <DIR>", "--beside",
-                                   "--extension <EXT>", "--quiet", "--bilevel <png|jpeg>", "--help", "--version"})
+                                   "--extension <EXT>", "--quiet", "--bilevel <png|jpeg>", "--files-from <FILE>", "--null",
+                                   "--shard <K/N>", "--jobs <N>", "--help", "--version"})
             QVERIFY2(help.contains(QLatin1String(option)), option);
     }
 

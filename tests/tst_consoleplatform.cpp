@@ -1,4 +1,5 @@
 #include "cli/consoleplatform.h"
+#include "core/errorreport.h"
 #include "platform/datafolder.h"
 
 #include <QDir>
@@ -27,10 +28,11 @@ private slots:
         QCOMPARE(platform.messageBox(question), MessageAnswer::No);
         QCOMPARE(platform.errorReportCount(), 0);
 
-        platform.showErrorReport("Cannot read x.tif\r\nin Form1.PushButton2_Click at line 132\r\rPlease email");
+        // A report prints what happened; where in the program and whom to email mean nothing here.
+        platform.showErrorReport(applicationErrorText(Location::PushButton2Click, 132, "Cannot read x.tif\r\rThe disk is full."));
         QCOMPARE(platform.errorReportCount(), 1);
         QCOMPARE(text, QString("kestrune: Open the folder?\n"
-                               "kestrune: error: Cannot read x.tif\nin Form1.PushButton2_Click at line 132\nPlease email\n"));
+                               "kestrune: error: Cannot read x.tif\nThe disk is full.\n"));
 
         QCOMPARE(platform.inputBox("Extension?", "Kestrune", "tif"), QString());
         QCOMPARE(platform.browseForFolder("Please select folder:", QDir::tempPath()), QString());

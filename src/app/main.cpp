@@ -25,6 +25,21 @@ QStringList narrowArguments(int argc, char *argv[])
     return arguments;
 }
 
+// Whether a window could be shown: a display server is named, or Qt is told which platform to
+// use. Without either, Qt would abort with a message about reinstalling the program.
+bool displayNamed()
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        if (!qEnvironmentVariableIsEmpty(name))
+            return true;
+    }
+    return false;
+#else
+    return true;
+#endif
+}
+
 void setIdentity()
 {
     QCoreApplication::setApplicationName(QLatin1String(MakerInfo::ProductName));
@@ -84,7 +99,14 @@ int main(int argc, char *argv[])
 {
     // A window needs a display; nothing else does.
     const CommandLine commandLine = parseCommandLine(narrowArguments(argc, argv), QDir::currentPath());
-    if (commandLine.action == CommandLine::Action::OpenWindow)
+    if (commandLine.action == CommandLine::Action::OpenWindow) {
+        if (!displayNamed()) {
+            QTextStream(stderr) << "kestrune: there is no display to open the window on; to convert without one, "
+                                   "use kestrune --convert (see kestrune --help)."
+                                << Qt::endl;
+            return BatchExit::UsageError;
+        }
         return openWindow(argc, argv, commandLine.inputs);
+    }
     return runWithoutWindow(argc, argv, commandLine);
 }

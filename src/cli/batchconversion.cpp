@@ -6,6 +6,9 @@
 #include "document/documentwriter.h"
 #include "util/paths.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryFile>
 #include <QTextStream>
 
 #include <algorithm>
@@ -27,8 +30,9 @@ bool gaveAllPages(const FileOutcome &outcome)
 void printSummary(const RunSummary &summary, qsizetype filesListed, bool quiet, QTextStream &out,
                   QTextStream &diagnostics)
 {
+    // Without --quiet, each file's progress line has told its outcome already: one line a file.
     for (const FileOutcome &outcome : summary.files) {
-        if (!gaveAllPages(outcome))
+        if (quiet && !gaveAllPages(outcome))
             diagnostics << "kestrune: " << outcome.path << ": " << outcomeText(outcome) << Qt::endl;
     }
     if (summary.files.size() < static_cast<size_t>(filesListed))
@@ -40,6 +44,17 @@ void printSummary(const RunSummary &summary, qsizetype filesListed, bool quiet, 
         for (const QString &document : summary.documentsSaved)
             out << document << Qt::endl;
     }
+}
+
+// Whether a document can be saved into the folder: a probe file is made and removed, which also
+// finds a read-only mount and a full quota that the folder's permissions do not show.
+bool canWriteInto(const QString &folder, QString *reason)
+{
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".kestrune-probe-XXXXXX")));
+    if (probe.open())
+        return true;
+    *reason = probe.errorString();
+    return false;
 }
 
 } // namespace
@@ -103,10 +118,42 @@ int batchExitStatus(const RunSummary &summary, qsizetype filesListed, int proble
 int runBatchConversion(const BatchOptions &options, const QStringList &inputs, ConsolePlatform &platform,
                        QTextStream &out, QTextStream &diagnostics)
 {
-    const BatchInputs collected = collectBatchInputs(inputs, options.extension, platform);
+    // Converting for hours to find at the end that nothing can be saved helps nobody.
+    if (!options.beside) {
+        QString reason;
+        if (!canWriteInto(options.outputFolder, &reason)) {
+            diagnostics << "kestrune: cannot write into the output folder " << options.outputFolder << ": " << reason
+                        << Qt::endl;
+            return BatchExit::UsageError;
+        }
+    }
+    QStringList names = inputs;
+    if (!options.filesFrom.isEmpty()) {
+        QFile list;
+        const bool opened = options.filesFrom == QLatin1String("-") ? list.open(stdin, QIODevice::ReadOnly)
+                                                                    : (list.setFileName(options.filesFrom),
+                                                                       list.open(QIODevice::ReadOnly));
+        if (!opened) {
+            diagnostics << "kestrune: cannot read the list " << options.filesFrom << ": " << list.errorString()
+                        << Qt::endl;
+            return BatchExit::UsageError;
+        }
+        names += readInputList(list, options.nullSeparated, QDir::currentPath());
+    }
+    BatchInputs collected = collectBatchInputs(names, options.extension, platform);
+    collected.files = shardOf(collected.files, options.shardIndex, options.shardCount);
     for (const QString &problem : collected.problems)
         diagnostics << "kestrune: " << problem << Qt::endl;
     if (collected.files.isEmpty()) {
+        // Each problem has had its line already.
+        if (!collected.problems.isEmpty())
+            return BatchExit::Problems;
+        // More shards than files leaves some empty: their part of the work is done.
+        if (options.shardCount > 1) {
+            diagnostics << "kestrune: shard " << options.shardIndex << '/' << options.shardCount << " holds no files"
+                        << Qt::endl;
+            return BatchExit::Complete;
+        }
         const QString which = options.extension == QLatin1String("*") ? QString() : QLatin1Char('.') + options.extension + QLatin1Char(' ');
         diagnostics << "kestrune: no files to convert: the folders given hold no " << which << "files" << Qt::endl;
         return BatchExit::Problems;

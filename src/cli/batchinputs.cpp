@@ -4,6 +4,10 @@
 #include "filelist/folderscan.h"
 #include "util/paths.h"
 
+#include <QDir>
+#include <QFile>
+#include <QIODevice>
+
 #include <exception>
 
 namespace kestrune {
@@ -31,7 +35,11 @@ BatchInputs collectBatchInputs(const QStringList &inputs, const QString &extensi
     };
     for (const QString &input : inputs) {
         const std::optional<int> attributes = fileAttributes(input);
-        if (!attributes || !(*attributes & Attribute::Directory)) {
+        if (!attributes) {
+            collected.problems.append(QStringLiteral("%1: No such file").arg(input));
+            continue;
+        }
+        if (!(*attributes & Attribute::Directory)) {
             collected.files.append(input);
             continue;
         }
@@ -47,6 +55,40 @@ BatchInputs collectBatchInputs(const QStringList &inputs, const QString &extensi
         }
     }
     return collected;
+}
+
+QStringList readInputList(QIODevice &list, bool nullSeparated, const QString &currentFolder)
+{
+    const char separator = nullSeparated ? '\0' : '\n';
+    const QDir base(currentFolder);
+    QStringList paths;
+    const auto take = [&](QByteArray name) {
+        if (!nullSeparated && name.endsWith('\r'))
+            name.chop(1);
+        if (!name.isEmpty())
+            paths.append(QDir::toNativeSeparators(QDir::cleanPath(base.absoluteFilePath(QFile::decodeName(name)))));
+    };
+    // Read in blocks, so a list of any length from a pipe costs no more than its names. A read
+    // waits for data; nothing read means the list has ended.
+    QByteArray pending;
+    for (QByteArray block = list.read(1 << 16); !block.isEmpty(); block = list.read(1 << 16)) {
+        pending += block;
+        qsizetype start = 0;
+        for (qsizetype end; (end = pending.indexOf(separator, start)) >= 0; start = end + 1)
+            take(pending.mid(start, end - start));
+        pending.remove(0, start);
+    }
+    // The last name may have no separator after it.
+    take(pending);
+    return paths;
+}
+
+QStringList shardOf(const QStringList &files, int index, int count)
+{
+    QStringList shard;
+    for (qsizetype i = index - 1; i < files.size(); i += count)
+        shard.append(files.at(i));
+    return shard;
 }
 
 } // namespace kestrune

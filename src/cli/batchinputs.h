@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+class QIODevice;
+
 namespace kestrune {
 
 class Platform;
@@ -18,9 +20,17 @@ struct BatchInputs
     QStringList problems; // one line each
 };
 
-// Expands the command line's inputs in their order: a file stays as it is (one that does not
-// exist is kept, so the run reports it), a folder gives the files of its whole tree that have the
-// extension, found as a folder dropped on the list finds them.
+// Expands the command line's inputs in their order: a file stays as it is, a folder gives the
+// files of its whole tree that have the extension, found as a folder dropped on the list finds
+// them, and an input that does not exist is a problem ("NAME: No such file").
 BatchInputs collectBatchInputs(const QStringList &inputs, const QString &extension, Platform &platform);
+
+// The names a list file holds, one a line (or each ended by a NUL byte), as absolute paths from
+// currentFolder. Empty lines are passed over; a line ending with CR LF loses its CR.
+QStringList readInputList(QIODevice &list, bool nullSeparated, const QString &currentFolder);
+
+// Every count-th file from the index-th on (1-based), so count runs with the indexes 1 to count
+// share the list exactly once.
+QStringList shardOf(const QStringList &files, int index, int count);
 
 } // namespace kestrune

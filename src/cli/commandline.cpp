@@ -16,12 +16,16 @@ const QString BesideOption = QStringLiteral("beside");
 const QString ExtensionOption = QStringLiteral("extension");
 const QString QuietOption = QStringLiteral("quiet");
 const QString BilevelOption = QStringLiteral("bilevel");
+const QString FilesFromOption = QStringLiteral("files-from");
+const QString NullOption = QStringLiteral("null");
+const QString ShardOption = QStringLiteral("shard");
+const QString JobsOption = QStringLiteral("jobs");
 const QString HelpOption = QStringLiteral("help");
 const QString VersionOption = QStringLiteral("version");
 
 // The options that only mean something to a conversion without a window.
 const QStringList BatchOnlyOptions{SeparateOption, AutosizeOption, OutputOption, BesideOption, ExtensionOption,
-                                   QuietOption, BilevelOption};
+                                   QuietOption, BilevelOption, FilesFromOption, NullOption, ShardOption, JobsOption};
 
 void describeOptions(QCommandLineParser &parser)
 {
@@ -44,6 +48,16 @@ void describeOptions(QCommandLineParser &parser)
         {BilevelOption,
          QStringLiteral("How black-and-white pages are stored: jpeg (default, as every page) or png (lossless 1-bit)."),
          QStringLiteral("png|jpeg")},
+        {FilesFromOption,
+         QStringLiteral("Also convert the files and folders named in FILE, one a line (- reads standard input)."),
+         QStringLiteral("FILE")},
+        {NullOption, QStringLiteral("The names in --files-from end with a NUL byte, as find -print0 writes them.")},
+        {ShardOption,
+         QStringLiteral("Convert only every N-th file of the complete list, starting at the K-th (1 to N), so N runs "
+                        "on N machines share the list exactly once."),
+         QStringLiteral("K/N")},
+        {JobsOption, QStringLiteral("Run at most N converters at once (default: one per usable core)."),
+         QStringLiteral("N")},
     });
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("TIFF files and folders (folders are searched with all folders below them)."),
                                  QStringLiteral("FILE|FOLDER..."));
@@ -92,9 +106,36 @@ CommandLine parseCommandLine(const QStringList &arguments, const QString &curren
     }
 
     commandLine.action = CommandLine::Action::Convert;
-    if (commandLine.inputs.isEmpty())
-        return usageError(QStringLiteral("--convert needs at least one file or folder."));
     BatchOptions &batch = commandLine.batch;
+    if (parser.isSet(FilesFromOption)) {
+        const QString list = parser.value(FilesFromOption);
+        if (list.isEmpty())
+            return usageError(QStringLiteral("--files-from needs a file, or - for standard input."));
+        batch.filesFrom = list == QLatin1String("-") ? list : absoluteNativePath(list, currentFolder);
+    }
+    batch.nullSeparated = parser.isSet(NullOption);
+    if (batch.nullSeparated && batch.filesFrom.isEmpty())
+        return usageError(QStringLiteral("--null works only with --files-from."));
+    if (commandLine.inputs.isEmpty() && batch.filesFrom.isEmpty())
+        return usageError(QStringLiteral("--convert needs at least one file or folder."));
+    if (parser.isSet(ShardOption)) {
+        const QStringList parts = parser.value(ShardOption).split(QLatin1Char('/'));
+        bool indexOk = false;
+        bool countOk = false;
+        const int index = parts.size() == 2 ? parts.at(0).toInt(&indexOk) : 0;
+        const int count = parts.size() == 2 ? parts.at(1).toInt(&countOk) : 0;
+        if (!indexOk || !countOk || count < 1 || index < 1 || index > count)
+            return usageError(QStringLiteral("--shard takes K/N with 1 <= K <= N, such as 2/8."));
+        batch.shardIndex = index;
+        batch.shardCount = count;
+    }
+    if (parser.isSet(JobsOption)) {
+        bool ok = false;
+        const int jobs = parser.value(JobsOption).toInt(&ok);
+        if (!ok || jobs < 1)
+            return usageError(QStringLiteral("--jobs takes a number of converters, 1 or more."));
+        batch.jobs = jobs;
+    }
     batch.separate = parser.isSet(SeparateOption);
     batch.autosize = parser.isSet(AutosizeOption);
     batch.beside = parser.isSet(BesideOption);

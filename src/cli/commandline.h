@@ -17,6 +17,11 @@ struct BatchOptions
     QString extension = QStringLiteral("tif"); // files taken from folders; "*" for every file
     bool quiet = false;        // no progress lines and no list of documents written
     BilevelFormat bilevelPages = BilevelFormat::Jpeg;
+    QString filesFrom;         // a file naming inputs, one a line ("-": standard input); "" for none
+    bool nullSeparated = false; // the names in filesFrom end with a NUL byte instead of a newline
+    int shardIndex = 1;        // of the complete input list, every shardCount-th from shardIndex on
+    int shardCount = 1;
+    int jobs = 0;              // converters at once; 0 for one per usable core
 };
 
 // What the program was asked to do.
@@ -32,7 +37,7 @@ struct CommandLine
 
 // Reads the arguments (the program's name first, as in argv); relative paths are taken from
 // currentFolder, which is also the default output folder. Only the output folder's existence is
-// looked at; inputs are judged when they are converted or added.
+// looked at; inputs (and a list named by --files-from) are judged when they are converted or added.
 CommandLine parseCommandLine(const QStringList &arguments, const QString &currentFolder);
 
 // The text of `kestrune --help`.

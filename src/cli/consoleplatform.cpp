@@ -1,5 +1,6 @@
 #include "cli/consoleplatform.h"
 
+#include "core/errorreport.h"
 #include "platform/datafolder.h"
 
 #include <QTextStream>
@@ -25,7 +26,8 @@ MessageAnswer ConsolePlatform::messageBox(const MessageBoxRequest &request)
     const bool isErrorReport = request.icon == MessageIcon::Warning;
     if (isErrorReport)
         ++m_errorReports;
-    m_diagnostics << "kestrune: " << (isErrorReport ? "error: " : "") << consoleText(request.text) << Qt::endl;
+    const QString text = isErrorReport ? QStringLiteral("error: ") + errorReportDescription(request.text) : request.text;
+    m_diagnostics << "kestrune: " << consoleText(text) << Qt::endl;
     // Nobody is there to answer: a question gets No, which never starts anything more.
     return request.buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
 }

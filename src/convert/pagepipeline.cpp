@@ -1,12 +1,12 @@
 #include "convert/pagepipeline.h"
 
 #include "util/paths.h"
+#include "util/usablecores.h"
 
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QThread>
 
 #include <algorithm>
 
@@ -39,7 +39,7 @@ PagePipeline::~PagePipeline()
 
 int PagePipeline::defaultConverters()
 {
-    return std::max(1, QThread::idealThreadCount());
+    return usableCores();
 }
 
 PagePipeline::Job &PagePipeline::startJob(int position, const QString &path)

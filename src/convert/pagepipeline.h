@@ -43,7 +43,7 @@ public:
     // The run is done with the file: its folder goes, and the tools move on to later files.
     void leave(FileConversion &file);
 
-    // The number of tools to run at once on this machine: one per core.
+    // The number of tools to run at once on this machine: one per core this process may use.
     static int defaultConverters();
 
 private:

@@ -14,6 +14,12 @@ QString applicationErrorText(const QString &location, int line, const QString &d
         + QLatin1String(MakerInfo::SupportAddress);
 }
 
+QString errorReportDescription(const QString &reportText)
+{
+    const qsizetype location = reportText.lastIndexOf(QStringLiteral("\r\nin "));
+    return location < 0 ? reportText : reportText.left(location);
+}
+
 void ReportApplicationError(ErrorReportDisplay &display, const QString &location, int line,
                             const QString &description)
 {

@@ -25,6 +25,9 @@ inline const QString GetSubDirectories2016 =
 
 // The full text of the error report.
 QString applicationErrorText(const QString &location, int line, const QString &description);
+// The description an error report's text begins with, without the location and the request to
+// email it: what a terminal user needs to act on.
+QString errorReportDescription(const QString &reportText);
 
 // Where error reports appear: the platform shows them in a message box, tests record them.
 class ErrorReportDisplay
