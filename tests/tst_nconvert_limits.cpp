@@ -53,6 +53,12 @@ class TiffBuilder
 public:
     void shorts(std::uint16_t tag, std::vector<std::uint32_t> values) { m_entries[tag] = {3, std::move(values)}; }
     void longs(std::uint16_t tag, std::vector<std::uint32_t> values) { m_entries[tag] = {4, std::move(values)}; }
+    // An entry written as given, beside any other of its tag: any field type, any count, the
+    // value field as it stands.
+    void raw(std::uint16_t tag, std::uint16_t type, std::uint32_t count, std::uint32_t valueField)
+    {
+        m_raw.push_back({tag, type, count, valueField});
+    }
     // Appends image data and returns its offset in the file.
     std::uint32_t data(std::size_t bytes, std::uint8_t value)
     {
@@ -69,10 +75,20 @@ public:
         put32(out, ifd);
         out.append(reinterpret_cast<const char *>(m_data.data()), qsizetype(m_data.size()));
         out.resize(ifd, '\0');
-        const std::uint32_t valuesStart = ifd + 2 + 12 * std::uint32_t(m_entries.size()) + 4;
+        const std::uint32_t valuesStart = ifd + 2 + 12 * std::uint32_t(m_entries.size() + m_raw.size()) + 4;
         QByteArray values;
-        put16(out, static_cast<std::uint16_t>(m_entries.size()));
+        put16(out, static_cast<std::uint16_t>(m_entries.size() + m_raw.size()));
+        auto raw = m_raw.cbegin();
+        const auto putRawUpTo = [&](std::uint32_t tag) {
+            for (; raw != m_raw.cend() && raw->tag <= tag; ++raw) {
+                put16(out, raw->tag);
+                put16(out, raw->type);
+                put32(out, raw->count);
+                put32(out, raw->valueField);
+            }
+        };
         for (const auto &[tag, entry] : m_entries) {
+            putRawUpTo(tag);
             QByteArray payload;
             for (std::uint32_t v : entry.values)
                 entry.type == 3 ? put16(payload, static_cast<std::uint16_t>(v)) : put32(payload, v);
@@ -86,6 +102,7 @@ public:
                 values.append(payload);
             }
         }
+        putRawUpTo(0xffff);
         put32(out, 0);
         return out + values;
     }
@@ -107,7 +124,16 @@ private:
         put16(out, v >> 16);
     }
 
+    struct RawEntry
+    {
+        std::uint16_t tag;
+        std::uint16_t type;
+        std::uint32_t count;
+        std::uint32_t valueField;
+    };
+
     std::map<std::uint16_t, Entry> m_entries;
+    std::vector<RawEntry> m_raw; // in tag order
     std::vector<std::uint8_t> m_data;
 };
 
@@ -407,6 +433,8 @@ private slots:
     void init();
     void hostile_data();
     void hostile();
+    void privateTagsArePassedOver_data();
+    void privateTagsArePassedOver();
     void floatPages_data();
     void floatPages();
     void bilevelPng_data();
@@ -449,6 +477,37 @@ void TestNconvertLimits::hostile()
         toolrun::verifyCleanFailure(run, m_dir->path(), before);
         QVERIFY2(!run.standardError.contains("not enough memory"), run.standardError.constData());
     }
+}
+
+void TestNconvertLimits::privateTagsArePassedOver_data()
+{
+    QTest::addColumn<QList<QList<quint32>>>("entries"); // tag, type, count, value field
+    for (const quint32 type : {0u, 14u, 15u, 19u, 20u, 255u})
+        QTest::addRow("field type %u", type) << QList<QList<quint32>>{{65000, type, 1, 0}};
+    QTest::newRow("values past the file's end") << QList<QList<quint32>>{{65000, 4, 100000, 100000}};
+    QTest::newRow("a tag given twice") << QList<QList<quint32>>{{65000, 3, 1, 7}, {65000, 3, 1, 9}};
+}
+
+// Scanners add tags of their own; a page whose pixels are whole converts whatever those hold.
+void TestNconvertLimits::privateTagsArePassedOver()
+{
+    QFETCH(QList<QList<quint32>>, entries);
+    TiffBuilder tiff = uncompressed(16, 16, {8}, PHOTOMETRIC_MINISBLACK);
+    const std::uint32_t offset = tiff.data(16 * 16, 0x60);
+    tiff.longs(TIFFTAG_STRIPOFFSETS, {offset});
+    tiff.longs(TIFFTAG_STRIPBYTECOUNTS, {16 * 16});
+    tiff.longs(TIFFTAG_ROWSPERSTRIP, {16});
+    for (const QList<quint32> &entry : entries)
+        tiff.raw(std::uint16_t(entry.at(0)), std::uint16_t(entry.at(1)), entry.at(2), entry.at(3));
+    const QString input = m_dir->filePath(QStringLiteral("page.tif"));
+    QVERIFY(writeFile(input, tiff.bytes()));
+
+    const Run run = runConverter({"-out", "jpeg", input});
+    QVERIFY2(run.exitCode == 0, run.standardError.constData());
+    const Picture jpeg = readPicture(m_dir->filePath(QStringLiteral("page.jpg")));
+    QVERIFY(jpeg.valid);
+    QCOMPARE(jpeg.width, 16);
+    QVERIFY(std::abs(jpeg.at(8, 8) - 0x60) <= 1);
 }
 
 void TestNconvertLimits::floatPages_data()

@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
+#include <string_view>
 
 namespace kestrune::nconvert {
 
@@ -32,6 +33,14 @@ std::string formatMessage(const char *module, const char *format, va_list args)
     char text[512];
     std::vsnprintf(text, sizeof text, format, args);
     return oneLine(module && *module ? std::string(module) + ": " + text : std::string(text));
+}
+
+// libtiff reports a private tag of a field type it does not know as an error, though all it does
+// is pass the tag over: such a tag holds nothing the page's pixels need, and scanners write them.
+bool isPassedOverPrivateTag(const char *module, const std::string &message)
+{
+    return module && std::string_view(module) == "TIFFFetchNormalTag"
+        && message.find("custom tag") != std::string::npos;
 }
 
 } // namespace
@@ -66,10 +75,15 @@ void TiffDiagnostics::fail(const std::string &what) const
 int TiffDiagnostics::onError(TIFF *, void *self, const char *module, const char *format, va_list args)
 {
     auto *diagnostics = static_cast<TiffDiagnostics *>(self);
+    std::string message = formatMessage(module, format, args);
+    if (isPassedOverPrivateTag(module, message)) {
+        diagnostics->m_lastWarning = std::move(message);
+        return 1;
+    }
     // Later errors are usually consequences of the first one.
     if (!diagnostics->m_failed) {
         diagnostics->m_failed = true;
-        diagnostics->m_firstError = formatMessage(module, format, args);
+        diagnostics->m_firstError = std::move(message);
     }
     return 1;
 }
