@@ -12,6 +12,8 @@ a picture of its own. It runs as a desktop program or, with --convert, from
 the command line without a window.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The Debian revision: the first packaging of this upstream version.
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://www.marrowfen.example/kestrune)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libtiff-tools, fonts-liberation")

@@ -16,6 +16,8 @@ if [ "${1:-run}" = test ]; then
     packages+=(libreoffice-writer-nogui poppler-utils)
     # The desktop entry and the AppStream file are checked with the validators of the desktop.
     packages+=(desktop-file-utils appstream)
+    # The Debian package is held to lintian's checks, and its manual page to man's.
+    packages+=(lintian man-db)
 fi
 if [ "${1:-run}" = fuzz ]; then
     # libFuzzer comes with clang's runtime libraries.

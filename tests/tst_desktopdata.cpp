@@ -35,7 +35,7 @@ private:
 namespace {
 
 const QString DesktopEntry = QStringLiteral("share/applications/kestrune.desktop");
-const QString MetaInfo = QStringLiteral("share/metainfo/org.marrowfen.Kestrune.metainfo.xml");
+const QString MetaInfo = QStringLiteral("share/metainfo/org.marrowfen.kestrune.metainfo.xml");
 const QString ScalableIcon = QStringLiteral("share/icons/hicolor/scalable/apps/kestrune.svg");
 
 struct ToolRun

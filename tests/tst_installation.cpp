@@ -49,7 +49,7 @@ const QStringList DataFiles{"share/kestrune/HAND-M.CUR", "share/kestrune/drag.ic
                             "share/kestrune/Samples/Sample - colour.tif"};
 
 const QStringList DesktopFiles{"share/applications/kestrune.desktop",
-                               "share/metainfo/org.marrowfen.Kestrune.metainfo.xml"};
+                               "share/metainfo/org.marrowfen.kestrune.metainfo.xml"};
 
 struct ToolRun
 {
