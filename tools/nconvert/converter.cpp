@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <system_error>
 
@@ -90,6 +91,12 @@ fs::path convertPage(const fs::path &input, const ConvertOptions &options)
     if (!fs::is_regular_file(input, error))
         throw ConvertError("not an existing file");
     TiffPage page(input.string().c_str(), options.pageIndex);
+    for (const std::string &warning : page.warnings()) {
+        if (options.warn)
+            options.warn(warning);
+        else
+            std::fprintf(stderr, "nconvert: warning: %s: %s\n", input.string().c_str(), warning.c_str());
+    }
     const bool png = options.bilevel == BilevelFormat::Png && page.readBlackWhitePaletteAsGray();
     const fs::path output = fs::path(input).replace_extension(png ? ".png" : ".jpg");
     // A TIFF named *.jpg would otherwise be replaced by its own conversion.
