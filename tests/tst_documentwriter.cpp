@@ -26,6 +26,12 @@ using namespace kestrune;
 
 namespace {
 
+// Alt text with the characters XML must escape, as a file's name may hold them.
+QString altText(int picture)
+{
+    return QStringLiteral("Page %1 of 3 from Q&A <draft> \"1\"").arg(picture);
+}
+
 const QString WordNs = QStringLiteral("http://schemas.openxmlformats.org/wordprocessingml/2006/main");
 const QString DrawingNs = QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing");
 const QString DrawingMainNs = QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/main");
@@ -70,6 +76,7 @@ struct Shape
 {
     QString docPrId;
     QString cNvPrId;
+    QString descr;
     QString embed;
     qint64 extentCx = -1;
     qint64 extentCy = -1;
@@ -123,6 +130,7 @@ ParsedDocument parseDocument(const QByteArray &xml)
                 shape.extentCy = number(QStringLiteral("cy"));
             } else if (ns == DrawingNs && name == u"docPr") {
                 shape.docPrId = attributes.value(QStringLiteral("id")).toString();
+                shape.descr = attributes.value(QStringLiteral("descr")).toString();
             } else if (ns == PictureNs && name == u"cNvPr") {
                 shape.cNvPrId = attributes.value(QStringLiteral("id")).toString();
             } else if (ns == DrawingMainNs && name == u"blip") {
@@ -323,6 +331,7 @@ QList<QByteArray> DocumentWriterTest::place(DocumentWriter &writer, const QStrin
         const QString path = jpeg(40, 30, 96, 96);
         pictures.append(fixture::readFile(path));
         writer.addPicture(path, false, true);
+        writer.setPictureDescription(altText(int(pictures.size())));
         QFile::remove(path);
     }
     return pictures;
@@ -365,13 +374,13 @@ void DocumentWriterTest::flowOfPicturesAndBreaks()
     // A page break ends its paragraph; everything else stays in the paragraph of the insertion point.
     QCOMPARE(saved.document.paragraphs, 1 + flow.count(QStringLiteral("break:page")));
 
-    QSet<QString> docPrIds;
-    QSet<QString> cNvPrIds;
+    // Every drawing object's id differs from every other one in the package.
+    QSet<QString> ids;
     QStringList media;
     for (qsizetype i = 0; i < saved.document.shapes.size(); ++i) {
         const Shape &shape = saved.document.shapes[i];
-        docPrIds.insert(shape.docPrId);
-        cNvPrIds.insert(shape.cNvPrId);
+        ids << shape.docPrId << shape.cNvPrId;
+        QCOMPARE(shape.descr, altText(int(i) + 1));
         QVERIFY(shape.extentCx > 0 && shape.extentCy > 0);
         QCOMPARE(shape.extCx, shape.extentCx);
         QCOMPARE(shape.extCy, shape.extentCy);
@@ -382,8 +391,8 @@ void DocumentWriterTest::flowOfPicturesAndBreaks()
         QCOMPARE(saved.entries.value(part).data, pictures[i]);
         QVERIFY2(saved.entries.value(part).stored, qPrintable(part));
     }
-    QCOMPARE(docPrIds.size(), pictures.size());
-    QCOMPARE(cNvPrIds.size(), pictures.size());
+    QCOMPARE(ids.size(), 2 * pictures.size());
+    QVERIFY(!ids.contains(QString()));
     QCOMPARE(QSet<QString>(media.cbegin(), media.cend()).size(), pictures.size());
     qsizetype mediaEntries = 0;
     for (auto it = saved.entries.cbegin(); it != saved.entries.cend(); ++it)

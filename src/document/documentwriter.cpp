@@ -122,6 +122,11 @@ void DocumentWriter::addPicture(const QString &fileName, bool linkToFile, bool s
     m_lastPicture = m_items.size() - 1;
 }
 
+void DocumentWriter::setPictureDescription(const QString &text)
+{
+    lastPicture(QStringLiteral("set the picture's alt text")).description = text;
+}
+
 void DocumentWriter::setPictureHeight(qint16 points)
 {
     setPictureExtent(QStringLiteral("height"), points, &DocumentItem::heightEmu);
