@@ -177,6 +177,25 @@ private slots:
         }
     }
 
+    // With SOURCE_DATE_EPOCH, converting the same files again gives the same bytes, so an archive
+    // can check a conversion by its checksum.
+    void sourceDateEpochGivesIdenticalDocuments()
+    {
+        const QStringList inputs{tiff("a.tif", {{60, 40}, {50, 40}}), tiff("b.tif", {{40, 30}})};
+        QList<QByteArray> documents;
+        for (const QString folder : {"first", "second"}) {
+            QVERIFY(QDir(m_dir->path()).mkdir(folder));
+            const ProgramRun run = kestrune(QStringList{"--convert", "--quiet", "--output", folder} + inputs,
+                                            {{"SOURCE_DATE_EPOCH", "1700000000"}});
+            QVERIFY2(run.exitCode == 0, qPrintable(run.diagnostics));
+            QFile document(m_dir->filePath(folder + "/convert_result.doc"));
+            QVERIFY(document.open(QIODevice::ReadOnly));
+            documents << document.readAll();
+        }
+        QVERIFY(!documents.at(0).isEmpty());
+        QVERIFY(documents.at(0) == documents.at(1));
+    }
+
     void quietPrintsNothingOnSuccess()
     {
         const ProgramRun run = kestrune({"--convert", "--quiet", "--output", "out", tiff("a.tif", {{40, 30}})});
@@ -271,11 +290,14 @@ private:
         return environment;
     }
 
-    // Runs the program in the test's folder.
-    ProgramRun kestrune(const QStringList &arguments)
+    // Runs the program in the test's folder, with `extra` added to its environment.
+    ProgramRun kestrune(const QStringList &arguments, const QList<QPair<QString, QString>> &extra = {})
     {
         QProcess process;
-        process.setProcessEnvironment(environment());
+        QProcessEnvironment variables = environment();
+        for (const auto &[name, value] : extra)
+            variables.insert(name, value);
+        process.setProcessEnvironment(variables);
         process.setWorkingDirectory(m_dir->path());
         process.start(KESTRUNE_PROGRAM, arguments);
         ProgramRun run;
