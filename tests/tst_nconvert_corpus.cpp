@@ -18,8 +18,11 @@
 #include <lcms2.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cmath>
+#include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -224,6 +227,58 @@ struct ManagedPage
     }
 };
 
+struct JpegErrorExit
+{
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+};
+
+// The same JPEG coded again losslessly with libjpeg's standard Huffman tables (its coefficients
+// copied as they are); empty when libjpeg cannot read it.
+QByteArray withStandardTables(const QByteArray &jpeg)
+{
+    jpeg_decompress_struct in{};
+    jpeg_compress_struct out{};
+    JpegErrorExit errors{};
+    unsigned char *buffer = nullptr;
+    unsigned long size = 0;
+    in.err = jpeg_std_error(&errors.base);
+    out.err = &errors.base;
+    errors.base.error_exit = [](j_common_ptr common) { std::longjmp(reinterpret_cast<JpegErrorExit *>(common->err)->jump, 1); };
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_compress(&out);
+        jpeg_destroy_decompress(&in);
+        std::free(buffer);
+        return {};
+    }
+    jpeg_create_decompress(&in);
+    jpeg_create_compress(&out);
+    jpeg_mem_src(&in, reinterpret_cast<const unsigned char *>(jpeg.constData()), static_cast<unsigned long>(jpeg.size()));
+    jpeg_read_header(&in, TRUE);
+    jvirt_barray_ptr *coefficients = jpeg_read_coefficients(&in);
+    jpeg_copy_critical_parameters(&in, &out);
+    out.optimize_coding = FALSE;
+    jpeg_mem_dest(&out, &buffer, &size);
+    jpeg_write_coefficients(&out, coefficients);
+    jpeg_finish_compress(&out);
+    jpeg_finish_decompress(&in);
+    const QByteArray result(reinterpret_cast<const char *>(buffer), qsizetype(size));
+    jpeg_destroy_compress(&out);
+    jpeg_destroy_decompress(&in);
+    std::free(buffer);
+    return result;
+}
+
+std::vector<std::uint8_t> jpegPixels(const QByteArray &jpeg)
+{
+    fixture::DecodedJpeg decoded;
+    std::unique_ptr<std::FILE, decltype(&std::fclose)> file(
+        fmemopen(const_cast<char *>(jpeg.constData()), std::size_t(jpeg.size()), "rb"), &std::fclose);
+    if (!file || !fixture::decodeJpeg(file.get(), true, &decoded))
+        return {};
+    return decoded.pixels;
+}
+
 // Converts 8-bit sRGB pixels to CIE Lab for the colour differences.
 class SrgbToLab
 {
@@ -269,6 +324,8 @@ private slots:
     void outputName();
     void refused_data();
     void refused();
+    void huffmanTablesAreOptimised_data();
+    void huffmanTablesAreOptimised();
     void colourProfile_data();
     void colourProfile();
     void unusableColourProfile_data();
@@ -607,6 +664,39 @@ void TestNconvertCorpus::refused()
     toolrun::verifyCleanFailure(run, m_dir->path(), before);
     QVERIFY(fixtureFile.open(QIODevice::ReadOnly));
     QCOMPARE(fixtureFile.readAll(), fixtureBytes);
+}
+
+// Every JPEG the converter writes has Huffman tables of its own: smaller than the same picture
+// with the standard tables, and the same pixels.
+void TestNconvertCorpus::huffmanTablesAreOptimised_data()
+{
+    QTest::addColumn<QString>("layout");
+    for (const char *name : {"bilevel-g4", "gray8", "rgb8", "cmyk8", "ycbcr-jpeg"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void TestNconvertCorpus::huffmanTablesAreOptimised()
+{
+    QFETCH(QString, layout);
+    const auto &all = kestrune::tiffgen::layouts();
+    const auto found = std::find_if(all.begin(), all.end(), [&](const auto &l) { return l.name == layout.toStdString(); });
+    QVERIFY(found != all.end());
+    const QString input = m_dir->filePath(layout + QStringLiteral(".tif"));
+    std::string error;
+    QVERIFY2(kestrune::tiffgen::writeTiff(QFile::encodeName(input).toStdString(), found->pages, &error), error.c_str());
+    const Run run = runConverter({QStringLiteral("-out"), QStringLiteral("jpeg"), input});
+    QVERIFY2(run.exitCode == 0, run.standardError.constData());
+    QFile file(m_dir->filePath(layout + QStringLiteral(".jpg")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray optimised = file.readAll();
+
+    const QByteArray standard = withStandardTables(optimised);
+    QVERIFY(!standard.isEmpty());
+    QVERIFY2(optimised.size() < standard.size(),
+             qPrintable(QStringLiteral("%1 bytes, %2 with the standard tables").arg(optimised.size()).arg(standard.size())));
+    const std::vector<std::uint8_t> pixels = jpegPixels(optimised);
+    QVERIFY(!pixels.empty());
+    QVERIFY(pixels == jpegPixels(standard));
 }
 
 // A page with an embedded profile shows the colours LittleCMS makes of it in sRGB (relative

@@ -20,7 +20,7 @@ struct JpegShape
     std::uint16_t densityY = 1;
 };
 
-// Writes a baseline JPEG at quality 90 into an open file, row by row.
+// Writes a baseline JPEG at quality 90 with optimised Huffman tables into an open file, row by row.
 class JpegWriter : public RowSink
 {
 public:
