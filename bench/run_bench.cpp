@@ -64,6 +64,7 @@ public:
         m_writer.addPicture(fileName, linkToFile, saveWithDocument);
         m_time.addPictureSeconds += double(timer.nsecsElapsed()) / 1e9;
     }
+    void setPictureDescription(const QString &text) override { m_writer.setPictureDescription(text); }
     void setPictureHeight(qint16 points) override { m_writer.setPictureHeight(points); }
     void setPictureWidth(qint16 points) override { m_writer.setPictureWidth(points); }
     void insertBreak(qint16 type) override { m_writer.insertBreak(type); }

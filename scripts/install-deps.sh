@@ -6,7 +6,7 @@ set -euo pipefail
 # fonts-liberation: Liberation Sans stands in for Arial with the same widths, so the window's
 # captions fit where Arial is not installed.
 packages=(cmake g++ ninja-build pkg-config qt6-base-dev qt6-svg-dev libtiff-dev libtiff-tools
-          libjpeg62-turbo-dev libpng-dev libzip-dev fonts-liberation)
+          libjpeg62-turbo-dev libpng-dev libzip-dev liblcms2-dev fonts-liberation)
 if [ "${1:-run}" = test ] || [ "${1:-run}" = package ]; then
     # The Debian package's dependencies are read from the program by dpkg-shlibdeps.
     packages+=(dpkg-dev)

@@ -241,6 +241,25 @@ private slots:
         }
     }
 
+    // With SOURCE_DATE_EPOCH, converting the same files again gives the same bytes, so an archive
+    // can check a conversion by its checksum.
+    void sourceDateEpochGivesIdenticalDocuments()
+    {
+        const QStringList inputs{tiff("a.tif", {{60, 40}, {50, 40}}), tiff("b.tif", {{40, 30}})};
+        QList<QByteArray> documents;
+        for (const QString folder : {"first", "second"}) {
+            QVERIFY(QDir(m_dir->path()).mkdir(folder));
+            const ProgramRun run = kestrune(QStringList{"--convert", "--quiet", "--output", folder} + inputs,
+                                            AccessOverride::Kept, {}, {{"SOURCE_DATE_EPOCH", "1700000000"}});
+            QVERIFY2(run.exitCode == 0, qPrintable(run.diagnostics));
+            QFile document(m_dir->filePath(folder + "/convert_result.doc"));
+            QVERIFY(document.open(QIODevice::ReadOnly));
+            documents << document.readAll();
+        }
+        QVERIFY(!documents.at(0).isEmpty());
+        QVERIFY(documents.at(0) == documents.at(1));
+    }
+
     void quietPrintsNothingOnSuccess()
     {
         const ProgramRun run = kestrune({"--convert", "--quiet", "--output", "out", tiff("a.tif", {{40, 30}})});
@@ -339,12 +358,16 @@ private:
     // As root the program could write into any folder; Dropped runs it as an ordinary user could.
     enum class AccessOverride { Kept, Dropped };
 
-    // Runs the program in the test's folder, with input on its standard input.
+    // Runs the program in the test's folder, with input on its standard input and `extra` added
+    // to its environment.
     ProgramRun kestrune(const QStringList &arguments, AccessOverride access = AccessOverride::Kept,
-                        const QByteArray &input = {})
+                        const QByteArray &input = {}, const QList<QPair<QString, QString>> &extra = {})
     {
         QProcess process;
-        process.setProcessEnvironment(environment());
+        QProcessEnvironment variables = environment();
+        for (const auto &[name, value] : extra)
+            variables.insert(name, value);
+        process.setProcessEnvironment(variables);
         process.setWorkingDirectory(m_dir->path());
 #ifdef Q_OS_LINUX
         if (access == AccessOverride::Dropped) {

@@ -116,6 +116,16 @@ private slots:
         QVERIFY(!m_run->isConverting());
     }
 
+    // Each picture's alt text names its page and its file without folder or extension.
+    void picturesCarryTheirAltText()
+    {
+        m_controls->items << input("scan.final.tif", 3) << input("other.tiff", 1);
+        m_run->run();
+        QCOMPARE(m_recorder->pictureDescriptions(),
+                 QStringList({"Page 1 of 3 from scan.final", "Page 2 of 3 from scan.final", "Page 3 of 3 from scan.final",
+                              "Page 1 of 1 from other"}));
+    }
+
     void twelvePagesKeepTheirOrder()
     {
         m_controls->items << input("long.tif", 12);

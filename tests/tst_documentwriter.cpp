@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QHash>
 #include <QMap>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -15,6 +16,7 @@
 
 #include <zip.h>
 
+#include <ctime>
 #include <memory>
 
 #ifdef Q_OS_UNIX
@@ -25,6 +27,12 @@
 using namespace kestrune;
 
 namespace {
+
+// Alt text with the characters XML must escape, as a file's name may hold them.
+QString altText(int picture)
+{
+    return QStringLiteral("Page %1 of 3 from Q&A <draft> \"1\"").arg(picture);
+}
 
 const QString WordNs = QStringLiteral("http://schemas.openxmlformats.org/wordprocessingml/2006/main");
 const QString DrawingNs = QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing");
@@ -70,6 +78,7 @@ struct Shape
 {
     QString docPrId;
     QString cNvPrId;
+    QString descr;
     QString embed;
     qint64 extentCx = -1;
     qint64 extentCy = -1;
@@ -123,6 +132,7 @@ ParsedDocument parseDocument(const QByteArray &xml)
                 shape.extentCy = number(QStringLiteral("cy"));
             } else if (ns == DrawingNs && name == u"docPr") {
                 shape.docPrId = attributes.value(QStringLiteral("id")).toString();
+                shape.descr = attributes.value(QStringLiteral("descr")).toString();
             } else if (ns == PictureNs && name == u"cNvPr") {
                 shape.cNvPrId = attributes.value(QStringLiteral("id")).toString();
             } else if (ns == DrawingMainNs && name == u"blip") {
@@ -221,6 +231,45 @@ QStringList attributeValues(const QByteArray &xml, const QString &element, const
     return values;
 }
 
+quint16 littleEndian16(const QByteArray &data, qsizetype at)
+{
+    return quint16(quint8(data[at]) | quint8(data[at + 1]) << 8);
+}
+
+quint32 littleEndian32(const QByteArray &data, qsizetype at)
+{
+    return quint32(littleEndian16(data, at)) | quint32(littleEndian16(data, at + 2)) << 16;
+}
+
+// The date and time (MS-DOS form) of every entry, read from the package's central directory and
+// from each entry's local header, as "yyyy-MM-dd hh:mm:ss".
+QStringList zipEntryTimes(const QByteArray &zip)
+{
+    const auto dosTime = [](quint16 time, quint16 date) {
+        return QStringLiteral("%1-%2-%3 %4:%5:%6")
+            .arg(1980 + (date >> 9))
+            .arg((date >> 5) & 15, 2, 10, QLatin1Char('0'))
+            .arg(date & 31, 2, 10, QLatin1Char('0'))
+            .arg(time >> 11, 2, 10, QLatin1Char('0'))
+            .arg((time >> 5) & 63, 2, 10, QLatin1Char('0'))
+            .arg((time & 31) * 2, 2, 10, QLatin1Char('0'));
+    };
+    QStringList times;
+    const qsizetype end = zip.size() - 22; // the end record, without a comment
+    if (end < 0 || littleEndian32(zip, end) != 0x06054b50)
+        return {QStringLiteral("no end record")};
+    qsizetype at = littleEndian32(zip, end + 16);
+    for (int i = 0; i < littleEndian16(zip, end + 10); ++i) {
+        if (littleEndian32(zip, at) != 0x02014b50)
+            return times << QStringLiteral("damaged central directory");
+        times << dosTime(littleEndian16(zip, at + 12), littleEndian16(zip, at + 14));
+        const qsizetype local = littleEndian32(zip, at + 42);
+        times << dosTime(littleEndian16(zip, local + 10), littleEndian16(zip, local + 12));
+        at += 46 + littleEndian16(zip, at + 28) + littleEndian16(zip, at + 30) + littleEndian16(zip, at + 32);
+    }
+    return times;
+}
+
 } // namespace
 
 class DocumentWriterTest : public QObject
@@ -245,6 +294,8 @@ private slots:
     void failedSaveKeepsEarlierFile();
     void stagingFolderIsRemoved();
     void documentProperties();
+    void sourceDateEpochMakesDocumentsReproducible_data();
+    void sourceDateEpochMakesDocumentsReproducible();
     void pngPictures_data();
     void pngPictures();
     void nameWithoutFolderWritesNothing_data();
@@ -298,6 +349,61 @@ QString DocumentWriterTest::jpeg(int width, int height, double dpiX, double dpiY
     return path;
 }
 
+// With SOURCE_DATE_EPOCH two saves of the same pictures are the same bytes, dated by it in the
+// document's properties and in every zip entry, in UTC whatever the machine's time zone.
+void DocumentWriterTest::sourceDateEpochMakesDocumentsReproducible_data()
+{
+    QTest::addColumn<QByteArray>("epoch");
+    QTest::addColumn<QString>("propertiesDate");
+    QTest::addColumn<QString>("entryTime");
+    QTest::newRow("2023") << QByteArray("1700000000") << "2023-11-14T22:13:20Z" << "2023-11-14 22:13:20";
+    QTest::newRow("summer time where the test runs") << QByteArray("1720000000") << "2024-07-03T09:46:40Z"
+                                                     << "2024-07-03 09:46:40";
+    // A zip entry cannot be dated before 1980.
+    QTest::newRow("1970") << QByteArray("0") << "1970-01-01T00:00:00Z" << "1980-01-01 00:00:00";
+}
+
+void DocumentWriterTest::sourceDateEpochMakesDocumentsReproducible()
+{
+    QFETCH(QByteArray, epoch);
+    QFETCH(QString, propertiesDate);
+    QFETCH(QString, entryTime);
+    const QByteArray zone = qgetenv("TZ");
+    const auto restore = qScopeGuard([&] {
+        qunsetenv("SOURCE_DATE_EPOCH");
+        zone.isNull() ? qunsetenv("TZ") : qputenv("TZ", zone);
+        tzset();
+    });
+    qputenv("SOURCE_DATE_EPOCH", epoch);
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+
+    const QStringList pictures{jpeg(40, 30, 96, 96), png(64, 48, 200), jpeg(30, 40, 300, 300)};
+    QList<QByteArray> saved;
+    for (const QString &folder : {QStringLiteral("first"), QStringLiteral("second")}) {
+        QVERIFY(QDir(m_out->path()).mkdir(folder));
+        DocumentWriter writer(PageSetup::letter());
+        writer.start();
+        writer.addDocument();
+        for (const QString &picture : pictures) {
+            writer.addPicture(picture, false, true);
+            writer.setPictureDescription(QStringLiteral("Page 1 of 1 from scan"));
+        }
+        const QString target = out(folder + QStringLiteral("/scan.doc"));
+        writer.saveAs(target);
+        writer.quit();
+        saved.append(fixture::readFile(target));
+        QCOMPARE(readPackage(target).size(), 9);
+    }
+    QVERIFY(saved.at(0) == saved.at(1));
+
+    const Properties core = parseProperties(readPackage(out(QStringLiteral("first/scan.doc")))
+                                                .value(QStringLiteral("docProps/core.xml")).data);
+    QCOMPARE(core.values.value(QStringLiteral("dcterms:created")), propertiesDate);
+    QCOMPARE(core.values.value(QStringLiteral("dcterms:modified")), propertiesDate);
+    QCOMPARE(zipEntryTimes(saved.at(0)), QStringList(2 * 9, entryTime));
+}
+
 QString DocumentWriterTest::png(int width, int height, double dpi)
 {
     ++m_shade;
@@ -323,6 +429,7 @@ QList<QByteArray> DocumentWriterTest::place(DocumentWriter &writer, const QStrin
         const QString path = jpeg(40, 30, 96, 96);
         pictures.append(fixture::readFile(path));
         writer.addPicture(path, false, true);
+        writer.setPictureDescription(altText(int(pictures.size())));
         QFile::remove(path);
     }
     return pictures;
@@ -365,13 +472,13 @@ void DocumentWriterTest::flowOfPicturesAndBreaks()
     // A page break ends its paragraph; everything else stays in the paragraph of the insertion point.
     QCOMPARE(saved.document.paragraphs, 1 + flow.count(QStringLiteral("break:page")));
 
-    QSet<QString> docPrIds;
-    QSet<QString> cNvPrIds;
+    // Every drawing object's id differs from every other one in the package.
+    QSet<QString> ids;
     QStringList media;
     for (qsizetype i = 0; i < saved.document.shapes.size(); ++i) {
         const Shape &shape = saved.document.shapes[i];
-        docPrIds.insert(shape.docPrId);
-        cNvPrIds.insert(shape.cNvPrId);
+        ids << shape.docPrId << shape.cNvPrId;
+        QCOMPARE(shape.descr, altText(int(i) + 1));
         QVERIFY(shape.extentCx > 0 && shape.extentCy > 0);
         QCOMPARE(shape.extCx, shape.extentCx);
         QCOMPARE(shape.extCy, shape.extentCy);
@@ -382,8 +489,8 @@ void DocumentWriterTest::flowOfPicturesAndBreaks()
         QCOMPARE(saved.entries.value(part).data, pictures[i]);
         QVERIFY2(saved.entries.value(part).stored, qPrintable(part));
     }
-    QCOMPARE(docPrIds.size(), pictures.size());
-    QCOMPARE(cNvPrIds.size(), pictures.size());
+    QCOMPARE(ids.size(), 2 * pictures.size());
+    QVERIFY(!ids.contains(QString()));
     QCOMPARE(QSet<QString>(media.cbegin(), media.cend()).size(), pictures.size());
     qsizetype mediaEntries = 0;
     for (auto it = saved.entries.cbegin(); it != saved.entries.cend(); ++it)

@@ -173,10 +173,10 @@ void InstallationTest::packageControlFields_data()
     QTest::newRow("Maintainer") << "Maintainer" << QStringList{"Marrowfen <"};
     QTest::newRow("Description") << "Description" << QStringList{"Word documents"};
     // The tools the run starts, the window's font and the program's own libraries; the image
-    // converter that travels inside it is linked statically and needs none.
+    // converter that travels inside it needs only LittleCMS beyond them.
     QTest::newRow("Depends") << "Depends"
                              << QStringList{"libtiff-tools", "fonts-liberation", "libqt6widgets6", "libqt6core6",
-                                            "libzip4", "libtiff6"};
+                                            "libzip4", "libtiff6", "liblcms2-2"};
 }
 
 void InstallationTest::packageControlFields()

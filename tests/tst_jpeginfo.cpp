@@ -44,7 +44,10 @@ void JpegInfoTest::readsSizeAndDensity_data()
 
     QTest::newRow("per inch, fax 204 x 98") << 1 << 204 << 98 << QByteArray() << 204.0 << 98.0;
     QTest::newRow("per centimetre") << 2 << 80 << 40 << QByteArray() << 203.2 << 101.6;
-    QTest::newRow("aspect ratio only") << 0 << 1 << 2 << QByteArray() << 96.0 << 96.0;
+    // Only the shape of the pixels: 96 dpi across, and the height scaled to keep the shape.
+    QTest::newRow("aspect ratio only, pixels half as tall") << 0 << 1 << 2 << QByteArray() << 96.0 << 192.0;
+    QTest::newRow("aspect ratio only, pixels twice as tall") << 0 << 2 << 1 << QByteArray() << 96.0 << 48.0;
+    QTest::newRow("aspect ratio only, square pixels") << 0 << 72 << 72 << QByteArray() << 96.0 << 96.0;
     QTest::newRow("zero density") << 1 << 0 << 0 << QByteArray() << 96.0 << 96.0;
     QTest::newRow("unknown units") << 7 << 300 << 300 << QByteArray() << 96.0 << 96.0;
     QTest::newRow("no JFIF segment") << -1 << 0 << 0 << QByteArray("") << 96.0 << 96.0;

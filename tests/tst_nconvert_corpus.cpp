@@ -4,6 +4,7 @@
 // stderr line, no file left behind).
 
 #include "jpegdecode.h"
+#include "testprofiles.h"
 #include "tiffgen.h"
 #include "toolrun.h"
 
@@ -14,9 +15,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <lcms2.h>
 #include <tiffio.h>
 
+#include <algorithm>
+#include <cmath>
+#include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -156,6 +163,146 @@ bool writeGrayTiff(const QString &path, const kestrune::tiffgen::StoredPage &pag
     return kestrune::tiffgen::writeTiff(QFile::encodeName(path).toStdString(), {page}, &error);
 }
 
+enum class TestProfile { Press, WideGamut, LinearGray };
+
+std::vector<std::uint8_t> profileBytes(TestProfile profile)
+{
+    switch (profile) {
+    case TestProfile::Press: return kestrune::tiffgen::pressCmykProfile();
+    case TestProfile::WideGamut: return kestrune::tiffgen::wideGamutRgbProfile();
+    case TestProfile::LinearGray: return kestrune::tiffgen::linearGrayProfile();
+    }
+    return {};
+}
+
+// A page of smooth gradients in every channel (so JPEG's own loss stays small), with an optional
+// alpha falling from opaque at the top to 160 at the bottom.
+struct ManagedPage
+{
+    static constexpr int width = 96;
+    static constexpr int height = 64;
+    std::uint16_t photometric = PHOTOMETRIC_RGB;
+    int bits = 8;
+    std::uint16_t alphaKind = 0; // none, or EXTRASAMPLE_ASSOCALPHA / EXTRASAMPLE_UNASSALPHA
+
+    int channels() const
+    {
+        return photometric == PHOTOMETRIC_SEPARATED ? 4 : photometric == PHOTOMETRIC_RGB ? 3 : 1;
+    }
+    int maxValue() const { return (1 << bits) - 1; }
+    // Colour channel c at (x, y), as stored before any alpha is applied.
+    int value(int x, int y, int c) const
+    {
+        const double across = x / double(width - 1);
+        const double down = y / double(height - 1);
+        const double level[4] = {across, down, (across + down) / 2, 0.35 * (1 - across) * down};
+        return int(std::lround(level[c] * maxValue()));
+    }
+    int alpha(int, int y) const { return alphaKind ? int(std::lround(255 - 95.0 * y / (height - 1))) : 255; }
+
+    kestrune::tiffgen::StoredPage stored(const std::vector<std::uint8_t> &profile) const
+    {
+        kestrune::tiffgen::StoredPage page;
+        page.width = width;
+        page.height = height;
+        page.photometric = photometric;
+        page.bitsPerSample = bits;
+        page.samplesPerPixel = channels() + (alphaKind ? 1 : 0);
+        page.compression = COMPRESSION_ADOBE_DEFLATE;
+        page.iccProfile = profile;
+        if (alphaKind)
+            page.extraSamples = {alphaKind};
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const int a = alpha(x, y);
+                for (int c = 0; c < channels(); ++c) {
+                    const int v = value(x, y, c);
+                    page.samples.push_back(std::uint16_t(alphaKind == EXTRASAMPLE_ASSOCALPHA ? std::lround(v * a / 255.0) : v));
+                }
+                if (alphaKind)
+                    page.samples.push_back(std::uint16_t(std::lround(a * maxValue() / 255.0)));
+            }
+        }
+        return page;
+    }
+};
+
+struct JpegErrorExit
+{
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+};
+
+// The same JPEG coded again losslessly with libjpeg's standard Huffman tables (its coefficients
+// copied as they are); empty when libjpeg cannot read it.
+QByteArray withStandardTables(const QByteArray &jpeg)
+{
+    jpeg_decompress_struct in{};
+    jpeg_compress_struct out{};
+    JpegErrorExit errors{};
+    unsigned char *buffer = nullptr;
+    unsigned long size = 0;
+    in.err = jpeg_std_error(&errors.base);
+    out.err = &errors.base;
+    errors.base.error_exit = [](j_common_ptr common) { std::longjmp(reinterpret_cast<JpegErrorExit *>(common->err)->jump, 1); };
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_compress(&out);
+        jpeg_destroy_decompress(&in);
+        std::free(buffer);
+        return {};
+    }
+    jpeg_create_decompress(&in);
+    jpeg_create_compress(&out);
+    jpeg_mem_src(&in, reinterpret_cast<const unsigned char *>(jpeg.constData()), static_cast<unsigned long>(jpeg.size()));
+    jpeg_read_header(&in, TRUE);
+    jvirt_barray_ptr *coefficients = jpeg_read_coefficients(&in);
+    jpeg_copy_critical_parameters(&in, &out);
+    out.optimize_coding = FALSE;
+    jpeg_mem_dest(&out, &buffer, &size);
+    jpeg_write_coefficients(&out, coefficients);
+    jpeg_finish_compress(&out);
+    jpeg_finish_decompress(&in);
+    const QByteArray result(reinterpret_cast<const char *>(buffer), qsizetype(size));
+    jpeg_destroy_compress(&out);
+    jpeg_destroy_decompress(&in);
+    std::free(buffer);
+    return result;
+}
+
+std::vector<std::uint8_t> jpegPixels(const QByteArray &jpeg)
+{
+    fixture::DecodedJpeg decoded;
+    std::unique_ptr<std::FILE, decltype(&std::fclose)> file(
+        fmemopen(const_cast<char *>(jpeg.constData()), std::size_t(jpeg.size()), "rb"), &std::fclose);
+    if (!file || !fixture::decodeJpeg(file.get(), true, &decoded))
+        return {};
+    return decoded.pixels;
+}
+
+// Converts 8-bit sRGB pixels to CIE Lab for the colour differences.
+class SrgbToLab
+{
+public:
+    SrgbToLab()
+    {
+        cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+        cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+        m_transform = cmsCreateTransform(srgb, TYPE_RGB_8, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, 0);
+        cmsCloseProfile(srgb);
+        cmsCloseProfile(lab);
+    }
+    ~SrgbToLab() { cmsDeleteTransform(m_transform); }
+    cmsCIELab operator()(const std::uint8_t rgb[3]) const
+    {
+        cmsCIELab lab{};
+        cmsDoTransform(m_transform, rgb, &lab, 1);
+        return lab;
+    }
+
+private:
+    cmsHTRANSFORM m_transform = nullptr;
+};
+
 } // namespace
 
 class TestNconvertCorpus : public QObject
@@ -177,6 +324,12 @@ private slots:
     void outputName();
     void refused_data();
     void refused();
+    void huffmanTablesAreOptimised_data();
+    void huffmanTablesAreOptimised();
+    void colourProfile_data();
+    void colourProfile();
+    void unusableColourProfile_data();
+    void unusableColourProfile();
 
 private:
     void verifyConverted(const Run &run, const QStringList &filesBefore, const QString &output);
@@ -511,6 +664,181 @@ void TestNconvertCorpus::refused()
     toolrun::verifyCleanFailure(run, m_dir->path(), before);
     QVERIFY(fixtureFile.open(QIODevice::ReadOnly));
     QCOMPARE(fixtureFile.readAll(), fixtureBytes);
+}
+
+// Every JPEG the converter writes has Huffman tables of its own: smaller than the same picture
+// with the standard tables, and the same pixels.
+void TestNconvertCorpus::huffmanTablesAreOptimised_data()
+{
+    QTest::addColumn<QString>("layout");
+    for (const char *name : {"bilevel-g4", "gray8", "rgb8", "cmyk8", "ycbcr-jpeg"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void TestNconvertCorpus::huffmanTablesAreOptimised()
+{
+    QFETCH(QString, layout);
+    const auto &all = kestrune::tiffgen::layouts();
+    const auto found = std::find_if(all.begin(), all.end(), [&](const auto &l) { return l.name == layout.toStdString(); });
+    QVERIFY(found != all.end());
+    const QString input = m_dir->filePath(layout + QStringLiteral(".tif"));
+    std::string error;
+    QVERIFY2(kestrune::tiffgen::writeTiff(QFile::encodeName(input).toStdString(), found->pages, &error), error.c_str());
+    const Run run = runConverter({QStringLiteral("-out"), QStringLiteral("jpeg"), input});
+    QVERIFY2(run.exitCode == 0, run.standardError.constData());
+    QFile file(m_dir->filePath(layout + QStringLiteral(".jpg")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray optimised = file.readAll();
+
+    const QByteArray standard = withStandardTables(optimised);
+    QVERIFY(!standard.isEmpty());
+    QVERIFY2(optimised.size() < standard.size(),
+             qPrintable(QStringLiteral("%1 bytes, %2 with the standard tables").arg(optimised.size()).arg(standard.size())));
+    const std::vector<std::uint8_t> pixels = jpegPixels(optimised);
+    QVERIFY(!pixels.empty());
+    QVERIFY(pixels == jpegPixels(standard));
+}
+
+// A page with an embedded profile shows the colours LittleCMS makes of it in sRGB (relative
+// colorimetric, black point compensation, alpha laid over white afterwards), within JPEG's loss;
+// the plain conversion that ignores the profile is far from them on the same pages.
+void TestNconvertCorpus::colourProfile_data()
+{
+    QTest::addColumn<int>("photometric");
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<int>("alphaKind");
+    QTest::addColumn<TestProfile>("profile");
+    const int cmyk = PHOTOMETRIC_SEPARATED;
+    const int rgb = PHOTOMETRIC_RGB;
+    const int gray = PHOTOMETRIC_MINISBLACK;
+    const TestProfile press = TestProfile::Press;
+    const TestProfile wide = TestProfile::WideGamut;
+    QTest::newRow("cmyk8 press") << cmyk << 8 << 0 << press;
+    QTest::newRow("cmyk16 press") << cmyk << 16 << 0 << press;
+    QTest::newRow("cmyk8 press, associated alpha") << cmyk << 8 << int(EXTRASAMPLE_ASSOCALPHA) << press;
+    QTest::newRow("rgb8 wide gamut") << rgb << 8 << 0 << wide;
+    QTest::newRow("rgb16 wide gamut, unassociated alpha") << rgb << 16 << int(EXTRASAMPLE_UNASSALPHA) << wide;
+    QTest::newRow("gray8 linear") << gray << 8 << 0 << TestProfile::LinearGray;
+}
+
+void TestNconvertCorpus::colourProfile()
+{
+    QFETCH(int, photometric);
+    QFETCH(int, bits);
+    QFETCH(int, alphaKind);
+    QFETCH(TestProfile, profile);
+    ManagedPage page;
+    page.photometric = std::uint16_t(photometric);
+    page.bits = bits;
+    page.alphaKind = std::uint16_t(alphaKind);
+    const std::vector<std::uint8_t> bytes = profileBytes(profile);
+    QVERIFY(!bytes.empty());
+    const QString input = m_dir->filePath(QStringLiteral("page.tif"));
+    std::string error;
+    QVERIFY2(kestrune::tiffgen::writeTiff(QFile::encodeName(input).toStdString(), {page.stored(bytes)}, &error),
+             error.c_str());
+    const QStringList before = filesIn(m_dir->path());
+    const QString output = m_dir->filePath(QStringLiteral("page.jpg"));
+    verifyConverted(runConverter({QStringLiteral("-out"), QStringLiteral("jpeg"), input}), before, output);
+    if (QTest::currentTestFailed())
+        return;
+    const JpegImage jpeg = readJpeg(output, true);
+    QVERIFY(jpeg.valid);
+    QCOMPARE(jpeg.width, ManagedPage::width);
+    QCOMPARE(jpeg.components, page.channels() == 1 ? 1 : 3);
+
+    // The reference: LittleCMS's own conversion of the stored colours to sRGB.
+    cmsHPROFILE source = cmsOpenProfileFromMem(bytes.data(), cmsUInt32Number(bytes.size()));
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    const cmsUInt32Number format = page.channels() == 4 ? TYPE_CMYK_16 : page.channels() == 3 ? TYPE_RGB_16 : TYPE_GRAY_16;
+    cmsHTRANSFORM managed = cmsCreateTransform(source, format, srgb, TYPE_RGB_8, INTENT_RELATIVE_COLORIMETRIC,
+                                               cmsFLAGS_BLACKPOINTCOMPENSATION);
+    cmsCloseProfile(source);
+    cmsCloseProfile(srgb);
+    QVERIFY(managed);
+    const SrgbToLab lab;
+    double managedTotal = 0;
+    double plainTotal = 0;
+    for (int y = 0; y < ManagedPage::height; ++y) {
+        for (int x = 0; x < ManagedPage::width; ++x) {
+            std::uint16_t in[4] = {};
+            int plain[3] = {};
+            for (int c = 0; c < page.channels(); ++c)
+                in[c] = std::uint16_t(std::lround(page.value(x, y, c) * 65535.0 / page.maxValue()));
+            for (int c = 0; c < 3; ++c) {
+                // What a page without a profile gets: the samples as sRGB, CMYK by the plain formula.
+                const auto level = [&](int channel) { return in[channel] / 257.0; };
+                plain[c] = page.channels() == 4 ? int((255 - level(3)) * (255 - level(c)) / 255)
+                                                : int(std::lround(level(page.channels() == 3 ? c : 0)));
+            }
+            std::uint8_t wanted[3];
+            cmsDoTransform(managed, in, wanted, 1);
+            const double a = page.alpha(x, y) / 255.0;
+            std::uint8_t reference[3];
+            std::uint8_t today[3];
+            std::uint8_t got[3];
+            for (int c = 0; c < 3; ++c) {
+                reference[c] = std::uint8_t(std::lround(wanted[c] * a + 255 * (1 - a)));
+                today[c] = std::uint8_t(std::lround(plain[c] * a + 255 * (1 - a)));
+                got[c] = std::uint8_t(jpeg.at(x, y, jpeg.components == 1 ? 0 : c));
+            }
+            cmsCIELab referenceLab = lab(reference);
+            cmsCIELab todayLab = lab(today);
+            cmsCIELab gotLab = lab(got);
+            managedTotal += cmsDeltaE(&referenceLab, &gotLab);
+            plainTotal += cmsDeltaE(&referenceLab, &todayLab);
+        }
+    }
+    cmsDeleteTransform(managed);
+    const double pixels = double(ManagedPage::width) * ManagedPage::height;
+    const double managedMean = managedTotal / pixels;
+    const double plainMean = plainTotal / pixels;
+    QVERIFY2(managedMean <= 2.5, qPrintable(QStringLiteral("mean colour difference %1").arg(managedMean)));
+    QVERIFY2(plainMean > 5.0, qPrintable(QStringLiteral("the profile changes too little to show: %1").arg(plainMean)));
+}
+
+// A profile that cannot serve the page is left aside with one warning line; the page converts
+// exactly as one without a profile.
+void TestNconvertCorpus::unusableColourProfile_data()
+{
+    QTest::addColumn<int>("photometric");
+    QTest::addColumn<QByteArray>("profile");
+    QByteArray damaged = QByteArray(128, char(0x5a));
+    damaged.replace(36, 4, "acsp");
+    const std::vector<std::uint8_t> wide = kestrune::tiffgen::wideGamutRgbProfile();
+    const QByteArray rgbProfile(reinterpret_cast<const char *>(wide.data()), qsizetype(wide.size()));
+    QTest::newRow("damaged") << int(PHOTOMETRIC_RGB) << damaged;
+    QTest::newRow("cut short") << int(PHOTOMETRIC_RGB) << rgbProfile.left(rgbProfile.size() / 2);
+    QTest::newRow("RGB profile on a CMYK page") << int(PHOTOMETRIC_SEPARATED) << rgbProfile;
+    QTest::newRow("RGB profile on a gray page") << int(PHOTOMETRIC_MINISBLACK) << rgbProfile;
+}
+
+void TestNconvertCorpus::unusableColourProfile()
+{
+    QFETCH(int, photometric);
+    QFETCH(QByteArray, profile);
+    ManagedPage page;
+    page.photometric = std::uint16_t(photometric);
+    const QString plainInput = m_dir->filePath(QStringLiteral("plain.tif"));
+    const QString input = m_dir->filePath(QStringLiteral("page.tif"));
+    std::string error;
+    QVERIFY(kestrune::tiffgen::writeTiff(QFile::encodeName(plainInput).toStdString(), {page.stored({})}, &error));
+    QVERIFY(kestrune::tiffgen::writeTiff(QFile::encodeName(input).toStdString(),
+                                         {page.stored(std::vector<std::uint8_t>(profile.begin(), profile.end()))}, &error));
+
+    const Run plain = runConverter({QStringLiteral("-out"), QStringLiteral("jpeg"), plainInput});
+    QVERIFY2(plain.exitCode == 0, plain.standardError.constData());
+    const Run run = runConverter({QStringLiteral("-out"), QStringLiteral("jpeg"), input});
+    QVERIFY(run.finished);
+    QVERIFY2(run.exitCode == 0, run.standardError.constData());
+    QVERIFY2(run.standardError.startsWith("nconvert: warning: " + QFile::encodeName(input) + ": "),
+             run.standardError.constData());
+    QVERIFY2(run.standardError.contains("colour profile"), run.standardError.constData());
+    QCOMPARE(run.standardError.count('\n'), 1);
+    QFile plainJpeg(m_dir->filePath(QStringLiteral("plain.jpg")));
+    QFile jpeg(m_dir->filePath(QStringLiteral("page.jpg")));
+    QVERIFY(plainJpeg.open(QIODevice::ReadOnly) && jpeg.open(QIODevice::ReadOnly));
+    QCOMPARE(jpeg.readAll(), plainJpeg.readAll());
 }
 
 QTEST_GUILESS_MAIN(TestNconvertCorpus)

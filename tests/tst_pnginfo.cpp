@@ -91,7 +91,8 @@ void PngInfoTest::readsSizeAndDensity_data()
                                        << 204.0 << 196.0;
     QTest::newRow("density without a whole inch value")
         << Signature + header(10, 10) + density(1000, 2000, 1) + data << 10 << 10 << 25.4 << 50.8;
-    QTest::newRow("aspect only") << Signature + header(40, 30) + density(2, 1, 0) + data << 40 << 30 << 96.0 << 96.0;
+    QTest::newRow("aspect only") << Signature + header(40, 30) + density(2, 1, 0) + data << 40 << 30 << 96.0 << 48.0;
+    QTest::newRow("aspect only, square") << Signature + header(40, 30) + density(3, 3, 0) + data << 40 << 30 << 96.0 << 96.0;
     QTest::newRow("no density") << Signature + header(40, 30) + data << 40 << 30 << 96.0 << 96.0;
     QTest::newRow("zero density") << Signature + header(40, 30) + density(0, 0, 1) + data << 40 << 30 << 96.0 << 96.0;
     QTest::newRow("density after other chunks")

@@ -182,7 +182,11 @@ int ConversionRun::placePages(Context &context, WordSession *word, int position,
         if (pictureBefore)
             proc.step(146, [&] { openDocument(word).insertBreak(BreakType::Page); });
         pictureBefore = true;
-        if (proc.step(136, [&] { openDocument(word).addPicture(file->image(page), false, true); }))
+        if (proc.step(136, [&] {
+                WordSession &document = openDocument(word);
+                document.addPicture(file->image(page), false, true);
+                document.setPictureDescription(pictureDescription(page, outcome.pagesInFile, tiffPath));
+            }))
             ++outcome.pagesPlaced;
         if (proc.condition(138, [&] { return m_controls.autosizeSelected(); })) {
             proc.step(140, [&] { openDocument(word).setPictureHeight(AutosizeHeight); });

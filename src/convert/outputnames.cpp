@@ -31,6 +31,11 @@ QString StripExtension(const QString &name)
     return dot >= 1 ? name.left(dot) : name;
 }
 
+QString pictureDescription(int page, int pages, const QString &tiffPath)
+{
+    return QStringLiteral("Page %1 of %2 from %3").arg(page).arg(pages).arg(StripExtension(FileNameOfPath(tiffPath)));
+}
+
 QString combinedOutputPath(const QString &folder)
 {
     return CleanPath(folder + pathSeparator() + QStringLiteral("convert_result") + DocExtension);

@@ -9,6 +9,10 @@ namespace kestrune {
 // The name without its last "." and what follows, when that dot is not the first character.
 QString StripExtension(const QString &name);
 
+// The alt text of a page's picture: "Page P of N from NAME", NAME being the file's name without
+// its folder or extension (accessibility checkers take a file extension for a missing description).
+QString pictureDescription(int page, int pages, const QString &tiffPath);
+
 // The document path for combine mode: "convert_result.doc" in the chosen folder.
 QString combinedOutputPath(const QString &folder);
 // The document path for one file in separate mode: its base name with ".doc" in the chosen folder.

@@ -2,13 +2,13 @@
 
 #include "core/apperror.h"
 #include "document/documentproperties.h"
+#include "document/documenttime.h"
 #include "document/packagefile.h"
 #include "document/pictureinfo.h"
 #include "util/filecopy.h"
 #include "util/paths.h"
 #include "util/privatefolder.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -120,6 +120,11 @@ void DocumentWriter::addPicture(const QString &fileName, bool linkToFile, bool s
     m_items.append(picture);
     m_pictureCount = picture.pictureNumber;
     m_lastPicture = m_items.size() - 1;
+}
+
+void DocumentWriter::setPictureDescription(const QString &text)
+{
+    lastPicture(QStringLiteral("set the picture's alt text")).description = text;
 }
 
 void DocumentWriter::setPictureHeight(qint16 points)
@@ -246,7 +251,7 @@ void DocumentWriter::writePackage(const QString &target)
     });
     DocumentProperties properties;
     properties.title = QFileInfo(target).completeBaseName();
-    properties.savedAt = QDateTime::currentDateTimeUtc();
+    properties.savedAt = documentTime();
     properties.pages = ooxml::pageCount(m_items, m_page);
 
     // The two parts that grow with the pictures are written to the staging folder and streamed.

@@ -27,6 +27,7 @@ public:
     void start() override;
     void addDocument() override;
     void addPicture(const QString &fileName, bool linkToFile, bool saveWithDocument) override;
+    void setPictureDescription(const QString &text) override;
     void setPictureHeight(qint16 points) override;
     void setPictureWidth(qint16 points) override;
     void insertBreak(qint16 type) override;

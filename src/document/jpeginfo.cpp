@@ -46,6 +46,9 @@ void applyJfifDensity(const QByteArray &app0, JpegInfo &info)
     } else if (units == DensityPerCentimetre) {
         info.dpiX = x * CentimetresPerInch;
         info.dpiY = y * CentimetresPerInch;
+    } else if (units == 0) {
+        // Only the pixels' shape is known: the default density across, and down what keeps the shape.
+        info.dpiY = DefaultDpi * y / x;
     }
 }
 

@@ -51,9 +51,20 @@ void writeWordAttribute(QXmlStreamWriter &xml, const QString &name, const QStrin
     xml.writeAttribute(WordNs, name, value);
 }
 
+// Every drawing object of the package has an id of its own: the inline drawing and the picture
+// inside it take two in a row.
+QString drawingId(const DocumentItem &picture)
+{
+    return number(2 * qint64(picture.pictureNumber) - 1);
+}
+
+QString pictureObjectId(const DocumentItem &picture)
+{
+    return number(2 * qint64(picture.pictureNumber));
+}
+
 void writePicture(QXmlStreamWriter &xml, const DocumentItem &picture)
 {
-    const QString id = number(picture.pictureNumber);
     const QString cx = number(picture.widthEmu);
     const QString cy = number(picture.heightEmu);
 
@@ -70,8 +81,10 @@ void writePicture(QXmlStreamWriter &xml, const DocumentItem &picture)
     for (const char *side : {"l", "t", "r", "b"})
         xml.writeAttribute(QLatin1String(side), QStringLiteral("0"));
     xml.writeEmptyElement(DrawingNs, QStringLiteral("docPr"));
-    xml.writeAttribute(QStringLiteral("id"), id);
+    xml.writeAttribute(QStringLiteral("id"), drawingId(picture));
     xml.writeAttribute(QStringLiteral("name"), QStringLiteral("Picture %1").arg(picture.pictureNumber));
+    if (!picture.description.isEmpty())
+        xml.writeAttribute(QStringLiteral("descr"), picture.description);
     xml.writeStartElement(DrawingNs, QStringLiteral("cNvGraphicFramePr"));
     xml.writeEmptyElement(DrawingMainNs, QStringLiteral("graphicFrameLocks"));
     xml.writeAttribute(QStringLiteral("noChangeAspect"), QStringLiteral("1"));
@@ -84,7 +97,7 @@ void writePicture(QXmlStreamWriter &xml, const DocumentItem &picture)
 
     xml.writeStartElement(PictureNs, QStringLiteral("nvPicPr"));
     xml.writeEmptyElement(PictureNs, QStringLiteral("cNvPr"));
-    xml.writeAttribute(QStringLiteral("id"), id);
+    xml.writeAttribute(QStringLiteral("id"), pictureObjectId(picture));
     xml.writeAttribute(QStringLiteral("name"), mediaFileName(picture));
     xml.writeEmptyElement(PictureNs, QStringLiteral("cNvPicPr"));
     xml.writeEndElement();

@@ -21,6 +21,7 @@ struct DocumentItem
     PictureFormat format = PictureFormat::Jpeg;
     qint64 widthEmu = 0;
     qint64 heightEmu = 0;
+    QString description; // the picture's alt text; none when empty
 };
 
 // The XML parts of a WordprocessingML package that holds only inline pictures (JPEG or PNG) and

@@ -1,6 +1,7 @@
 #include "document/packagefile.h"
 
 #include "core/apperror.h"
+#include "document/documenttime.h"
 
 #include <QDir>
 #include <QFile>
@@ -59,6 +60,8 @@ PackageFile::PackageFile(const QString &path) : m_path(path)
     m_archive = zip_open(QFile::encodeName(m_partial->path()).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (!m_archive)
         fail(zipErrorText(code));
+    if (const std::optional<QDateTime> fixed = sourceDateEpoch())
+        m_entryTime = zipEntryTime(*fixed);
 }
 
 PackageFile::~PackageFile()
@@ -92,6 +95,14 @@ void PackageFile::add(const QString &name, zip_source_t *source, bool store)
         fail(QString::fromLocal8Bit(zip_strerror(m_archive)));
     }
     if (store && zip_set_file_compression(m_archive, zip_uint64_t(index), ZIP_CM_STORE, 0) != 0)
+        fail(QString::fromLocal8Bit(zip_strerror(m_archive)));
+    applyEntryTime(quint64(index));
+}
+
+// Otherwise libzip dates each entry by its source: the file's time, or the time of the save.
+void PackageFile::applyEntryTime(quint64 index)
+{
+    if (m_entryTime && zip_file_set_mtime(m_archive, zip_uint64_t(index), *m_entryTime, 0) != 0)
         fail(QString::fromLocal8Bit(zip_strerror(m_archive)));
 }
 

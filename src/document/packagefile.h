@@ -6,7 +6,9 @@
 #include <QList>
 #include <QString>
 
+#include <ctime>
 #include <memory>
+#include <optional>
 
 struct zip;
 struct zip_source;
@@ -17,7 +19,7 @@ namespace kestrune {
 // partial file beside its target (".<name>.kestrune-XXXXXX") and renamed into place on commit(),
 // so a failed write leaves an existing file untouched and no partial file behind, and a partial
 // file of a process that died is recognised and removed later. Member files are streamed from
-// disk only while committing.
+// disk only while committing. With SOURCE_DATE_EPOCH set, every entry carries that time.
 class PackageFile
 {
 public:
@@ -35,11 +37,13 @@ public:
 private:
     [[noreturn]] void fail(const QString &reason) const;
     void add(const QString &name, zip_source *source, bool store);
+    void applyEntryTime(quint64 index);
 
     QString m_path;
     std::unique_ptr<PartialFileClaim> m_partial;
     zip *m_archive = nullptr;
     QList<QByteArray> m_buffers; // libzip reads them only in commit()
+    std::optional<std::time_t> m_entryTime;
 };
 
 } // namespace kestrune

@@ -70,12 +70,15 @@ PngInfo readPngInfo(const QString &path)
                     reader.fail(QStringLiteral("the PNG image has no valid size in its header"));
                 info.width = qint32(width);
                 info.height = qint32(height);
-            } else if (length == 9 && quint8(data[8]) == UnitMetre) {
+            } else if (length == 9) {
                 const quint32 x = bigEndian32(data, 0);
                 const quint32 y = bigEndian32(data, 4);
-                if (x != 0 && y != 0) {
+                if (x != 0 && y != 0 && quint8(data[8]) == UnitMetre) {
                     info.dpiX = dotsPerInch(x);
                     info.dpiY = dotsPerInch(y);
+                } else if (x != 0 && y != 0 && quint8(data[8]) == 0) {
+                    // Only the pixels' shape is known: the default density across, and down what keeps it.
+                    info.dpiY = info.dpiX * y / x;
                 }
             }
             reader.skip(4); // CRC

@@ -23,6 +23,8 @@ public:
     virtual void addDocument() = 0;
     // Inserts the picture at the insertion point; the caller may delete the file right after.
     virtual void addPicture(const QString &fileName, bool linkToFile, bool saveWithDocument) = 0;
+    // Alt text of the picture inserted last, which screen readers announce.
+    virtual void setPictureDescription(const QString &text) = 0;
     // Size of the picture inserted last, in points.
     virtual void setPictureHeight(qint16 points) = 0;
     virtual void setPictureWidth(qint16 points) = 0;

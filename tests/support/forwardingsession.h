@@ -19,6 +19,7 @@ struct ForwardingSession : WordSession
             onPicture(fileName);
         recorder.addPicture(fileName, linkToFile, saveWithDocument);
     }
+    void setPictureDescription(const QString &text) override { recorder.setPictureDescription(text); }
     void setPictureHeight(qint16 points) override { recorder.setPictureHeight(points); }
     void setPictureWidth(qint16 points) override { recorder.setPictureWidth(points); }
     void insertBreak(qint16 type) override { recorder.insertBreak(type); }

@@ -20,6 +20,11 @@ void RecordingWordSession::addPicture(const QString &fileName, bool linkToFile, 
     record(QStringLiteral("addPicture"), {fileName, linkToFile, saveWithDocument});
 }
 
+void RecordingWordSession::setPictureDescription(const QString &text)
+{
+    m_pictureDescriptions.append(text);
+}
+
 void RecordingWordSession::setPictureHeight(qint16 points)
 {
     record(QStringLiteral("setPictureHeight"), {points});
@@ -67,6 +72,7 @@ void RecordingWordSession::clear()
 {
     m_calls.clear();
     m_pictureFileExisted.clear();
+    m_pictureDescriptions.clear();
 }
 
 void RecordingWordSession::failOperation(const QString &name, const AppError &error)

@@ -25,6 +25,8 @@ public:
     void start() override;
     void addDocument() override;
     void addPicture(const QString &fileName, bool linkToFile, bool saveWithDocument) override;
+    // Kept apart from calls(): the alt text is not one of the document's seven operations.
+    void setPictureDescription(const QString &text) override;
     void setPictureHeight(qint16 points) override;
     void setPictureWidth(qint16 points) override;
     void insertBreak(qint16 type) override;
@@ -36,6 +38,8 @@ public:
     QStringList callTexts() const;
     // For addPicture: whether the picture file existed when the call was made, one per call.
     const QList<bool> &pictureFileExisted() const { return m_pictureFileExisted; }
+    // The alt texts given, in order.
+    const QStringList &pictureDescriptions() const { return m_pictureDescriptions; }
     void clear();
 
     // Every later call of the named operation is recorded and then throws this error.
@@ -46,6 +50,7 @@ private:
 
     QList<Call> m_calls;
     QList<bool> m_pictureFileExisted;
+    QStringList m_pictureDescriptions;
     QHash<QString, AppError> m_failures;
 };
 

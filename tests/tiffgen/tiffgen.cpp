@@ -105,15 +105,22 @@ Encoding grayscale(int bits, bool minIsWhite)
     return e;
 }
 
-Encoding grayWithAlpha(std::uint16_t alphaKind)
+int premultiplied(int value, int alpha)
 {
-    Encoding e = grayscale(8, false);
+    return int(std::lround(value * alpha / 255.0));
+}
+
+// A min-is-white page stores the amount of ink, so associated alpha scales the ink: no ink is white.
+Encoding grayWithAlpha(std::uint16_t alphaKind, bool minIsWhite = false)
+{
+    Encoding e = grayscale(8, minIsWhite);
     e.samplesPerPixel = 2;
     e.extraSamples = {alphaKind};
     for (int block = 0; block < 4; ++block) {
         const int alpha = kAlphas[block];
         const int shade = kShades[block];
-        const int stored = alphaKind == EXTRASAMPLE_ASSOCALPHA ? int(std::lround(shade * alpha / 255.0)) : shade;
+        const int value = minIsWhite ? 255 - shade : shade;
+        const int stored = alphaKind == EXTRASAMPLE_ASSOCALPHA ? premultiplied(value, alpha) : value;
         e.stored[block] = {std::uint16_t(stored), std::uint16_t(alpha)};
         e.shown[block] = gray(overWhite(shade, alpha));
     }
@@ -175,6 +182,8 @@ Encoding rgbWithAlpha(std::uint16_t alphaKind)
 }
 
 // Cyan, magenta, yellow and black inks; the last block uses black ink as well.
+const std::array<std::array<int, 4>, 4> kInks = {{{55, 225, 225, 0}, {225, 95, 215, 0}, {215, 195, 65, 0}, {0, 20, 180, 40}}};
+
 Encoding cmyk(int bits)
 {
     Encoding e;
@@ -182,14 +191,54 @@ Encoding cmyk(int bits)
     e.bitsPerSample = bits;
     e.photometric = PHOTOMETRIC_SEPARATED;
     e.components = 3;
-    const std::array<std::array<int, 4>, 4> inks = {
-        {{55, 225, 225, 0}, {225, 95, 215, 0}, {215, 195, 65, 0}, {0, 20, 180, 40}}};
+    const auto &inks = kInks;
     for (int block = 0; block < 4; ++block) {
         const auto &ink = inks[block];
         auto channel = [&](int colourInk) { return (255 - ink[3]) * (255 - colourInk) / 255; };
         for (const int value : ink)
             e.stored[block].push_back(std::uint16_t(toBits(value, bits)));
         e.shown[block] = {channel(ink[0]), channel(ink[1]), channel(ink[2])};
+    }
+    return e;
+}
+
+// The inks drawn over white with each block's alpha; associated alpha has scaled the inks.
+Encoding cmykWithAlpha(std::uint16_t alphaKind)
+{
+    Encoding e = cmyk(8);
+    e.samplesPerPixel = 5;
+    e.extraSamples = {alphaKind};
+    for (int block = 0; block < 4; ++block) {
+        const int alpha = kAlphas[block];
+        e.stored[block].clear();
+        for (const int ink : kInks[block])
+            e.stored[block].push_back(std::uint16_t(alphaKind == EXTRASAMPLE_ASSOCALPHA ? premultiplied(ink, alpha) : ink));
+        e.stored[block].push_back(std::uint16_t(alpha));
+        const Rgb c = e.shown[block];
+        e.shown[block] = {overWhite(c.red, alpha), overWhite(c.green, alpha), overWhite(c.blue, alpha)};
+    }
+    return e;
+}
+
+// A palette page with an alpha sample; with associated alpha each block's map entry holds its
+// colour already scaled by the block's alpha.
+Encoding paletteWithAlpha(std::uint16_t alphaKind)
+{
+    Encoding e = palette(8);
+    e.samplesPerPixel = 2;
+    e.extraSamples = {alphaKind};
+    const int entries = 256;
+    for (int block = 0; block < 4; ++block) {
+        const int alpha = kAlphas[block];
+        const int index = entries - 4 + block;
+        const Rgb c = kColours[block];
+        if (alphaKind == EXTRASAMPLE_ASSOCALPHA) {
+            e.colourMap[index] = std::uint16_t(premultiplied(c.red, alpha) * 257);
+            e.colourMap[entries + index] = std::uint16_t(premultiplied(c.green, alpha) * 257);
+            e.colourMap[2 * entries + index] = std::uint16_t(premultiplied(c.blue, alpha) * 257);
+        }
+        e.stored[block] = {std::uint16_t(index), std::uint16_t(alpha)};
+        e.shown[block] = {overWhite(c.red, alpha), overWhite(c.green, alpha), overWhite(c.blue, alpha)};
     }
     return e;
 }
@@ -324,7 +373,11 @@ std::vector<Layout> buildLayouts()
     all.push_back(layout("gray8-alpha-unassociated", grayWithAlpha(EXTRASAMPLE_UNASSALPHA)));
     all.push_back(layout("gray8-alpha-associated-planar", grayWithAlpha(EXTRASAMPLE_ASSOCALPHA),
                          [](StoredPage &p) { p.separatePlanes = true; }));
+    all.push_back(layout("gray8-miniswhite-alpha-unassociated", grayWithAlpha(EXTRASAMPLE_UNASSALPHA, true)));
+    all.push_back(layout("gray8-miniswhite-alpha-associated", grayWithAlpha(EXTRASAMPLE_ASSOCALPHA, true)));
     all.push_back(layout("palette8", palette(8)));
+    all.push_back(layout("palette8-alpha-unassociated", paletteWithAlpha(EXTRASAMPLE_UNASSALPHA)));
+    all.push_back(layout("palette8-alpha-associated", paletteWithAlpha(EXTRASAMPLE_ASSOCALPHA)));
     all.push_back(layout("palette4", palette(4)));
     all.push_back(layout("rgb8", rgb(8)));
     all.push_back(layout("rgb8-deflate", rgb(8), compressed(COMPRESSION_ADOBE_DEFLATE)));
@@ -333,6 +386,8 @@ std::vector<Layout> buildLayouts()
     all.push_back(layout("rgba8-unassociated", rgbWithAlpha(EXTRASAMPLE_UNASSALPHA)));
     all.push_back(layout("cmyk8", cmyk(8)));
     all.push_back(layout("cmyk16", cmyk(16)));
+    all.push_back(layout("cmyk8-alpha-unassociated", cmykWithAlpha(EXTRASAMPLE_UNASSALPHA)));
+    all.push_back(layout("cmyk8-alpha-associated", cmykWithAlpha(EXTRASAMPLE_ASSOCALPHA)));
     all.push_back(layout("rgb8-planar", rgb(8), [](StoredPage &p) { p.separatePlanes = true; }));
     all.push_back(layout("rgb16-planar", rgb(16), [](StoredPage &p) { p.separatePlanes = true; }));
     all.push_back(layout("gray8-tiled", grayscale(8, false), [](StoredPage &p) { p.tiled = true; }));

@@ -85,6 +85,8 @@ bool setTags(TIFF *tif, const StoredPage &page)
     }
     if (!page.extraSamples.empty())
         ok = ok && TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, std::uint16_t(page.extraSamples.size()), page.extraSamples.data());
+    if (!page.iccProfile.empty())
+        ok = ok && TIFFSetField(tif, TIFFTAG_ICCPROFILE, std::uint32_t(page.iccProfile.size()), page.iccProfile.data());
     if (!page.colourMap.empty()) {
         const std::size_t entries = page.colourMap.size() / 3;
         ok = ok && TIFFSetField(tif, TIFFTAG_COLORMAP, page.colourMap.data(), page.colourMap.data() + entries,

@@ -35,6 +35,8 @@ struct StoredPage
     float resolutionX = 0; // 0: no resolution tags
     float resolutionY = 0;
     std::uint16_t resolutionUnit = RESUNIT_INCH;
+    // An embedded ICC profile; none when empty.
+    std::vector<std::uint8_t> iccProfile;
 };
 
 // Writes the pages into one TIFF file; on failure returns false and says why in `error`.

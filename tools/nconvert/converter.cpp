@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <system_error>
 
@@ -24,13 +25,14 @@ std::uint32_t pngDensityValue(double value)
     return static_cast<std::uint32_t>(std::clamp<long long>(std::llround(value), 1, 2147483647));
 }
 
-// Decodes the page through the orienter into `writer`; every buffer on the way is counted in one
-// budget before the page's rows are read.
+// Decodes the page through the orienter into `writer`; every buffer on the way, the writer's
+// `writerBytes` among them, is counted in one budget before the page's rows are read.
 template<typename Writer>
-void writePage(TiffPage &page, int components, std::uint64_t maxPageBytes, Writer &writer)
+void writePage(TiffPage &page, int components, std::uint64_t maxPageBytes, Writer &writer, std::uint64_t writerBytes = 0)
 {
     const PageLayout &layout = page.layout();
     MemoryBudget budget(maxPageBytes);
+    budget.reserve(writerBytes);
     const StoredShape stored{layout.width, layout.height, components, page.isBilevel()};
     Orienter orienter(stored, page.orientation(), budget, writer);
     page.readRows(budget, orienter);
@@ -56,9 +58,14 @@ void writeJpeg(TiffPage &page, const fs::path &output, std::uint64_t maxPageByte
                            + " pixels, larger than a JPEG file can hold");
     }
 
+    // Huffman tables made for the picture save bytes without changing a pixel (most on near-blank
+    // pages), but hold the whole picture's coefficients: on pages too large for that share of the
+    // memory limit the standard tables are kept, so no page is refused for it.
+    shape.optimiseCoding = shape.coefficientBytes() <= maxPageBytes / 4;
+
     OutputFile file(output);
     JpegWriter jpeg(file.stream(), shape);
-    writePage(page, shape.components, maxPageBytes, jpeg);
+    writePage(page, shape.components, maxPageBytes, jpeg, shape.optimiseCoding ? shape.coefficientBytes() : 0);
     file.commit();
 }
 
@@ -90,6 +97,12 @@ fs::path convertPage(const fs::path &input, const ConvertOptions &options)
     if (!fs::is_regular_file(input, error))
         throw ConvertError("not an existing file");
     TiffPage page(input.string().c_str(), options.pageIndex);
+    for (const std::string &warning : page.warnings()) {
+        if (options.warn)
+            options.warn(warning);
+        else
+            std::fprintf(stderr, "nconvert: warning: %s: %s\n", input.string().c_str(), warning.c_str());
+    }
     const bool png = options.bilevel == BilevelFormat::Png && page.readBlackWhitePaletteAsGray();
     const fs::path output = fs::path(input).replace_extension(png ? ".png" : ".jpg");
     // A TIFF named *.jpg would otherwise be replaced by its own conversion.

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <string>
 
 namespace kestrune::nconvert {
 
@@ -17,6 +19,9 @@ struct ConvertOptions
     std::uint32_t pageIndex = 0;
     // Pages that need more memory than this to convert are refused.
     std::uint64_t maxPageBytes = kMaxPageBytes;
+    // Told what was ignored while the page still converts; without it, one
+    // "nconvert: warning: FILE: ..." line on stderr each.
+    std::function<void(const std::string &)> warn;
 };
 
 // Converts one page of the TIFF file `input` into a picture beside it, named after it with

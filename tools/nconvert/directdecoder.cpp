@@ -37,16 +37,16 @@ void findFloatRange(BandReader &reader, PageLayout &layout)
 } // namespace
 
 void readDirect(TIFF *tif, const TiffOpener &openAgain, const PageLayout &storedLayout,
-                const TiffDiagnostics &diagnostics, MemoryBudget &budget, RowSink &sink)
+                const TiffDiagnostics &diagnostics, MemoryBudget &budget, RowSink &sink, const ColourTransform *colour)
 {
     PageLayout layout = storedLayout;
     const std::uint64_t outBytes = std::uint64_t(layout.width) * layout.outputComponents();
-    budget.reserve(RowConverter::bytesNeeded(layout) + outBytes);
+    budget.reserve(RowConverter::bytesNeeded(layout, colour != nullptr) + outBytes);
     const std::unique_ptr<BandReader> reader = makeBandReader(tif, layout, diagnostics, budget, openAgain);
     if (layout.floatSamples && !layout.floatRangeKnown)
         findFloatRange(*reader, layout);
 
-    RowConverter converter(tif, layout);
+    RowConverter converter(tif, layout, colour);
     std::vector<std::uint8_t> out(outBytes);
     reader->run([&](const RowView &view) {
         converter.convert(view, out.data());

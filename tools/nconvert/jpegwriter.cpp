@@ -26,6 +26,7 @@ JpegWriter::JpegWriter(std::FILE *out, const JpegShape &shape)
     m_info.in_color_space = shape.components == 1 ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&m_info);
     jpeg_set_quality(&m_info, 90, TRUE);
+    m_info.optimize_coding = shape.optimiseCoding ? TRUE : FALSE;
     m_info.write_JFIF_header = TRUE;
     m_info.density_unit = static_cast<UINT8>(shape.densityUnit);
     m_info.X_density = shape.densityX;

@@ -18,6 +18,18 @@ struct JpegShape
     int densityUnit = 0; // JFIF: 0 aspect ratio only, 1 dots per inch
     std::uint16_t densityX = 1;
     std::uint16_t densityY = 1;
+    // Huffman tables made for the picture: fewer bytes, but the encoder then holds every
+    // coefficient of the picture until its end (coefficientBytes()).
+    bool optimiseCoding = true;
+
+    // The memory libjpeg holds for optimised coding: 64 two-byte coefficients per 8 x 8 block,
+    // RGB with its colour halved each way as libjpeg's defaults store it.
+    std::uint64_t coefficientBytes() const
+    {
+        const std::uint64_t blocks = components == 1 ? std::uint64_t((width + 7) / 8) * ((height + 7) / 8)
+                                                     : std::uint64_t((width + 15) / 16) * ((height + 15) / 16) * 6;
+        return blocks * 64 * 2;
+    }
 };
 
 // Writes a baseline JPEG at quality 90 into an open file, row by row.

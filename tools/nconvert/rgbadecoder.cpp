@@ -1,5 +1,6 @@
 #include "rgbadecoder.h"
 
+#include "colourtransform.h"
 #include "memorybudget.h"
 #include "rowsink.h"
 #include "tiffdiagnostics.h"
@@ -55,10 +56,34 @@ std::uint64_t libtiffPlaneBufferBytes(TIFF *tif, const PageLayout &layout)
     return TIFFScanlineSize64(tif) * std::clamp<std::uint32_t>(rowsPerStrip, 1, layout.height);
 }
 
+// Sends the band's rows through the colour profile, each colour divided by its alpha first, and
+// back to premultiplied pixels, so they are laid over white as before.
+void manageColours(const ColourTransform &colour, std::uint32_t *pixels, std::uint32_t count,
+                   std::vector<std::uint16_t> &in, std::vector<std::uint8_t> &out)
+{
+    in.resize(std::size_t(count) * 3);
+    out.resize(std::size_t(count) * 3);
+    for (std::uint32_t x = 0; x < count; ++x) {
+        const std::uint32_t pixel = pixels[x];
+        const std::uint32_t alpha = TIFFGetA(pixel);
+        const std::uint32_t rgb[3] = {TIFFGetR(pixel), TIFFGetG(pixel), TIFFGetB(pixel)};
+        for (int c = 0; c < 3; ++c) {
+            const std::uint32_t level = alpha == 0 ? 0 : std::min<std::uint32_t>(65535, rgb[c] * 255 * 257 / alpha);
+            in[std::size_t(x) * 3 + c] = static_cast<std::uint16_t>(level);
+        }
+    }
+    colour.apply(in.data(), out.data(), count);
+    for (std::uint32_t x = 0; x < count; ++x) {
+        const std::uint32_t alpha = TIFFGetA(pixels[x]);
+        auto premultiply = [&](int c) { return (std::uint32_t(out[std::size_t(x) * 3 + c]) * alpha + 127) / 255; };
+        pixels[x] = premultiply(0) | premultiply(1) << 8 | premultiply(2) << 16 | alpha << 24;
+    }
+}
+
 } // namespace
 
 void readRgba(TIFF *tif, const PageLayout &layout, const TiffDiagnostics &diagnostics, MemoryBudget &budget,
-              RowSink &sink)
+              RowSink &sink, const ColourTransform *colour)
 {
     RgbaImage image(tif, diagnostics);
     // Asking for the file's own orientation keeps the stored order; the orienter turns the page.
@@ -76,6 +101,10 @@ void readRgba(TIFF *tif, const PageLayout &layout, const TiffDiagnostics &diagno
     budget.reserve(libtiffPlaneBufferBytes(tif, layout), layout.separatePlanes ? layout.samplesPerPixel : 1);
     diagnostics.check("cannot read the image layout");
     budget.reserve(rowBytes * bandRows + std::uint64_t(layout.width) * layout.outputComponents());
+    if (colour)
+        budget.reserve(std::uint64_t(layout.width) * 9);
+    std::vector<std::uint16_t> managedIn;
+    std::vector<std::uint8_t> managedOut;
     std::vector<std::uint32_t> raster(std::size_t(layout.width) * bandRows);
     std::vector<std::uint8_t> out(std::size_t(layout.width) * layout.outputComponents());
     const bool gray = layout.grayOutput();
@@ -88,7 +117,9 @@ void readRgba(TIFF *tif, const PageLayout &layout, const TiffDiagnostics &diagno
             diagnostics.fail(what);
         diagnostics.check(what);
         for (std::uint32_t i = 0; i < rows; ++i) {
-            const std::uint32_t *pixel = raster.data() + std::size_t(i) * layout.width;
+            std::uint32_t *pixel = raster.data() + std::size_t(i) * layout.width;
+            if (colour)
+                manageColours(*colour, pixel, layout.width, managedIn, managedOut);
             std::uint8_t *o = out.data();
             for (std::uint32_t x = 0; x < layout.width; ++x, ++pixel) {
                 const std::uint32_t alpha = TIFFGetA(*pixel);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "colourtransform.h"
 #include "pagelayout.h"
 #include "rowview.h"
 
@@ -15,16 +16,18 @@ namespace kestrune::nconvert {
 class RowConverter
 {
 public:
-    // Reads the colour map of palette pages; throws ConvertError when it is missing.
-    RowConverter(TIFF *tif, const PageLayout &layout);
+    // Reads the colour map of palette pages; throws ConvertError when it is missing. With a
+    // `colour` transform the colours are converted through the page's colour profile.
+    RowConverter(TIFF *tif, const PageLayout &layout, const ColourTransform *colour = nullptr);
 
     // The memory a converter for `layout` holds, counted before it is made.
-    static std::uint64_t bytesNeeded(const PageLayout &layout);
+    static std::uint64_t bytesNeeded(const PageLayout &layout, bool managed);
 
     void convert(const RowView &view, std::uint8_t *out);
 
 private:
     bool isPlainGray() const;
+    void convertManaged(const std::uint16_t *alpha, std::uint8_t *out);
     void extract(const RowView &view, int sample, std::uint16_t *out) const;
     std::uint16_t floatLevel(double value) const;
     void readPalette(TIFF *tif);
@@ -32,6 +35,12 @@ private:
     const PageLayout &m_layout;
     std::vector<std::uint16_t> m_raw;
     std::vector<std::uint8_t> m_scale;
+    std::vector<std::uint8_t> m_alphaScale;
+    const ColourTransform *m_colour = nullptr;
+    // Profile-managed pages: full-range 16-bit levels of the stored values, pixels for the transform.
+    std::vector<std::uint16_t> m_level16;
+    std::vector<std::uint16_t> m_managedIn;
+    std::vector<std::uint8_t> m_managedOut;
     std::vector<std::uint8_t> m_paletteRed;
     std::vector<std::uint8_t> m_paletteGreen;
     std::vector<std::uint8_t> m_paletteBlue;

@@ -2,6 +2,7 @@
 
 #include "converterror.h"
 #include "directdecoder.h"
+#include "memorybudget.h"
 #include "rgbadecoder.h"
 
 #include <tiffio.h>
@@ -30,6 +31,7 @@ TiffPage::TiffPage(const char *path, std::uint32_t directory)
     readLayout();
     readDensity();
     m_diagnostics.check("the image directory is damaged");
+    readColourProfile();
 }
 
 // Every handle on the file reports to the one diagnostics object and decodes JPEG the same way.
@@ -84,6 +86,7 @@ void TiffPage::readLayout()
     TIFFGetFieldDefaulted(m_tif.get(), TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes);
     if (!TIFFGetField(m_tif.get(), TIFFTAG_PHOTOMETRIC, &photometric))
         m_diagnostics.fail("the colour interpretation is missing");
+    m_photometric = photometric;
     if (samples < 1 || samples > kMaxSamplesPerPixel) {
         throw ConvertError("the image has " + std::to_string(samples) + " samples per pixel, more than the "
                            + std::to_string(kMaxSamplesPerPixel) + " supported");
@@ -183,6 +186,25 @@ void TiffPage::readFloatRange()
     }
 }
 
+// A page's embedded profile (ICC) makes its colours sRGB. Bilevel pages stay black and white; a
+// profile that cannot serve the page is left aside with a warning, and the page converts as if it
+// had none.
+void TiffPage::readColourProfile()
+{
+    std::uint32_t size = 0;
+    void *data = nullptr;
+    if (!TIFFGetField(m_tif.get(), TIFFTAG_ICCPROFILE, &size, &data) || size == 0 || !data || isBilevel())
+        return;
+    ColourModel model = m_layout.model;
+    // libtiff's RGBA reader hands over RGB, which an RGB profile describes for YCbCr pages too.
+    if (!m_direct)
+        model = m_photometric == PHOTOMETRIC_RGB || m_photometric == PHOTOMETRIC_YCBCR ? ColourModel::Rgb : ColourModel::Other;
+    std::string problem;
+    m_colour = ColourTransform::make(data, size, model, &problem);
+    if (!m_colour)
+        m_warnings.push_back("the embedded colour profile is not used (" + problem + "); colours are converted without it");
+}
+
 bool TiffPage::isBilevel() const
 {
     return m_direct && m_layout.grayOutput() && m_layout.bitsPerSample == 1 && m_layout.samplesPerPixel == 1
@@ -241,10 +263,12 @@ void TiffPage::readDensity()
 
 void TiffPage::readRows(MemoryBudget &budget, RowSink &sink)
 {
+    if (m_colour)
+        budget.reserve(ColourTransform::kBytesNeeded);
     if (m_direct)
-        readDirect(m_tif.get(), [this] { return open(); }, m_layout, m_diagnostics, budget, sink);
+        readDirect(m_tif.get(), [this] { return open(); }, m_layout, m_diagnostics, budget, sink, m_colour.get());
     else
-        readRgba(m_tif.get(), m_layout, m_diagnostics, budget, sink);
+        readRgba(m_tif.get(), m_layout, m_diagnostics, budget, sink, m_colour.get());
 }
 
 } // namespace kestrune::nconvert

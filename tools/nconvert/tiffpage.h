@@ -1,11 +1,13 @@
 #pragma once
 
+#include "colourtransform.h"
 #include "pagelayout.h"
 #include "tiffdiagnostics.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 typedef struct tiff TIFF;
 
@@ -54,6 +56,9 @@ public:
     // returns whether the page is bilevel now.
     bool readBlackWhitePaletteAsGray();
 
+    // What was ignored on the way, one line each (an unusable colour profile).
+    const std::vector<std::string> &warnings() const { return m_warnings; }
+
     // Hands every stored row to the sink, top stored row first, decoding one band at a time.
     // The decoding buffers are counted in `budget` before they are allocated.
     void readRows(MemoryBudget &budget, RowSink &sink);
@@ -63,6 +68,7 @@ private:
     void readLayout();
     void readDensity();
     void readFloatRange();
+    void readColourProfile();
 
     struct Closer
     {
@@ -80,6 +86,9 @@ private:
     int m_orientation = 1;
     Density m_density;
     Resolution m_resolution;
+    std::uint16_t m_photometric = 0;
+    std::unique_ptr<ColourTransform> m_colour;
+    std::vector<std::string> m_warnings;
 };
 
 } // namespace kestrune::nconvert
