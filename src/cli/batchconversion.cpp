@@ -34,8 +34,8 @@ void printSummary(const RunSummary &summary, qsizetype filesListed, bool quiet, 
     if (summary.files.size() < static_cast<size_t>(filesListed))
         diagnostics << "kestrune: " << filesListed - qsizetype(summary.files.size()) << " of " << filesListed
                     << " files were not converted" << Qt::endl;
-    for (const QString &document : summary.documentsFailed)
-        diagnostics << "kestrune: not saved: " << document << Qt::endl;
+    for (const DocumentFailure &document : summary.documentsFailed)
+        diagnostics << "kestrune: not saved: " << document.path << ": " << document.reason << Qt::endl;
     if (!quiet) {
         for (const QString &document : summary.documentsSaved)
             out << document << Qt::endl;
@@ -96,7 +96,7 @@ int batchExitStatus(const RunSummary &summary, qsizetype filesListed, int proble
         return BatchExit::Interrupted;
     const bool everyFileComplete = summary.files.size() == static_cast<size_t>(filesListed)
         && std::all_of(summary.files.cbegin(), summary.files.cend(), gaveAllPages);
-    const bool everyDocumentSaved = summary.documentsFailed.isEmpty() && !summary.documentsSaved.isEmpty();
+    const bool everyDocumentSaved = summary.documentsFailed.empty() && !summary.documentsSaved.isEmpty();
     return problemsReported == 0 && everyFileComplete && everyDocumentSaved ? BatchExit::Complete : BatchExit::Problems;
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <memory>
+#include <stop_token>
 
 struct zip;
 struct zip_source;
@@ -30,6 +31,8 @@ public:
     void addData(const QString &name, const QByteArray &data);
     // A stored member is copied as it is; use it for data that is compressed already (JPEG).
     void addFile(const QString &name, const QString &sourcePath, bool store);
+    // Once stop is requested, a commit in progress ends with a failure and leaves nothing behind.
+    void abandonOn(std::stop_token stop);
     void commit();
 
 private:
@@ -40,6 +43,7 @@ private:
     std::unique_ptr<PartialFileClaim> m_partial;
     zip *m_archive = nullptr;
     QList<QByteArray> m_buffers; // libzip reads them only in commit()
+    std::stop_token m_stop;
 };
 
 } // namespace kestrune
