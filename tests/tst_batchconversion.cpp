@@ -174,7 +174,7 @@ private slots:
         fewerPages.files[0] = {at("a.tif"), 2, 1};
         QTest::newRow("a file with fewer pages") << fewerPages << 2 << 0 << 1;
         RunSummary saveFailed = good;
-        saveFailed.documentsFailed = QStringList{at("out/b.doc")};
+        saveFailed.documentsFailed = {{at("out/b.doc"), "the disk is full: free some space or choose another folder"}};
         QTest::newRow("a save failed") << saveFailed << 2 << 0 << 1;
         RunSummary nothingSaved = good;
         nothingSaved.documentsSaved.clear();

@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
 #include <optional>
 
 namespace kestrune {
@@ -159,7 +160,8 @@ const RunSummary &ConversionRun::run(std::stop_token stop)
     proc.step(184, [&] { m_controls.setBusy(false); });
     proc.step(186, [&] { m_controls.setProgress(0, QStringLiteral("Progress Bar")); });
     m_summary.stopped = m_stop.stop_requested();
-    m_summary.filesListed = context.listBound;
+    // Items removed during the run are no longer asked for; items added are for the next run.
+    m_summary.filesListed = std::min(context.listBound, m_controls.itemCount());
     proc.step(188, [&] { m_controls.runEnded(m_summary); });
     m_converting = false;
     return m_summary;

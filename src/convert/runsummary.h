@@ -13,7 +13,7 @@ struct FileOutcome
     QString path;
     int pagesInFile = 0;   // pages the file holds; 0 when it could not be read as a TIFF
     int pagesPlaced = 0;   // pictures placed into a document
-    QString problem;       // why it gave no or fewer pages, in words for the user; "" otherwise
+    QString problem = {};  // why it gave no or fewer pages, in words for the user; "" otherwise
 };
 
 // A document the run did not write, and why.
