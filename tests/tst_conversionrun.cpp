@@ -239,7 +239,7 @@ private slots:
         QFETCH(bool, combine);
         QFETCH(ExistingDocuments, answer);
         QFETCH(QStringList, saved);
-        for (const QString &name : {"out/convert_result.doc", "out/convert_result (2).doc", "out/a.doc"}) {
+        for (const char *name : {"out/convert_result.doc", "out/convert_result (2).doc", "out/a.doc"}) {
             QFile earlier(m_dir->filePath(name));
             QVERIFY(earlier.open(QIODevice::WriteOnly));
         }
