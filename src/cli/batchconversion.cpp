@@ -84,9 +84,12 @@ void ConsoleRunControls::fileFinished(const FileOutcome &outcome)
 QString outcomeText(const FileOutcome &outcome)
 {
     if (outcome.pagesInFile == 0)
-        return QStringLiteral("no pages (not a readable TIFF file)");
-    if (outcome.pagesPlaced < outcome.pagesInFile)
-        return QStringLiteral("%1 of %2").arg(outcome.pagesPlaced).arg(pagesText(outcome.pagesInFile));
+        return QStringLiteral("no pages (%1)")
+            .arg(outcome.problem.isEmpty() ? QStringLiteral("not a readable TIFF file") : outcome.problem);
+    if (outcome.pagesPlaced < outcome.pagesInFile) {
+        const QString text = QStringLiteral("%1 of %2").arg(outcome.pagesPlaced).arg(pagesText(outcome.pagesInFile));
+        return outcome.problem.isEmpty() ? text : text + QStringLiteral(" (%1)").arg(outcome.problem);
+    }
     return pagesText(outcome.pagesPlaced);
 }
 
