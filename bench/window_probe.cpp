@@ -39,9 +39,10 @@ namespace {
 
 QTextStream out(stdout);
 
+// Taken by a process of its own, so the window's thread never waits for it.
 void screenshot(const QString &folder, const QString &name)
 {
-    QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+    QProcess::startDetached(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
                                                 folder + QStringLiteral("/shot-") + name + QStringLiteral(".png")});
 }
 
@@ -181,19 +182,28 @@ int main(int argc, char *argv[])
             if (!box || !box->isVisible())
                 return;
             boxes.stop();
-            const bool question = !box->buttons().isEmpty()
-                && std::any_of(box->buttons().cbegin(), box->buttons().cend(),
-                               [](QAbstractButton *b) { return b->text() == QStringLiteral("Keep Both"); });
+            // The box is given a moment to be drawn before it is photographed and answered.
+            if (!box->property("probeSeen").toBool()) {
+                box->setProperty("probeSeen", true);
+                boxes.start(1000);
+                return;
+            }
+            const QList<QAbstractButton *> buttons = box->buttons();
+            const bool question = std::any_of(buttons.cbegin(), buttons.cend(), [](QAbstractButton *b) {
+                return b->text() == QStringLiteral("Keep Both");
+            });
             screenshot(folder, question ? QStringLiteral("question") : QStringLiteral("closing-box"));
             out << (question ? "question:\n" : "closing box:\n") << box->text() << "\nbuttons:";
-            for (QAbstractButton *button : box->buttons())
+            for (QAbstractButton *button : buttons)
                 out << " [" << button->text() << "]";
             out << Qt::endl;
-            for (QAbstractButton *button : box->buttons()) {
-                if (button->text() == (question ? answer : QStringLiteral("OK")))
-                    button->click();
-            }
-            boxes.start(200);
+            QTimer::singleShot(1000, box, [box, question, answer] {
+                for (QAbstractButton *button : box->buttons()) {
+                    if (button->text() == (question ? answer : QStringLiteral("OK")))
+                        button->click();
+                }
+            });
+            boxes.start(1500);
         });
         boxes.start(200);
         QObject::connect(&window, &Form1::conversionEnded, &app, [&] {
