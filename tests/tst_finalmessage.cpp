@@ -131,7 +131,11 @@ private slots:
         QTest::addColumn<QString>("expected");
         const QString diskFull = qt_error_string(ENOSPC);
         QTest::newRow("working copy on a full disk")
-            << copyFailureReason("Cannot write: " + diskFull) << "could not be copied: the temporary folder is full";
+            << copyFailureReason("Cannot write: " + diskFull, "/no such file", QDir::tempPath())
+            << "could not be copied: the temporary folder is full";
+        QTest::newRow("working copy refused")
+            << copyFailureReason("Cannot open: " + qt_error_string(EACCES), "/no such file", QDir::tempPath())
+            << "could not be copied: no permission to write in the temporary folder";
         QTest::newRow("working folder on a full disk")
             << workingFolderReason("Cannot create a working folder " + diskFull)
             << "not converted: the temporary folder is full";

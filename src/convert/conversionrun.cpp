@@ -223,7 +223,8 @@ QString ConversionRun::fileProblem(const Context &context, const FileConversion 
         return context.toolsFailure.isEmpty() ? unreadableFileReason(outcome.path)
                                               : workingFolderReason(context.toolsFailure);
     if (file->copyFailed())
-        return copyFailureReason(file->failures().isEmpty() ? QString() : file->failures().first().error.description());
+        return copyFailureReason(file->failures().isEmpty() ? QString() : file->failures().first().error.description(),
+                                 outcome.path, file->folder());
     if (outcome.pagesInFile == 0)
         return unreadableFileReason(outcome.path);
     for (int page = 1; page <= file->pagesInFile(); ++page) {

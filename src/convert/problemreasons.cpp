@@ -56,9 +56,11 @@ QString unreadableFileReason(const QString &path)
     return QStringLiteral("damaged: no page can be read");
 }
 
-QString copyFailureReason(const QString &failure)
+QString copyFailureReason(const QString &failure, const QString &source, const QString &workingFolder)
 {
-    if (saysDiskFull(failure))
+    const QStorageInfo storage(workingFolder);
+    const bool noRoom = storage.isValid() && storage.bytesAvailable() < QFileInfo(source).size();
+    if (saysDiskFull(failure) || noRoom)
         return QStringLiteral("could not be copied: the temporary folder is full");
     if (saysNoPermission(failure))
         return QStringLiteral("could not be copied: no permission to write in the temporary folder");

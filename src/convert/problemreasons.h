@@ -12,8 +12,9 @@ namespace kestrune {
 // "not a TIFF file" or "damaged: no page can be read".
 QString unreadableFileReason(const QString &path);
 
-// Why a file could not be copied into the run's working folder, from the copy's failure text.
-QString copyFailureReason(const QString &failure);
+// Why the file at source could not be copied into the working folder, from the copy's failure
+// text and the room left there (the file system does not always say that it was full).
+QString copyFailureReason(const QString &failure, const QString &source, const QString &workingFolder);
 
 // Why the run had no working folder at all, from the failure text.
 QString workingFolderReason(const QString &failure);
