@@ -91,8 +91,8 @@ private slots:
         QTest::newRow("one line per file") << false
                                            << "[1/4] a.tif: 3 pages\n"
                                               "[2/4] b.tif: 1 page\n"
-                                              "[3/4] bad.tif: no pages (not a readable TIFF file)\n"
-                                              "[4/4] cut.tif: 1 of 2 pages\n";
+                                              "[3/4] bad.tif: no pages (not a TIFF file)\n"
+                                              "[4/4] cut.tif: 1 of 2 pages (damaged at page 2)\n";
         QTest::newRow("quiet prints none") << true << "";
     }
 
@@ -110,8 +110,8 @@ private slots:
         controls.setProgress(25, "Processing: a.tif");
         controls.fileFinished({at("a.tif"), 3, 3});
         controls.fileFinished({at("b.tif"), 1, 1});
-        controls.fileFinished({at("bad.tif"), 0, 0});
-        controls.fileFinished({at("cut.tif"), 2, 1});
+        controls.fileFinished({at("bad.tif"), 0, 0, "not a TIFF file"});
+        controls.fileFinished({at("cut.tif"), 2, 1, "damaged at page 2"});
         // The run's end adds nothing: the lines above already tell every file's outcome.
         RunSummary summary;
         summary.accepted = true;
@@ -177,7 +177,7 @@ private slots:
         fewerPages.files[0] = {at("a.tif"), 2, 1};
         QTest::newRow("a file with fewer pages") << fewerPages << 2 << 0 << 1;
         RunSummary saveFailed = good;
-        saveFailed.documentsFailed = QStringList{at("out/b.doc")};
+        saveFailed.documentsFailed = {{at("out/b.doc"), "the disk is full: free some space or choose another folder"}};
         QTest::newRow("a save failed") << saveFailed << 2 << 0 << 1;
         RunSummary nothingSaved = good;
         nothingSaved.documentsSaved.clear();

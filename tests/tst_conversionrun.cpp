@@ -79,7 +79,7 @@ private slots:
         m_controls->toFolder = false;
         m_controls->besideOriginal = true;
         m_run->run();
-        QCOMPARE(m_controls->messages, QStringList{"Done."});
+        QCOMPARE(m_controls->messages, QStringList{"Done.\n\nSaved: " + m_dir->filePath("in/convert_result.doc")});
         QCOMPARE(savedNames(), QStringList{m_dir->filePath("in/convert_result.doc")});
     }
 
@@ -112,7 +112,7 @@ private slots:
         QCOMPARE(savedNames(), QStringList{m_dir->filePath("out/convert_result.doc")});
         for (bool existed : m_recorder->pictureFileExisted())
             QVERIFY(existed);
-        QCOMPARE(m_controls->messages, QStringList{"Done."});
+        QCOMPARE(m_controls->messages, QStringList{"Done.\n\nSaved: " + m_dir->filePath("out/convert_result.doc")});
         QVERIFY(!m_run->isConverting());
     }
 
@@ -155,7 +155,8 @@ private slots:
         QCOMPARE(savedNames(), (QStringList{m_dir->filePath("out/scan.doc"), m_dir->filePath("out/scan (2).doc"),
                                             m_dir->filePath("out/archive.2020.doc")}));
         QCOMPARE(m_controls->messages,
-                 QStringList{"Done.\n\nThese files gave no pages:\n" + m_controls->items.last()});
+                 QStringList{"Finished with problems.\n\nSaved: 3 documents in " + m_dir->filePath("out")
+                             + "\n\nThese files gave no pages:\n" + m_controls->items.last() + ": file not found"});
     }
 
     void namesDifferingOnlyInLetterCaseAreKeptApart()
@@ -171,10 +172,13 @@ private slots:
     {
         m_controls->combine = false;
         m_controls->items << input("a.tif", 1) << input("b.tif", 1) << input("c.tif", 1);
-        m_controls->duringProgress = [&] { m_controls->items.removeLast(); };
+        m_controls->duringProgress = [&] {
+            if (m_controls->progressTexts.last().startsWith("Processing: b.tif") && m_controls->items.size() == 3)
+                m_controls->items.removeLast();
+        };
         m_run->run();
         QCOMPARE(savedNames(), (QStringList{m_dir->filePath("out/a.doc"), m_dir->filePath("out/b.doc")}));
-        QCOMPARE(m_controls->messages, QStringList{"Done."});
+        QCOMPARE(m_controls->messages, QStringList{"Done.\n\nSaved: 2 documents in " + m_dir->filePath("out")});
     }
 
     void toolsThatCannotRunAreReportedOnce()
@@ -198,8 +202,11 @@ private slots:
         QVERIFY(report.contains("PushButton2_Click at line 106"));
         // No document without pages; the run ends as usual and names what it could not convert.
         QVERIFY(savedNames().isEmpty());
-        QCOMPARE(m_controls->messages, QStringList{"Done.\n\nThese files gave no pages:\n" + m_controls->items.join('\n')});
-        QCOMPARE(m_run->summary().documentsFailed, QStringList{m_dir->filePath("out/convert_result.doc")});
+        const QString reason = ": not converted: " + report.section("\r", 0, 0);
+        QCOMPARE(m_controls->messages, QStringList{"Finished with problems.\n\nNo document was saved.\n\nThese files gave no pages:\n"
+                                                   + m_controls->items.join(reason + '\n') + reason});
+        QCOMPARE(m_run->summary().documentsFailed.size(), std::size_t(1));
+        QCOMPARE(m_run->summary().documentsFailed.front().path, m_dir->filePath("out/convert_result.doc"));
         QVERIFY(QDir(m_dir->filePath("temp")).isEmpty());
     }
 
@@ -221,15 +228,90 @@ private slots:
         QCOMPARE(file.readAll(), before);
     }
 
-    void progressPointerAndCleanUp()
+    // The bar counts pages: a long first file moves it as much as its pages weigh, a file not yet
+    // counted weighs one page, and 100 comes only with the save.
+    // A document that existed before the run is only saved over when the user says so; the
+    // question comes once, before anything is converted.
+    void existingDocumentsAreAskedAbout_data()
     {
-        for (int i = 0; i < 4; ++i)
-            m_controls->items << input(QStringLiteral("p%1.tif").arg(i), 1);
+        QTest::addColumn<bool>("combine");
+        QTest::addColumn<ExistingDocuments>("answer");
+        QTest::addColumn<QStringList>("saved");
+        QTest::newRow("replace") << true << ExistingDocuments::Replace << QStringList{"out/convert_result.doc"};
+        QTest::newRow("keep both") << true << ExistingDocuments::KeepBoth << QStringList{"out/convert_result (3).doc"};
+        QTest::newRow("cancel") << true << ExistingDocuments::Cancel << QStringList{};
+        QTest::newRow("separate, keep both") << false << ExistingDocuments::KeepBoth
+                                             << QStringList{"out/a (2).doc", "out/b.doc"};
+    }
+
+    void existingDocumentsAreAskedAbout()
+    {
+        QFETCH(bool, combine);
+        QFETCH(ExistingDocuments, answer);
+        QFETCH(QStringList, saved);
+        for (const char *name : {"out/convert_result.doc", "out/convert_result (2).doc", "out/a.doc"}) {
+            QFile earlier(m_dir->filePath(name));
+            QVERIFY(earlier.open(QIODevice::WriteOnly));
+        }
+        m_controls->combine = combine;
+        m_controls->existingAnswer = answer;
+        m_controls->items << input("a.tif", 1) << input("b.tif", 1);
         m_run->run();
 
-        QCOMPARE(m_controls->progress, (QList<double>{25, 50, 75, 100, 0}));
-        QCOMPARE(m_controls->progressTexts, (QStringList{"Processing: p0.tif", "Processing: p1.tif",
-                                                         "Processing: p2.tif", "Processing: p3.tif", "Progress Bar"}));
+        const QString asked = m_dir->filePath(combine ? "out/convert_result.doc" : "out/a.doc");
+        QCOMPARE(m_controls->existingAsked, QList<QStringList>{{asked}});
+        QStringList expected;
+        for (const QString &name : saved)
+            expected << m_dir->filePath(name);
+        QCOMPARE(savedNames(), expected);
+        if (answer == ExistingDocuments::Cancel) {
+            QVERIFY(m_controls->messages.isEmpty());
+            QVERIFY(m_controls->busyStates.isEmpty());
+            QVERIFY(QDir(m_dir->filePath("temp")).isEmpty());
+        }
+    }
+
+    void nothingExistingAsksNothing()
+    {
+        m_controls->items << input("a.tif", 1);
+        m_run->run();
+        QVERIFY(m_controls->existingAsked.isEmpty());
+        QCOMPARE(savedNames(), QStringList{m_dir->filePath("out/convert_result.doc")});
+    }
+
+    void progressByPagesPointerAndCleanUp_data()
+    {
+        QTest::addColumn<QList<int>>("pages");
+        QTest::addColumn<QList<double>>("progress");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("four one-page files")
+            << QList<int>{1, 1, 1, 1} << QList<double>{0, 0, 25, 25, 50, 50, 75, 75, 100, 0}
+            << QStringList{"Processing: p0.tif - file 1 of 4", "Processing: p0.tif - page 1 of 1 - file 1 of 4",
+                           "Processing: p1.tif - file 2 of 4", "Processing: p1.tif - page 1 of 1 - file 2 of 4",
+                           "Processing: p2.tif - file 3 of 4", "Processing: p2.tif - page 1 of 1 - file 3 of 4",
+                           "Processing: p3.tif - file 4 of 4", "Processing: p3.tif - page 1 of 1 - file 4 of 4",
+                           "Saving convert_result.doc...", "Progress Bar"};
+        QTest::newRow("one file of four pages")
+            << QList<int>{4} << QList<double>{0, 0, 25, 50, 75, 100, 0}
+            << QStringList{"Processing: p0.tif", "Processing: p0.tif - page 1 of 4", "Processing: p0.tif - page 2 of 4",
+                           "Processing: p0.tif - page 3 of 4", "Processing: p0.tif - page 4 of 4",
+                           "Saving convert_result.doc...", "Progress Bar"};
+    }
+
+    void progressByPagesPointerAndCleanUp()
+    {
+        QFETCH(QList<int>, pages);
+        QFETCH(QList<double>, progress);
+        QFETCH(QStringList, texts);
+        for (int i = 0; i < pages.size(); ++i)
+            m_controls->items << input(QStringLiteral("p%1.tif").arg(i), pages.at(i));
+        // One converter, so no file is counted ahead of the run and the values are the same on
+        // every machine.
+        m_controls->converters = 1;
+        m_run->run();
+
+        QCOMPARE(m_controls->progressTexts, texts);
+        QCOMPARE(m_controls->progress, progress);
         QCOMPARE(m_controls->busyStates.first(), true);
         QCOMPARE(m_controls->busyStates.last(), false);
         // The run's private working folder is gone, with every tool and page in it.
@@ -247,9 +329,9 @@ private slots:
             }
         };
         m_run->run();
-        // Both files and the final reset of the bar happen while the run is still converting.
-        QCOMPARE(nestedClicks, 3);
-        QCOMPARE(m_controls->messages, QStringList{"Done."});
+        // Every update of the bar, the final reset included, happens while the run is still converting.
+        QCOMPARE(nestedClicks, int(m_controls->progress.size()));
+        QCOMPARE(m_controls->messages, QStringList{"Done.\n\nSaved: " + m_dir->filePath("out/convert_result.doc")});
         QCOMPARE(summary().count("save"), 1);
         QVERIFY(!m_run->isConverting());
     }
@@ -273,7 +355,8 @@ private slots:
         // Start, add document, two pictures, the break between them and quit: each reported. With
         // no picture placed there is no document to save.
         QCOMPARE(reportedLines, (QStringList{"122", "124", "136", "146", "136", "162"}));
-        QCOMPARE(m_controls->messages, QStringList{"Done.\n\nThese files gave no pages:\n" + m_controls->items.first()});
+        QCOMPARE(m_controls->messages, QStringList{"Finished with problems.\n\nNo document was saved.\n\nThese files gave no pages:\n"
+                                                   + m_controls->items.first() + ": pages could not be placed"});
         QVERIFY(!m_run->isConverting());
         QCOMPARE(m_controls->busyStates.last(), false);
     }
@@ -310,8 +393,10 @@ private slots:
             expectedSaved << m_dir->filePath(name);
         QCOMPARE(savedNames(), expectedSaved);
         QCOMPARE(m_run->summary().documentsSaved, expectedSaved);
-        QCOMPARE(m_controls->messages, QStringList{"Done.\n\nThese files gave no pages:\n" + m_controls->items.at(withGoodFile ? 1 : 0)
-                                                   + "\n" + m_controls->items.last()});
+        const QString where = saved.isEmpty() ? QString("No document was saved.") : "Saved: " + expectedSaved.first();
+        QCOMPARE(m_controls->messages, QStringList{"Finished with problems.\n\n" + where + "\n\nThese files gave no pages:\n"
+                                                   + m_controls->items.at(withGoodFile ? 1 : 0) + ": not a TIFF file\n"
+                                                   + m_controls->items.last() + ": empty file"});
         QCOMPARE(m_run->summary().files.size(), std::size_t(m_controls->items.size()));
         for (const FileOutcome &outcome : m_run->summary().files)
             QCOMPARE(outcome.pagesPlaced, outcome.path.endsWith("good.tif") ? 2 : 0);
@@ -393,26 +478,34 @@ private slots:
             }
             const int placed = plan.at(f).pages - int(plan.at(f).damaged.size());
             breaks += std::max(0, placed - 1);
+            const QString reason = plan.at(f).damaged.isEmpty()
+                ? QString()
+                : QStringLiteral(": damaged at page %1").arg(plan.at(f).damaged.first() + 1);
             if (placed == 0)
-                none << m_controls->items.last();
+                none << m_controls->items.last() + reason;
             else if (!plan.at(f).damaged.isEmpty())
-                fewer << QStringLiteral("%1 (%2 of %3 pages)").arg(m_controls->items.last()).arg(placed).arg(plan.at(f).pages);
+                fewer << QStringLiteral("%1 (%2 of %3 pages)").arg(m_controls->items.last()).arg(placed).arg(plan.at(f).pages)
+                             + reason;
         }
 
         m_run->run();
 
         QCOMPARE(m_pictureSizes, expected);
-        QCOMPARE(m_controls->messages, QStringList{"Done.\n\nThese files gave no pages:\n" + none.join('\n')
-                                                   + "\n\nThese files gave fewer pages than they hold:\n" + fewer.join('\n')});
+        const QString where = combine ? "Saved: " + m_dir->filePath("out/convert_result.doc")
+                                      : QStringLiteral("Saved: %1 documents in %2").arg(plan.size() - none.size()).arg(m_dir->filePath("out"));
+        QCOMPARE(m_controls->messages, QStringList{"Finished with problems.\n\n" + where + "\n\nThese files gave no pages:\n"
+                                                   + none.join('\n') + "\n\nThese files gave fewer pages than they hold:\n"
+                                                   + fewer.join('\n')});
         QCOMPARE(qsizetype(m_controls->finished.size()), plan.size());
         for (int f = 0; f < plan.size(); ++f) {
             QCOMPARE(m_controls->finished.at(f).path, m_controls->items.at(f));
             QCOMPARE(m_controls->finished.at(f).pagesInFile, plan.at(f).pages);
         }
         // Progress per file in list order, and breaks only between the pictures of one file.
-        QCOMPARE(m_controls->progressTexts.size(), plan.size() + 1);
+        const QStringList starts = fileStarts();
+        QCOMPARE(starts.size(), plan.size());
         for (int f = 0; f < plan.size(); ++f)
-            QCOMPARE(m_controls->progressTexts.at(f), "Processing: " + plan.at(f).name);
+            QCOMPARE(starts.at(f), QStringLiteral("Processing: %1 - file %2 of %3").arg(plan.at(f).name).arg(f + 1).arg(plan.size()));
         QCOMPARE(summary().count("break"), breaks);
         if (!combine)
             QCOMPARE(savedNames().size(), plan.size() - none.size());
@@ -448,7 +541,7 @@ private slots:
         qputenv("PATH", path);
 
         QCOMPARE(m_pictureSizes, expected);
-        QCOMPARE(m_controls->messages, QStringList{"Done."});
+        QCOMPARE(m_controls->messages, QStringList{"Done.\n\nSaved: " + m_dir->filePath("out/convert_result.doc")});
     }
 
     void closeDuringAConcurrentRunStopsCleanly_data()
@@ -465,7 +558,7 @@ private slots:
         for (int f = 0; f < 8; ++f)
             m_controls->items << input(QStringLiteral("f%1.tif").arg(f), 4);
         m_controls->duringProgress = [&] {
-            if (m_controls->progress.size() == 3)
+            if (m_controls->progressTexts.last().startsWith("Processing: f2.tif"))
                 m_run->requestStop();
         };
         m_run->run();
@@ -485,7 +578,10 @@ private slots:
         m_controls->items << input("a.tif", 1) << input("b.tif", 1) << input("c.tif", 1);
         QVERIFY(QFile::setPermissions(m_controls->items.at(1), QFileDevice::WriteOwner));
         QList<qsizetype> reportsAtProgress;
-        m_controls->duringProgress = [&] { reportsAtProgress << m_platform->shownMessages.size(); };
+        m_controls->duringProgress = [&] {
+            if (!m_controls->progressTexts.last().contains(" - page ") && !m_controls->progressTexts.last().startsWith("Saving"))
+                reportsAtProgress << m_platform->shownMessages.size();
+        };
         {
             FileAccessOverrideDropped asOrdinaryUser;
             m_run->run();
@@ -532,7 +628,7 @@ private slots:
         m_controls->items << sizedInput("a.tif", 1) << sizedInput("b.tif", 2) << sizedInput("c.tif", 3);
         const QString inserted = sizedInput("x.tif", 4);
         m_controls->duringProgress = [&] {
-            if (m_controls->progress.size() == 2)
+            if (m_controls->progressTexts.last().startsWith("Processing: b.tif") && !m_controls->items.contains(inserted))
                 m_controls->items.insert(1, inserted);
         };
         m_run->run();
@@ -541,7 +637,7 @@ private slots:
         for (const QSize &size : std::as_const(m_pictureSizes))
             heights << size.height();
         QCOMPARE(heights, (QList<int>{1, 2, 2, 2, 2}));
-        QCOMPARE(m_controls->messages, QStringList{"Done."});
+        QCOMPARE(m_controls->messages, QStringList{"Done.\n\nSaved: " + m_dir->filePath("out/convert_result.doc")});
     }
 
 private:
@@ -579,6 +675,17 @@ private:
         if (!fixture::writeGrayTiff(path, sizes))
             qFatal("cannot write fixture %s", qPrintable(path));
         return QDir::toNativeSeparators(path);
+    }
+
+    // The bar's texts as each file started, without the page-by-page ones.
+    QStringList fileStarts() const
+    {
+        QStringList starts;
+        for (const QString &text : m_controls->progressTexts) {
+            if (text.startsWith("Processing: ") && !text.contains(" - page "))
+                starts << text;
+        }
+        return starts;
     }
 
     QStringList savedNames() const

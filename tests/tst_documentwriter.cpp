@@ -727,6 +727,9 @@ void DocumentWriterTest::failedSaveKeepsEarlierFile_data()
     QTest::newRow("write fails part way") << QStringLiteral("result.doc") << QStringLiteral("limit")
                                           << ErrorNumber::PathFileAccess << QStringLiteral("File too large");
 #endif
+    // A window that closes during a save abandons it.
+    QTest::newRow("save stopped") << QStringLiteral("result.doc") << QStringLiteral("stop")
+                                  << ErrorNumber::PathFileAccess << QStringLiteral("the save was stopped");
 }
 
 void DocumentWriterTest::failedSaveKeepsEarlierFile()
@@ -752,6 +755,11 @@ void DocumentWriterTest::failedSaveKeepsEarlierFile()
     writer.addDocument();
     writer.addPicture(jpeg(600, 600, 96, 96, true), false, true);
     const QString path = out(target);
+    std::stop_source stop;
+    if (prepare == u"stop") {
+        stop.request_stop();
+        writer.abandonSavesOn(stop.get_token());
+    }
     try {
 #ifdef Q_OS_UNIX
         rlimit oldLimit{};
@@ -783,6 +791,7 @@ void DocumentWriterTest::failedSaveKeepsEarlierFile()
         QCOMPARE(fixture::readFile(earlier), QByteArray("an earlier document"));
 
     // The document is still whole: a save to a good place works afterwards.
+    writer.abandonSavesOn({});
     const QString good = out(QStringLiteral("good.doc"));
     writer.saveAs(good);
     QCOMPARE(openSaved(good).document.flow, QStringList{QStringLiteral("picture")});

@@ -13,11 +13,13 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -80,7 +82,10 @@ private slots:
         control<FileListWidget>(*m_form, "ListView1")->appendItem(native("in/missing.tif"));
         convert();
         QCOMPARE(m_platform->shownMessages.last().text,
-                 "Done.\n\nThese files gave no pages:\n" + native("in/missing.tif"));
+                 "Finished with problems.\n\nSaved: " + native("out/convert_result.doc")
+                     + "\n\nThese files gave no pages:\n" + native("in/missing.tif") + ": file not found");
+        QCOMPARE(m_platform->shownMessages.last().icon, MessageIcon::Warning);
+        QCOMPARE(m_platform->shownMessages.last().buttons, MessageButtons::OkOpenFolder);
         const QString combined = m_dir->filePath("out/convert_result.doc");
         QVERIFY(QFile::exists(combined));
         QVERIFY(QFile::rename(combined, m_dir->filePath("out/combined.doc")));
@@ -104,8 +109,10 @@ private slots:
         empty.close();
         control<FileListWidget>(*m_form, "ListView1")->appendItem(native("in/empty.tif"));
         convert();
-        QCOMPARE(m_platform->shownMessages.last().text, "Done.\n\nThese files gave no pages:\n" + native("in/notes.tif")
-                                                            + "\n" + native("in/empty.tif"));
+        QCOMPARE(m_platform->shownMessages.last().text,
+                 "Finished with problems.\n\nSaved: 2 documents in 2 folders, the first in " + native("in")
+                     + "\n\nThese files gave no pages:\n" + native("in/notes.tif") + ": not a TIFF file\n"
+                     + native("in/empty.tif") + ": empty file");
         QVERIFY(!QFile::exists(m_dir->filePath("in/notes.doc")));
         QVERIFY(!QFile::exists(m_dir->filePath("in/empty.doc")));
         // LibreOffice names its PDFs after the documents, so the second "pair" gets a name of its own.
@@ -146,6 +153,7 @@ private slots:
         QCOMPARE(names, (QStringList{"p1.tif", "p2.tif", "p3.tif", "p4.tif", "p5.tif", "p6.tif", "p7.tif", "p8.tif",
                                      "p9.tif", "p10.tif", "p11.tif", "p12.tif", "P13.TIF"}));
         convert();
+        QVERIFY(m_platform->shownMessages.last().text.startsWith("Done.\n\nSaved: "));
 
         const QString document = m_dir->filePath("out/convert_result.doc");
         const QByteArray body = zipMember(document, "word/document.xml");
@@ -172,19 +180,24 @@ private slots:
         connect(&watcher, &QTimer::timeout, this, [&] { shown.insert(control<TextProgressBar>(*m_form, "ProgressBar1")->text()); });
         watcher.start(0);
         convert();
-        QVERIFY(shown.contains(QStringLiteral("Processing: 100%p of %v.tif")));
+        QVERIFY(std::any_of(shown.cbegin(), shown.cend(),
+                            [](const QString &text) { return text.startsWith("Processing: 100%p of %v.tif"); }));
     }
 
     void failedSaveIsReportedAndTheRunEnds_data()
     {
         QTest::addColumn<bool>("readOnlyFolder");
-        QTest::newRow("read-only output folder") << true;
-        QTest::newRow("name held by a folder") << false;
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("read-only output folder") << true << "no permission to write in this folder: choose another folder";
+        QTest::newRow("name held by a folder") << false << "a folder has this name: rename it or choose another folder";
     }
 
+    // A save that fails is reported as it happens, and the closing box says which document is
+    // missing and what to do; it never says "Done.".
     void failedSaveIsReportedAndTheRunEnds()
     {
         QFETCH(bool, readOnlyFolder);
+        QFETCH(QString, reason);
         const QString out = m_dir->filePath("out");
         const QString target = m_dir->filePath("out/convert_result.doc");
         if (!readOnlyFolder)
@@ -200,7 +213,10 @@ private slots:
         QCOMPARE(m_platform->shownMessages.size(), 2);
         QVERIFY(m_platform->shownMessages.at(0).text.contains("in Orvandel2021/08/31.Form1.PushButton2_Click at line"));
         QVERIFY(m_platform->shownMessages.at(0).text.startsWith("Cannot save " + QDir::toNativeSeparators(target)));
-        QCOMPARE(m_platform->shownMessages.at(1).text, QStringLiteral("Done."));
+        QCOMPARE(m_platform->shownMessages.at(1).text,
+                 "Finished with problems.\n\nNo document was saved.\n\nThese documents could not be saved:\n"
+                     + QDir::toNativeSeparators(target) + ": " + reason);
+        QCOMPARE(m_platform->shownMessages.at(1).icon, MessageIcon::Warning);
         QVERIFY(!m_form->isConverting());
         QCOMPARE(QFileInfo(target).isDir(), !readOnlyFolder);
         QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 0);
@@ -219,11 +235,70 @@ private slots:
             }
         });
         watcher.start(0);
+        QSignalSpy ended(m_form.get(), &Form1::conversionEnded);
         m_form->PushButton2_Click();
+        QVERIFY(ended.wait(RunLimitMs));
         QVERIFY(!m_form->isConverting());
         QVERIFY(!m_form->isVisible());
         QVERIFY(m_platform->shownMessages.isEmpty());
         QVERIFY(QDir(m_dir->filePath("temp")).isEmpty());
+        QVERIFY(QDir(m_dir->filePath("out")).isEmpty());
+    }
+
+    // A second run into the same folder asks before it saves over the first run's document.
+    void secondRunAsksBeforeReplacing_data()
+    {
+        QTest::addColumn<MessageAnswer>("answer");
+        QTest::addColumn<QStringList>("documents");
+        QTest::addColumn<int>("secondPages");
+        QTest::newRow("replace") << MessageAnswer::Replace << QStringList{"convert_result.doc"} << 2;
+        QTest::newRow("keep both") << MessageAnswer::KeepBoth
+                                   << QStringList{"convert_result (2).doc", "convert_result.doc"} << 2;
+        QTest::newRow("cancel") << MessageAnswer::Cancel << QStringList{"convert_result.doc"} << 1;
+    }
+
+    void secondRunAsksBeforeReplacing()
+    {
+        QFETCH(MessageAnswer, answer);
+        QFETCH(QStringList, documents);
+        QFETCH(int, secondPages);
+        control<FileListWidget>(*m_form, "ListView1")->appendItem(tiff("in/first.tif", 1));
+        convert();
+        QVERIFY(m_platform->shownMessages.last().text.startsWith("Done."));
+        const qsizetype shown = m_platform->shownMessages.size();
+
+        m_form->PushButton8_Click();
+        control<FileListWidget>(*m_form, "ListView1")->appendItem(tiff("in/second.tif", 2));
+        m_platform->messageAnswers.enqueue(answer);
+        convert();
+        const MessageBoxRequest question = m_platform->shownMessages.at(shown);
+        QCOMPARE(question.buttons, MessageButtons::ReplaceKeepBothCancel);
+        QVERIFY(question.text.startsWith("This document exists already:\n" + native("out/convert_result.doc") + "\n"));
+        QCOMPARE(QDir(m_dir->filePath("out")).entryList(QDir::Files | QDir::Hidden, QDir::Name), documents);
+        // The newest document holds the second run's pages, unless the run was cancelled.
+        const QString newest = m_dir->filePath("out/" + documents.first());
+        const QList<test::RenderedDocument> rendered = test::renderWithLibreOffice({newest}, m_dir->filePath("lo"));
+        QCOMPARE(rendered.size(), 1);
+        QCOMPARE(rendered.first().images, secondPages);
+        // A cancelled run converts nothing and shows no closing box.
+        QCOMPARE(m_platform->shownMessages.size(), shown + (answer == MessageAnswer::Cancel ? 1 : 2));
+    }
+
+    void stopConvertingStopsBeforeTheNextPage()
+    {
+        control<FileListWidget>(*m_form, "ListView1")->appendItem(tiff("in/long.tif", 60));
+        auto *button = control<QPushButton>(*m_form, "PushButton2");
+        QTimer watcher;
+        connect(&watcher, &QTimer::timeout, this, [&] {
+            if (control<TextProgressBar>(*m_form, "ProgressBar1")->text().contains(" - page 3 of 60")) {
+                watcher.stop();
+                QCOMPARE(button->text(), QStringLiteral("Stop Converting"));
+                button->click();
+            }
+        });
+        watcher.start(0);
+        convert();
+        QVERIFY(m_platform->shownMessages.last().text.startsWith("Stopped.\n\nNo document was saved."));
         QVERIFY(QDir(m_dir->filePath("out")).isEmpty());
     }
 
@@ -241,12 +316,19 @@ private:
         return native(relative);
     }
 
+    // Starts a run and waits for its end; the caller checks the closing box.
+    static constexpr int RunLimitMs = 300000;
+
     void convert()
     {
         const qsizetype before = m_platform->shownMessages.size();
+        QSignalSpy ended(m_form.get(), &Form1::conversionEnded);
         m_form->PushButton2_Click();
+        QVERIFY(m_form->isConverting());
+        QCOMPARE(control<QPushButton>(*m_form, "PushButton2")->text(), QStringLiteral("Stop Converting"));
+        QVERIFY(ended.wait(RunLimitMs));
         QVERIFY(!m_form->isConverting());
-        QVERIFY(m_platform->shownMessages.last().text.startsWith(QStringLiteral("Done.")));
+        QCOMPARE(control<QPushButton>(*m_form, "PushButton2")->text(), QStringLiteral("Start Converting"));
         QVERIFY(m_platform->shownMessages.size() > before);
         QCOMPARE(control<TextProgressBar>(*m_form, "ProgressBar1")->value(), 0);
         QCOMPARE(control<TextProgressBar>(*m_form, "ProgressBar1")->text(), QStringLiteral("Progress Bar"));

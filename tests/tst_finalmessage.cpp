@@ -1,75 +1,197 @@
 #include "convert/finalmessage.h"
+#include "convert/problemreasons.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <cerrno>
 
 using namespace kestrune;
 
-class FinalMessageTest : public QObject
-{
-    Q_OBJECT
-
-private slots:
-    void listsWhatWasMissed_data();
-    void listsWhatWasMissed();
-};
-
 namespace {
 
-FileOutcome file(const QString &path, int held, int placed)
+FileOutcome file(const QString &path, int held, int placed, const QString &problem = {})
 {
-    return FileOutcome{path, held, placed};
+    return FileOutcome{path, held, placed, problem};
 }
 
-std::vector<FileOutcome> manyWithoutPages(int count)
+RunSummary summaryOf(std::vector<FileOutcome> files, QStringList saved, std::vector<DocumentFailure> failed = {})
 {
-    std::vector<FileOutcome> files;
+    RunSummary summary;
+    summary.files = std::move(files);
+    summary.documentsSaved = std::move(saved);
+    summary.documentsFailed = std::move(failed);
+    summary.accepted = true;
+    summary.filesListed = int(summary.files.size());
+    return summary;
+}
+
+RunSummary manyWithoutPages(int count)
+{
+    std::vector<FileOutcome> files{file("/in/good.tif", 1, 1)};
     for (int i = 1; i <= count; ++i)
-        files.push_back(file(QStringLiteral("/in/n%1.tif").arg(i), 0, 0));
-    return files;
+        files.push_back(file(QStringLiteral("/in/n%1.tif").arg(i), 0, 0, "not a TIFF file"));
+    return summaryOf(files, {"/out/convert_result.doc"});
 }
 
 QString names(int from, int to)
 {
     QString text;
     for (int i = from; i <= to; ++i)
-        text += QStringLiteral("\n/in/n%1.tif").arg(i);
+        text += QStringLiteral("\n/in/n%1.tif: not a TIFF file").arg(i);
     return text;
+}
+
+QString native(QString text)
+{
+    return text.replace('/', QDir::separator());
 }
 
 } // namespace
 
-void FinalMessageTest::listsWhatWasMissed_data()
+class FinalMessageTest : public QObject
 {
-    QTest::addColumn<std::vector<FileOutcome>>("files");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("no files") << std::vector<FileOutcome>{} << "Done.";
-    QTest::newRow("every page placed") << std::vector<FileOutcome>{file("/in/a.tif", 3, 3), file("/in/b.tif", 1, 1)}
-                                       << "Done.";
-    QTest::newRow("a file without pages, readable or not")
-        << std::vector<FileOutcome>{file("/in/a.tif", 2, 2), file("/in/text.tif", 0, 0), file("/in/b.tif", 4, 0)}
-        << "Done.\n\nThese files gave no pages:\n/in/text.tif\n/in/b.tif";
-    QTest::newRow("a file with fewer pages")
-        << std::vector<FileOutcome>{file("/in/a.tif", 5, 3)}
-        << "Done.\n\nThese files gave fewer pages than they hold:\n/in/a.tif (3 of 5 pages)";
-    QTest::newRow("both, in list order under each heading")
-        << std::vector<FileOutcome>{file("/in/c.tif", 3, 2), file("/in/z.tif", 0, 0), file("/in/a.tif", 2, 1)}
-        << "Done.\n\nThese files gave no pages:\n/in/z.tif"
-           "\n\nThese files gave fewer pages than they hold:\n/in/c.tif (2 of 3 pages)\n/in/a.tif (1 of 2 pages)";
-    QTest::newRow("ten names fit") << manyWithoutPages(10) << "Done.\n\nThese files gave no pages:" + names(1, 10);
-    QTest::newRow("the eleventh is counted") << manyWithoutPages(11)
-                                             << "Done.\n\nThese files gave no pages:" + names(1, 10) + "\nand 1 more";
-    QTest::newRow("many more") << manyWithoutPages(250)
-                               << "Done.\n\nThese files gave no pages:" + names(1, 10) + "\nand 240 more";
-}
+    Q_OBJECT
 
-void FinalMessageTest::listsWhatWasMissed()
-{
-    QFETCH(std::vector<FileOutcome>, files);
-    QFETCH(QString, expected);
-    RunSummary summary;
-    summary.files = files;
-    QCOMPARE(finalMessage(summary), QDir::fromNativeSeparators(expected).replace('/', QDir::separator()));
-}
+private slots:
+    void saysWhatHappenedAndWhere_data()
+    {
+        QTest::addColumn<RunSummary>("summary");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("folder");
+
+        const QString saved = "Saved: /out/convert_result.doc";
+        QTest::newRow("every page placed, one document")
+            << summaryOf({file("/in/a.tif", 3, 3), file("/in/b.tif", 1, 1)}, {"/out/convert_result.doc"})
+            << "Done.\n\n" + saved << "/out";
+        QTest::newRow("documents in one folder")
+            << summaryOf({file("/in/a.tif", 1, 1), file("/in/b.tif", 1, 1)}, {"/out/a.doc", "/out/b.doc"})
+            << "Done.\n\nSaved: 2 documents in /out" << "/out";
+        QTest::newRow("documents beside their files")
+            << summaryOf({file("/in/a.tif", 1, 1), file("/in/x/b.tif", 1, 1), file("/in/c.tif", 1, 1)},
+                         {"/in/a.doc", "/in/x/b.doc", "/in/c.doc"})
+            << "Done.\n\nSaved: 3 documents in 2 folders, the first in /in" << "/in";
+        QTest::newRow("disk full: the document and what to do")
+            << summaryOf({file("/in/a.tif", 2, 2)}, {},
+                         {{"/out/convert_result.doc", "the disk is full: free some space or choose another folder"}})
+            << "Finished with problems.\n\nNo document was saved.\n\nThese documents could not be saved:\n"
+               "/out/convert_result.doc: the disk is full: free some space or choose another folder"
+            << "";
+        QTest::newRow("files without pages, each with its reason")
+            << summaryOf({file("/in/a.tif", 2, 2), file("/in/text.tif", 0, 0, "not a TIFF file"),
+                          file("/in/b.tif", 4, 0, "could not be copied: the temporary folder is full")},
+                         {"/out/convert_result.doc"})
+            << "Finished with problems.\n\n" + saved
+                   + "\n\nThese files gave no pages:\n/in/text.tif: not a TIFF file\n"
+                     "/in/b.tif: could not be copied: the temporary folder is full"
+            << "/out";
+        QTest::newRow("a file with fewer pages")
+            << summaryOf({file("/in/a.tif", 5, 3, "damaged at page 4")}, {"/out/convert_result.doc"})
+            << "Finished with problems.\n\n" + saved
+                   + "\n\nThese files gave fewer pages than they hold:\n/in/a.tif (3 of 5 pages): damaged at page 4"
+            << "/out";
+        QTest::newRow("a document no page reached is explained by its file")
+            << summaryOf({file("/in/a.tif", 1, 1), file("/in/empty.tif", 0, 0, "empty file")}, {"/out/a.doc"},
+                         {{"/out/empty.doc", "no page to save", true}})
+            << "Finished with problems.\n\nSaved: /out/a.doc\n\nThese files gave no pages:\n/in/empty.tif: empty file"
+            << "/out";
+        RunSummary notReached = summaryOf({file("/in/a.tif", 1, 1)}, {"/out/convert_result.doc"});
+        notReached.filesListed = 2;
+        QTest::newRow("a listed file the run never reached")
+            << notReached << "Finished with problems.\n\n" + saved << "/out";
+        RunSummary stopped = summaryOf({file("/in/a.tif", 1, 1)}, {"/out/a.doc"});
+        stopped.stopped = true;
+        stopped.filesListed = 3;
+        QTest::newRow("stopped") << stopped << "Stopped.\n\nSaved: /out/a.doc" << "/out";
+        QTest::newRow("ten names fit") << manyWithoutPages(10)
+                                       << "Finished with problems.\n\n" + saved + "\n\nThese files gave no pages:"
+                                              + names(1, 10)
+                                       << "/out";
+        QTest::newRow("the eleventh is counted")
+            << manyWithoutPages(11)
+            << "Finished with problems.\n\n" + saved + "\n\nThese files gave no pages:" + names(1, 10) + "\nand 1 more"
+            << "/out";
+    }
+
+    void saysWhatHappenedAndWhere()
+    {
+        QFETCH(RunSummary, summary);
+        QFETCH(QString, expected);
+        QFETCH(QString, folder);
+        QCOMPARE(finalMessage(summary), native(expected));
+        QCOMPARE(runSucceeded(summary), expected.startsWith("Done."));
+        QCOMPARE(finalMessageFolder(summary), native(folder));
+    }
+
+    // A file is judged by what it holds, a folder's failure by the system's own words for it.
+    void reasonsSayWhatFailed_data()
+    {
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("expected");
+        const QString diskFull = qt_error_string(ENOSPC);
+        QTest::newRow("working copy on a full disk")
+            << copyFailureReason("Cannot write: " + diskFull, "/no such file", QDir::tempPath())
+            << "could not be copied: the temporary folder is full";
+        QTest::newRow("working copy refused")
+            << copyFailureReason("Cannot open: " + qt_error_string(EACCES), "/no such file", QDir::tempPath())
+            << "could not be copied: no permission to write in the temporary folder";
+        QTest::newRow("working folder on a full disk")
+            << workingFolderReason("Cannot create a working folder " + diskFull)
+            << "not converted: the temporary folder is full";
+        QTest::newRow("working folder refused")
+            << workingFolderReason("Cannot create a working folder " + qt_error_string(EACCES))
+            << "not converted: no permission to write in the temporary folder";
+        QTest::newRow("save on a full disk")
+            << saveFailureReason(QDir::tempPath() + "/x.doc", "Cannot save x.doc: Write error: " + diskFull)
+            << "the disk is full: free some space or choose another folder";
+        QTest::newRow("save over the quota")
+            << saveFailureReason(QDir::tempPath() + "/x.doc", "Cannot save: " + qt_error_string(EDQUOT))
+            << "the disk is full: free some space or choose another folder";
+        QTest::newRow("save into a folder that went away")
+            << saveFailureReason("/no such folder/x.doc", "Cannot save: does not exist")
+            << "the folder does not exist: choose another folder";
+        QTest::newRow("save over a size limit")
+            << saveFailureReason(QDir::tempPath() + "/x.doc", "Cannot save: " + qt_error_string(EFBIG))
+            << "the document is larger than this disk or account allows: choose another folder";
+        QTest::newRow("save refused")
+            << saveFailureReason(QDir::tempPath() + "/x.doc", "Cannot save: " + qt_error_string(EACCES))
+            << "no permission to write in this folder: choose another folder";
+    }
+
+    void reasonsSayWhatFailed()
+    {
+        QFETCH(QString, reason);
+        QFETCH(QString, expected);
+        QCOMPARE(reason, expected);
+    }
+
+    void unreadableFilesAreNamedByWhatTheyHold_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("empty") << QByteArray() << "empty file";
+        QTest::newRow("text") << QByteArray("this is not a TIFF file") << "not a TIFF file";
+        QTest::newRow("a TIFF header and nothing readable") << QByteArray("II*\0\xff\xff\xff\x7f", 8)
+                                                            << "damaged: no page can be read";
+        QTest::newRow("missing") << QByteArray("(none)") << "file not found";
+    }
+
+    void unreadableFilesAreNamedByWhatTheyHold()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath("scan.tif");
+        if (content != "(none)") {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        QCOMPARE(unreadableFileReason(path), expected);
+    }
+};
 
 QTEST_GUILESS_MAIN(FinalMessageTest)
 #include "tst_finalmessage.moc"

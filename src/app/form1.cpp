@@ -5,7 +5,8 @@
 #include "app/settingsstore.h"
 #include "app/textprogressbar.h"
 #include "app/windowlook.h"
-#include "convert/conversionrun.h"
+#include "convert/backgroundrun.h"
+#include "convert/existingdocuments.h"
 #include "convert/finalmessage.h"
 #include "core/apperror.h"
 #include "core/errorreport.h"
@@ -26,6 +27,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 
 #include <algorithm>
 #include <cmath>
@@ -86,13 +88,36 @@ public:
         m_form.showBusyState();
     }
     void showMessage(const QString &text) override { m_form.showMessage(text); }
+    // The closing box; a window that closed stops the run and is not asked to show it.
     void runEnded(const RunSummary &summary) override
     {
-        // Closing the window stops the run; nobody is left to read a closing box.
-        if (!summary.stopped)
-            m_form.showMessage(finalMessage(summary));
+        MessageBoxRequest request;
+        request.text = finalMessage(summary);
+        request.title = m_form.m_applicationTitle;
+        request.icon = runSucceeded(summary) ? MessageIcon::None : MessageIcon::Warning;
+        const QString folder = finalMessageFolder(summary);
+        if (!folder.isEmpty())
+            request.buttons = MessageButtons::OkOpenFolder;
+        if (m_form.m_platform.messageBox(request) == MessageAnswer::OpenFolder)
+            m_form.m_platform.openWithDesktop(folder);
     }
     BilevelFormat bilevelPages() const override { return m_form.m_settings.bilevelPages(); }
+    ExistingDocuments askAboutExistingDocuments(const QStringList &paths) override
+    {
+        MessageBoxRequest request;
+        request.text = existingDocumentsQuestion(paths);
+        request.title = m_form.m_applicationTitle;
+        request.buttons = MessageButtons::ReplaceKeepBothCancel;
+        request.icon = MessageIcon::Warning;
+        switch (m_form.m_platform.messageBox(request)) {
+        case MessageAnswer::Replace:
+            return ExistingDocuments::Replace;
+        case MessageAnswer::KeepBoth:
+            return ExistingDocuments::KeepBoth;
+        default:
+            return ExistingDocuments::Cancel;
+        }
+    }
 
 private:
     Form1 &m_form;
@@ -150,23 +175,31 @@ Form1::Form1(Platform &platform, SettingsStore &settings, QWidget *parent)
     wireControls();
     m_runControls = std::make_unique<RunControlsAdapter>(*this);
     m_folderTree = std::make_unique<FolderTreeAdapter>(*this);
-    m_run = std::make_unique<ConversionRun>(m_platform, *m_runControls,
+    m_run = std::make_unique<BackgroundRun>(m_platform, *m_runControls,
                                             [] { return std::make_unique<DocumentWriter>(); });
+    connect(m_run.get(), &BackgroundRun::ended, this, &Form1::conversionRunEnded);
+    // Esc stops a run as "Stop Converting" does; without a run it does nothing.
+    auto *stop = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(stop, &QShortcut::activated, this, [this] {
+        if (m_run->isRunning())
+            m_run->requestStop();
+    });
 }
 
 Form1::~Form1() = default;
 
 bool Form1::isConverting() const
 {
-    return m_run->isConverting();
+    return m_run->isRunning();
 }
 
 void Form1::closeEvent(QCloseEvent *event)
 {
-    // Closing ends the program: a run in progress stops at its next page and removes its
-    // working files, no half-made document is saved, and a folder scan stops where it is.
+    // Closing ends the program: a run in progress stops at its next page (a save in progress is
+    // abandoned) and removes its working files, no half-made document is saved, and a folder scan
+    // stops where it is.
     m_closing.request_stop();
-    m_run->requestStop();
+    m_run->abandon();
     QWidget::closeEvent(event);
 }
 
@@ -563,7 +596,20 @@ void Form1::PushButton4_Click()
 
 void Form1::PushButton2_Click()
 {
-    m_run->run();
+    // During a run the button reads "Stop Converting".
+    if (m_run->isRunning()) {
+        m_run->requestStop();
+        return;
+    }
+    m_startCaption = PushButton2->text();
+    PushButton2->setText(QStringLiteral("Stop Converting"));
+    m_run->start();
+}
+
+void Form1::conversionRunEnded()
+{
+    PushButton2->setText(m_startCaption);
+    emit conversionEnded();
 }
 
 void Form1::PushButton3_Click()

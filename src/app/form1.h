@@ -18,7 +18,7 @@ class QRadioButton;
 
 namespace kestrune {
 
-class ConversionRun;
+class BackgroundRun;
 class FileListWidget;
 class TextProgressBar;
 class Platform;
@@ -63,6 +63,10 @@ public:
     // Shows a message with an OK button and the application title.
     void showMessage(const QString &text);
 
+signals:
+    // A conversion run has ended, its closing box is closed and "Start Converting" is back.
+    void conversionEnded();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     // Moves over the window's background.
@@ -81,6 +85,7 @@ private:
     void writeOptionPair(SettingKey firstKey, QRadioButton *first, SettingKey secondKey, QRadioButton *second);
     void appendToList(const QStringList &paths);
     void showBusyState();
+    void conversionRunEnded();
 
     FileListWidget *ListView1 = nullptr;
     TextProgressBar *ProgressBar1 = nullptr;
@@ -114,9 +119,11 @@ private:
     std::unique_ptr<RunControlsAdapter> m_runControls;
     class FolderTreeAdapter;
     std::unique_ptr<FolderTreeAdapter> m_folderTree;
-    std::unique_ptr<ConversionRun> m_run;
     QString m_lastBrowsedOutputFolder;
     bool m_text1WriteFailing = false;
+    QString m_startCaption;
+    // Declared last, so the run's thread has ended before anything it reads is destroyed.
+    std::unique_ptr<BackgroundRun> m_run;
 };
 
 // The title that message boxes without one of their own show: the product name less its last word.

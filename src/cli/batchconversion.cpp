@@ -38,8 +38,8 @@ void printSummary(const RunSummary &summary, qsizetype filesListed, bool quiet, 
     if (summary.files.size() < static_cast<size_t>(filesListed))
         diagnostics << "kestrune: " << filesListed - qsizetype(summary.files.size()) << " of " << filesListed
                     << " files were not converted" << Qt::endl;
-    for (const QString &document : summary.documentsFailed)
-        diagnostics << "kestrune: not saved: " << document << Qt::endl;
+    for (const DocumentFailure &document : summary.documentsFailed)
+        diagnostics << "kestrune: not saved: " << document.path << ": " << document.reason << Qt::endl;
     if (!quiet) {
         for (const QString &document : summary.documentsSaved)
             out << document << Qt::endl;
@@ -99,9 +99,12 @@ void ConsoleRunControls::fileFinished(const FileOutcome &outcome)
 QString outcomeText(const FileOutcome &outcome)
 {
     if (outcome.pagesInFile == 0)
-        return QStringLiteral("no pages (not a readable TIFF file)");
-    if (outcome.pagesPlaced < outcome.pagesInFile)
-        return QStringLiteral("%1 of %2").arg(outcome.pagesPlaced).arg(pagesText(outcome.pagesInFile));
+        return QStringLiteral("no pages (%1)")
+            .arg(outcome.problem.isEmpty() ? QStringLiteral("not a readable TIFF file") : outcome.problem);
+    if (outcome.pagesPlaced < outcome.pagesInFile) {
+        const QString text = QStringLiteral("%1 of %2").arg(outcome.pagesPlaced).arg(pagesText(outcome.pagesInFile));
+        return outcome.problem.isEmpty() ? text : text + QStringLiteral(" (%1)").arg(outcome.problem);
+    }
     return pagesText(outcome.pagesPlaced);
 }
 
@@ -111,7 +114,7 @@ int batchExitStatus(const RunSummary &summary, qsizetype filesListed, int proble
         return BatchExit::stoppedBy(stopSignal);
     const bool everyFileComplete = summary.files.size() == static_cast<size_t>(filesListed)
         && std::all_of(summary.files.cbegin(), summary.files.cend(), gaveAllPages);
-    const bool everyDocumentSaved = summary.documentsFailed.isEmpty() && !summary.documentsSaved.isEmpty();
+    const bool everyDocumentSaved = summary.documentsFailed.empty() && !summary.documentsSaved.isEmpty();
     return problemsReported == 0 && everyFileComplete && everyDocumentSaved ? BatchExit::Complete : BatchExit::Problems;
 }
 

@@ -28,8 +28,8 @@ MessageAnswer ConsolePlatform::messageBox(const MessageBoxRequest &request)
         ++m_errorReports;
     const QString text = isErrorReport ? QStringLiteral("error: ") + errorReportDescription(request.text) : request.text;
     m_diagnostics << "kestrune: " << consoleText(text) << Qt::endl;
-    // Nobody is there to answer: a question gets No, which never starts anything more.
-    return request.buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
+    // Nobody is there to answer: a question gets the answer that never starts anything more.
+    return unansweredAnswer(request.buttons);
 }
 
 QString ConsolePlatform::inputBox(const QString &, const QString &, const QString &) { return {}; }

@@ -3,6 +3,8 @@
 #include "convert/outputnames.h"
 #include "convert/pagecount.h"
 #include "convert/pagepipeline.h"
+#include "convert/problemreasons.h"
+#include "convert/runprogress.h"
 #include "convert/toolpayloads.h"
 #include "convert/workingfolder.h"
 #include "core/apperror.h"
@@ -12,8 +14,11 @@
 #include "util/paths.h"
 #include "util/workclaim.h"
 
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
 #include <optional>
 
 namespace kestrune {
@@ -43,6 +48,10 @@ struct ConversionRun::Context
     QSet<QString> sweptOutputFolders; // partial documents of ended processes are removed once per run
     // The number of list items the run's loop goes through, taken when the loop starts.
     int listBound = 0;
+    RunProgress progress{0};
+    QElapsedTimer clock;
+    // Why the run has no working folder or tools; "" when it has them.
+    QString toolsFailure;
 };
 
 ConversionRun::ConversionRun(Platform &platform, RunControls &controls, WordSessionFactory wordFactory)
@@ -50,13 +59,14 @@ ConversionRun::ConversionRun(Platform &platform, RunControls &controls, WordSess
 {
 }
 
-const RunSummary &ConversionRun::run()
+const RunSummary &ConversionRun::run(std::stop_token stop)
 {
     if (m_converting)
         return m_summary;
     m_converting = true;
     m_summary = RunSummary();
     m_stop = std::stop_source();
+    const std::stop_callback stopFromOutside(stop, [this] { m_stop.request_stop(); });
     ReportingProcedure proc(m_platform, Location::PushButton2Click);
 
     bool proceed = true;
@@ -74,6 +84,25 @@ const RunSummary &ConversionRun::run()
             }
         });
     }
+    // Documents that existed before the run are only saved over when the user says so.
+    bool keepExisting = false;
+    if (proceed) {
+        proc.step(102, [&] {
+            const QStringList existing = existingDocuments();
+            if (existing.isEmpty())
+                return;
+            switch (m_controls.askAboutExistingDocuments(existing)) {
+            case ExistingDocuments::Replace:
+                break;
+            case ExistingDocuments::KeepBoth:
+                keepExisting = true;
+                break;
+            case ExistingDocuments::Cancel:
+                proceed = false;
+                break;
+            }
+        });
+    }
     if (!proceed) {
         m_converting = false;
         return m_summary;
@@ -83,17 +112,25 @@ const RunSummary &ConversionRun::run()
     QStringList inputs;
     for (int i = 1; i <= m_controls.itemCount(); ++i)
         inputs.append(m_controls.itemText(i));
-    Context context{proc, std::nullopt, nullptr, OutputNames(inputs), {}, 0};
+    Context context{proc, std::nullopt, nullptr, OutputNames(inputs), {}, 0, RunProgress(0), {}, {}};
+    if (keepExisting)
+        context.outputNames.keepExistingFiles();
+    context.clock.start();
 
     proc.step(104, [&] { m_controls.setBusy(true); });
     // Without working tools no page can come out; that is reported once here instead of
     // leaving every page silently without a picture.
     bool toolsReady = false;
     proc.step(106, [&] {
-        context.workingFolder.emplace(m_platform);
-        writeToolFiles(context.workingFolder->path());
-        verifyToolsStart(context.workingFolder->path());
-        toolsReady = true;
+        try {
+            context.workingFolder.emplace(m_platform);
+            writeToolFiles(context.workingFolder->path());
+            verifyToolsStart(context.workingFolder->path());
+            toolsReady = true;
+        } catch (...) {
+            context.toolsFailure = describeFailure(std::current_exception());
+            throw;
+        }
     });
     proc.step(108, [&] {
         if (!toolsReady)
@@ -123,25 +160,86 @@ const RunSummary &ConversionRun::run()
     proc.step(184, [&] { m_controls.setBusy(false); });
     proc.step(186, [&] { m_controls.setProgress(0, QStringLiteral("Progress Bar")); });
     m_summary.stopped = m_stop.stop_requested();
+    // Items removed during the run are no longer asked for; items added are for the next run.
+    m_summary.filesListed = std::min(context.listBound, m_controls.itemCount());
     proc.step(188, [&] { m_controls.runEnded(m_summary); });
     m_converting = false;
     return m_summary;
 }
 
+QStringList ConversionRun::existingDocuments() const
+{
+    const int n = m_controls.itemCount();
+    QStringList inputs;
+    for (int i = 1; i <= n; ++i)
+        inputs.append(m_controls.itemText(i));
+    // The names the run would give, so a listed input that a name would meet is not counted:
+    // the run never writes over its own inputs anyway.
+    OutputNames names(inputs);
+    QStringList planned;
+    const bool toFolder = m_controls.saveToFolderSelected();
+    const bool beside = m_controls.saveBesideOriginalSelected();
+    if (m_controls.combineSelected()) {
+        if (toFolder)
+            planned << names.claim(combinedOutputPath(m_controls.outputFolderText()));
+        else if (beside && !inputs.isEmpty())
+            planned << names.claim(combinedOutputPath(FolderOfPath(inputs.first())));
+    } else {
+        for (const QString &input : std::as_const(inputs)) {
+            if (toFolder)
+                planned << names.claim(separateOutputPath(m_controls.outputFolderText(), input));
+            else if (beside)
+                planned << names.claim(separateOutputPath(FolderOfPath(input), input));
+        }
+    }
+    QStringList existing;
+    for (const QString &path : std::as_const(planned)) {
+        if (QFileInfo(path).isFile())
+            existing << path;
+    }
+    return existing;
+}
+
 void ConversionRun::showFileProgress(Context &context, int i, const QString &tiffPath, int firstLine)
 {
     context.proc.step(firstLine, [&] {
-        const int n = m_controls.itemCount();
-        const double percent = n > 0 ? static_cast<double>(i) / n * 100.0 : 100.0;
-        m_controls.setProgress(percent, QStringLiteral("Processing: ") + FileNameOfPath(tiffPath));
+        m_controls.setProgress(context.progress.percent(),
+                               context.progress.text(FileNameOfPath(tiffPath), i, 0, 0, context.clock.elapsed()));
     });
     context.proc.step(firstLine + 4, [&] { m_controls.setBusy(true); });
+}
+
+void ConversionRun::showPageProgress(Context &context, int i, const QString &tiffPath, int page, int pagesInFile)
+{
+    m_controls.setProgress(context.progress.percent(), context.progress.text(FileNameOfPath(tiffPath), i, page,
+                                                                             pagesInFile, context.clock.elapsed()));
+}
+
+QString ConversionRun::fileProblem(const Context &context, const FileConversion *file, const FileOutcome &outcome) const
+{
+    if (outcome.pagesInFile > 0 && outcome.pagesPlaced >= outcome.pagesInFile)
+        return {};
+    if (!file)
+        return context.toolsFailure.isEmpty() ? unreadableFileReason(outcome.path)
+                                              : workingFolderReason(context.toolsFailure);
+    if (file->copyFailed())
+        return copyFailureReason(file->failures().isEmpty() ? QString() : file->failures().first().error.description(),
+                                 outcome.path, file->folder());
+    if (outcome.pagesInFile == 0)
+        return unreadableFileReason(outcome.path);
+    for (int page = 1; page <= file->pagesInFile(); ++page) {
+        if (file->status(page) == FileConversion::PageStatus::Failed)
+            return pageFailureReason(page, file->folder());
+    }
+    // Pages that converted but could not be placed were reported as they failed.
+    return QStringLiteral("pages could not be placed");
 }
 
 void ConversionRun::startDocument(Context &context, std::unique_ptr<WordSession> &word, int firstLine)
 {
     context.proc.step(firstLine, [&] {
         word = m_wordFactory();
+        word->abandonSavesOn(m_stop.get_token());
         word->start();
     });
     context.proc.step(firstLine + 2, [&] {
@@ -160,10 +258,12 @@ int ConversionRun::placePages(Context &context, WordSession *word, int position,
     proc.step(132, [&] {
         if (!context.pipeline) {
             outcome.pagesInFile = tiffPageCount(tiffPath);
+            context.progress.setPagesInFile(position, 0);
             return;
         }
         file = &context.pipeline->reach(position, tiffPath);
         outcome.pagesInFile = file->pagesInFile();
+        context.progress.setPagesInFile(position, outcome.pagesInFile);
         // What went wrong while the file was prepared ahead is reported now that the run is here.
         ReportingProcedure extraction(m_platform, Location::ConvertTIFFtoJPG);
         for (const RecordedFailure &failure : file->failures())
@@ -173,9 +273,16 @@ int ConversionRun::placePages(Context &context, WordSession *word, int position,
     for (int page = 1; file && page <= outcome.pagesInFile && !m_stop.stop_requested(); ++page) {
         bool ready = false;
         proc.step(134, [&] {
+            // Files prepared ahead have their pages counted: the bar's measure grows with them.
+            for (const auto &[ahead, pages] : context.pipeline->preparedPageCounts())
+                context.progress.setPagesInFile(ahead, pages);
+            showPageProgress(context, position, tiffPath, page, outcome.pagesInFile);
             ready = context.pipeline->waitForPage(*file, page, m_stop.get_token())
                 && file->status(page) == FileConversion::PageStatus::Ready;
         });
+        if (m_stop.stop_requested())
+            break;
+        context.progress.pageFinished();
         if (!ready)
             continue;
         // A page that gave no picture leaves no break behind: breaks stand only between pictures.
@@ -194,10 +301,14 @@ int ConversionRun::placePages(Context &context, WordSession *word, int position,
         }
         proc.step(144, [&] { file->removeImage(page); });
     }
+    if (m_stop.stop_requested()) {
+        if (file)
+            context.pipeline->leave(*file);
+        return outcome.pagesPlaced;
+    }
+    outcome.problem = fileProblem(context, file, outcome);
     if (file)
         context.pipeline->leave(*file);
-    if (m_stop.stop_requested())
-        return outcome.pagesPlaced;
     m_summary.files.push_back(outcome);
     m_controls.fileFinished(outcome);
     return outcome.pagesPlaced;
@@ -208,17 +319,34 @@ void ConversionRun::saveDocument(Context &context, WordSession *word, const QStr
     // A document without a single page is never written: it would pass for a result, and could
     // replace a good document of the same name.
     if (pagesPlaced == 0) {
-        m_summary.documentsFailed << outputPath;
+        m_summary.documentsFailed.push_back({outputPath, QStringLiteral("no page to save"), true});
     } else {
+        QString failure;
+        bool abandoned = false;
         const bool saved = context.proc.step(160, [&] {
             const QString folder = FolderOfPath(outputPath);
             if (!folder.isEmpty() && !context.sweptOutputFolders.contains(folder)) {
                 context.sweptOutputFolders.insert(folder);
                 removeAbandonedWork(folder);
             }
-            openDocument(word).saveAs(outputPath);
+            m_controls.setProgress(context.progress.percent(),
+                                   QStringLiteral("Saving %1...").arg(FileNameOfPath(outputPath)));
+            try {
+                openDocument(word).saveAs(outputPath);
+            } catch (...) {
+                // A save stopped on request is no failure to report: the user asked for it.
+                if (m_stop.stop_requested()) {
+                    abandoned = true;
+                    return;
+                }
+                failure = describeFailure(std::current_exception());
+                throw;
+            }
         });
-        (saved ? m_summary.documentsSaved : m_summary.documentsFailed) << outputPath;
+        if (saved && !abandoned)
+            m_summary.documentsSaved << outputPath;
+        else if (!saved)
+            m_summary.documentsFailed.push_back({outputPath, saveFailureReason(outputPath, failure), false});
     }
     context.proc.step(162, [&] {
         if (word)
@@ -241,6 +369,7 @@ void ConversionRun::runCombined(Context &context)
     startDocument(context, word, 122);
     const int n = m_controls.itemCount();
     context.listBound = n;
+    context.progress = RunProgress(n);
     int pagesPlaced = 0;
     // Items may be removed while the run yields; a position the list no longer has ends the run's loop.
     for (int i = 1; i <= n && !m_stop.stop_requested() && i <= m_controls.itemCount(); ++i) {
@@ -258,6 +387,7 @@ void ConversionRun::runSeparate(Context &context)
     ReportingProcedure &proc = context.proc;
     const int n = m_controls.itemCount();
     context.listBound = n;
+    context.progress = RunProgress(n);
     // Items may be removed while the run yields; a position the list no longer has ends the run's loop.
     for (int i = 1; i <= n && !m_stop.stop_requested() && i <= m_controls.itemCount(); ++i) {
         const QString tiffPath = m_controls.itemText(i);

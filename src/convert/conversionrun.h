@@ -11,8 +11,16 @@
 
 namespace kestrune {
 
+class FileConversion;
 class Platform;
 class WordSession;
+
+// What a run does with documents that would be saved over files that existed before it started.
+enum class ExistingDocuments {
+    Replace,  // save over them
+    KeepBoth, // give each new document the next free name: "convert_result (2).doc"
+    Cancel,   // convert nothing
+};
 
 // What the run reads from the window and shows on it. The window implements it; the run reads
 // the controls themselves, at the moments it needs them, so changes during a run take effect.
@@ -40,6 +48,13 @@ public:
     // How many tools may convert at once; 0 lets the run use one per core.
     virtual int converterLimit() const { return 0; }
     virtual void fileFinished(const FileOutcome &outcome) { Q_UNUSED(outcome); }
+    // Asked once before the run when some of its documents would be saved over these existing
+    // files; a run without anyone to ask replaces them, as a save over them would.
+    virtual ExistingDocuments askAboutExistingDocuments(const QStringList &paths)
+    {
+        Q_UNUSED(paths);
+        return ExistingDocuments::Replace;
+    }
 };
 
 using WordSessionFactory = std::function<std::unique_ptr<WordSession>()>;
@@ -53,7 +68,8 @@ public:
     ConversionRun(Platform &platform, RunControls &controls, WordSessionFactory wordFactory);
 
     // Converts the list; returns when the run has ended. A call during a run returns at once.
-    const RunSummary &run();
+    // The run also stops once stop is requested, as after requestStop().
+    const RunSummary &run(std::stop_token stop = {});
     bool isConverting() const { return m_converting; }
     const RunSummary &summary() const { return m_summary; }
     // Asks a run in progress to stop before its next page; nothing half-written is saved.
@@ -68,6 +84,11 @@ private:
     void startDocument(Context &context, std::unique_ptr<WordSession> &word, int firstLine);
     void saveDocument(Context &context, WordSession *word, const QString &outputPath, int pagesPlaced);
     void showFileProgress(Context &context, int i, const QString &tiffPath, int firstLine);
+    void showPageProgress(Context &context, int i, const QString &tiffPath, int page, int pagesInFile);
+    // The documents the run would save over files that exist now, as the options stand.
+    QStringList existingDocuments() const;
+    // Why the file gave no or fewer pages than it holds; "" when it gave them all.
+    QString fileProblem(const Context &context, const FileConversion *file, const FileOutcome &outcome) const;
 
     Platform &m_platform;
     RunControls &m_controls;

@@ -1,10 +1,24 @@
 #include "convert/finalmessage.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
 
 namespace kestrune {
 
 namespace {
+
+QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+QString withReason(const QString &line, const QString &reason)
+{
+    return reason.isEmpty() ? line : line + QStringLiteral(": ") + reason;
+}
 
 QString section(const QString &heading, const QStringList &lines)
 {
@@ -18,21 +32,74 @@ QString section(const QString &heading, const QStringList &lines)
     return text;
 }
 
+bool gaveAllPages(const FileOutcome &file)
+{
+    return file.pagesInFile > 0 && file.pagesPlaced >= file.pagesInFile;
+}
+
+// Where the documents went: the one document's path, or how many in which folder.
+QString whereDocumentsWent(const QStringList &saved)
+{
+    if (saved.isEmpty())
+        return QStringLiteral("No document was saved.");
+    if (saved.size() == 1)
+        return QStringLiteral("Saved: ") + native(saved.first());
+    QStringList folders;
+    for (const QString &document : saved) {
+        const QString folder = native(QFileInfo(document).absolutePath());
+        if (!folders.contains(folder))
+            folders << folder;
+    }
+    if (folders.size() == 1)
+        return QStringLiteral("Saved: %1 documents in %2").arg(saved.size()).arg(folders.first());
+    return QStringLiteral("Saved: %1 documents in %2 folders, the first in %3")
+        .arg(saved.size())
+        .arg(folders.size())
+        .arg(folders.first());
+}
+
 } // namespace
+
+bool runSucceeded(const RunSummary &summary)
+{
+    return !summary.stopped && summary.documentsFailed.empty() && !summary.documentsSaved.isEmpty()
+        && summary.files.size() >= std::size_t(summary.filesListed)
+        && std::all_of(summary.files.cbegin(), summary.files.cend(), gaveAllPages);
+}
 
 QString finalMessage(const RunSummary &summary)
 {
+    QStringList notSaved;
+    for (const DocumentFailure &document : summary.documentsFailed) {
+        // A document no page reached is explained by its files below.
+        if (!document.forLackOfPages)
+            notSaved << withReason(native(document.path), document.reason);
+    }
     QStringList withoutPages;
     QStringList withFewerPages;
     for (const FileOutcome &file : summary.files) {
-        const QString name = QDir::toNativeSeparators(file.path);
+        const QString name = native(file.path);
         if (file.pagesPlaced == 0)
-            withoutPages << name;
+            withoutPages << withReason(name, file.problem);
         else if (file.pagesPlaced < file.pagesInFile)
-            withFewerPages << QStringLiteral("%1 (%2 of %3 pages)").arg(name).arg(file.pagesPlaced).arg(file.pagesInFile);
+            withFewerPages << withReason(
+                QStringLiteral("%1 (%2 of %3 pages)").arg(name).arg(file.pagesPlaced).arg(file.pagesInFile),
+                file.problem);
     }
-    return QStringLiteral("Done.") + section(QStringLiteral("These files gave no pages:"), withoutPages)
+    const QString headline = summary.stopped        ? QStringLiteral("Stopped.")
+                             : runSucceeded(summary) ? QStringLiteral("Done.")
+                                                     : QStringLiteral("Finished with problems.");
+    return headline + QStringLiteral("\n\n") + whereDocumentsWent(summary.documentsSaved)
+        + section(QStringLiteral("These documents could not be saved:"), notSaved)
+        + section(QStringLiteral("These files gave no pages:"), withoutPages)
         + section(QStringLiteral("These files gave fewer pages than they hold:"), withFewerPages);
+}
+
+QString finalMessageFolder(const RunSummary &summary)
+{
+    if (summary.documentsSaved.isEmpty())
+        return {};
+    return native(QFileInfo(summary.documentsSaved.first()).absolutePath());
 }
 
 } // namespace kestrune

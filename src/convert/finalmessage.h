@@ -6,11 +6,19 @@
 
 namespace kestrune {
 
-// The most file names the final message lists under each heading; the rest are counted.
+// The most names the final message lists under each heading; the rest are counted.
 constexpr int FinalMessageNameLimit = 10;
 
-// The text of the box that ends a run: "Done.", and below it the files that gave no pages and
-// those that gave fewer pages than they hold, so nothing missing passes for success.
+// Every listed file gave all its pages and every document was saved.
+bool runSucceeded(const RunSummary &summary);
+
+// The text of the box that ends a run: "Done." when everything succeeded, "Finished with
+// problems." (or "Stopped." after a stop) otherwise; then where the documents went, and below it
+// the documents not saved, the files that gave no pages and those that gave fewer pages than they
+// hold, each with its reason, so nothing missing passes for success.
 QString finalMessage(const RunSummary &summary);
+
+// The folder the closing box offers to open: that of the first document saved; "" when none was.
+QString finalMessageFolder(const RunSummary &summary);
 
 } // namespace kestrune

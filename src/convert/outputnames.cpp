@@ -55,7 +55,7 @@ OutputNames::OutputNames(const QStringList &inputPaths)
 bool OutputNames::taken(const QString &path) const
 {
     const QString id = identity(path);
-    return m_written.contains(id) || m_inputs.contains(id);
+    return m_written.contains(id) || m_inputs.contains(id) || (m_keepExisting && QFileInfo::exists(path));
 }
 
 QString OutputNames::claim(const QString &path)

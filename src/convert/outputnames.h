@@ -20,18 +20,23 @@ QString separateOutputPath(const QString &folder, const QString &tiffPath);
 
 // Hands out output paths for one run so that no document overwrites one written earlier in the
 // same run, nor one of the run's own input files: such a path gets " (2)", " (3)", ... before
-// ".doc". Files that merely existed before the run are replaced, as a save over them would.
+// ".doc". Files that merely existed before the run are replaced, as a save over them would,
+// unless the run keeps them.
 class OutputNames
 {
 public:
     explicit OutputNames(const QStringList &inputPaths);
     QString claim(const QString &path);
+    // From now on a name held by an existing file is not claimed either: the user chose to keep
+    // the documents already there.
+    void keepExistingFiles() { m_keepExisting = true; }
 
 private:
     bool taken(const QString &path) const;
 
     QSet<QString> m_inputs;
     QSet<QString> m_written;
+    bool m_keepExisting = false;
 };
 
 } // namespace kestrune

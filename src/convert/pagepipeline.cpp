@@ -88,6 +88,14 @@ FileConversion &PagePipeline::reach(int position, const QString &path)
     return file;
 }
 
+std::vector<std::pair<int, int>> PagePipeline::preparedPageCounts() const
+{
+    std::vector<std::pair<int, int>> counts;
+    for (const Job &job : m_jobs)
+        counts.emplace_back(job.position, job.file->pagesInFile());
+    return counts;
+}
+
 void PagePipeline::leave(FileConversion &file)
 {
     for (std::size_t i = 0; i < m_jobs.size(); ++i) {

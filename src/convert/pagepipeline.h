@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <stop_token>
 #include <vector>
 
@@ -42,6 +43,9 @@ public:
     bool waitForPage(FileConversion &file, int page, std::stop_token stop);
     // The run is done with the file: its folder goes, and the tools move on to later files.
     void leave(FileConversion &file);
+
+    // The page counts of the files prepared so far, as (list position, pages) pairs.
+    std::vector<std::pair<int, int>> preparedPageCounts() const;
 
     // The number of tools to run at once on this machine: one per core this process may use.
     static int defaultConverters();

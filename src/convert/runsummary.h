@@ -13,16 +13,26 @@ struct FileOutcome
     QString path;
     int pagesInFile = 0;   // pages the file holds; 0 when it could not be read as a TIFF
     int pagesPlaced = 0;   // pictures placed into a document
+    QString problem = {};  // why it gave no or fewer pages, in words for the user; "" otherwise
+};
+
+// A document the run did not write, and why.
+struct DocumentFailure
+{
+    QString path;
+    QString reason;             // in words the user can act on
+    bool forLackOfPages = false; // not attempted: no page reached it (its files say why)
 };
 
 // What a run achieved, in list order, for the final message and the command line's exit status.
 struct RunSummary
 {
     std::vector<FileOutcome> files;
-    QStringList documentsSaved;   // paths of the documents written
-    QStringList documentsFailed;  // paths whose save failed or was not attempted for lack of pages
+    QStringList documentsSaved;                  // paths of the documents written
+    std::vector<DocumentFailure> documentsFailed; // documents whose save failed or was not attempted
     bool accepted = false;        // the run started: there were files and a place for the documents
     bool stopped = false;         // the run was asked to stop before its end
+    int filesListed = 0;          // the list items the run set out to convert
 };
 
 } // namespace kestrune

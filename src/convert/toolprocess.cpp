@@ -1,5 +1,8 @@
 #include "convert/toolprocess.h"
 
+#include <QThread>
+
+#include <cerrno>
 #include <utility>
 
 #ifdef Q_OS_UNIX
@@ -12,6 +15,8 @@ namespace {
 
 // Enough to hold any tool's message; a chatty tool must not grow memory without bound.
 constexpr qsizetype StandardErrorLimit = 64 * 1024;
+// How often a start that found the tool busy is tried, 20 ms apart.
+constexpr int BusyStartAttempts = 25;
 // Time a tool gets to stop by itself after being asked to, before it is killed.
 constexpr std::chrono::milliseconds StopGrace{2000};
 
@@ -57,9 +62,17 @@ bool ToolProcess::start(const QString &program, const QStringList &arguments, co
     m_standardError.clear();
     m_timedOut = false;
     m_process.setWorkingDirectory(folder);
-    m_process.start(program, arguments, QIODevice::ReadOnly);
-    if (!m_process.waitForStarted())
-        return false;
+    // A tool just written can still be open for writing in a child that another thread of the
+    // program forked and that has not reached its exec yet ("Text file busy"); that passes in
+    // moments.
+    for (int attempt = 1;; ++attempt) {
+        m_process.start(program, arguments, QIODevice::ReadOnly);
+        if (m_process.waitForStarted())
+            break;
+        if (attempt == BusyStartAttempts || !m_process.errorString().contains(qt_error_string(ETXTBSY)))
+            return false;
+        QThread::msleep(20);
+    }
     m_ended = std::move(ended);
     m_limitTimer.start(limit);
     return true;

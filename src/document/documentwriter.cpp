@@ -266,6 +266,7 @@ void DocumentWriter::writePackage(const QString &target)
     });
 
     PackageFile package(target);
+    package.abandonOn(m_saveStop);
     package.addData(QStringLiteral("[Content_Types].xml"), ooxml::contentTypes(withPng));
     package.addData(QStringLiteral("_rels/.rels"), ooxml::packageRelationships());
     package.addData(QStringLiteral("docProps/core.xml"), ooxml::coreProperties(properties));

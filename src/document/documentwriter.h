@@ -33,6 +33,7 @@ public:
     void insertBreak(qint16 type) override;
     void saveAs(const QString &fileName) override;
     void quit() override;
+    void abandonSavesOn(std::stop_token stop) override { m_saveStop = std::move(stop); }
 
 private:
     void discardDocument();
@@ -51,6 +52,7 @@ private:
     QList<DocumentItem> m_items;
     qint32 m_pictureCount = 0;
     qsizetype m_lastPicture = -1;
+    std::stop_token m_saveStop;
 };
 
 } // namespace kestrune

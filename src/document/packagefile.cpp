@@ -106,10 +106,20 @@ void PackageFile::applyEntryTime(quint64 index)
         fail(QString::fromLocal8Bit(zip_strerror(m_archive)));
 }
 
+void PackageFile::abandonOn(std::stop_token stop)
+{
+    m_stop = std::move(stop);
+    // libzip asks between the blocks it writes, so a multi-gigabyte save ends within moments.
+    zip_register_cancel_callback_with_state(
+        m_archive, [](zip_t *, void *state) { return static_cast<PackageFile *>(state)->m_stop.stop_requested() ? 1 : 0; },
+        nullptr, this);
+}
+
 void PackageFile::commit()
 {
     if (zip_close(m_archive) != 0)
-        fail(QString::fromLocal8Bit(zip_strerror(m_archive)));
+        fail(m_stop.stop_requested() ? QStringLiteral("the save was stopped")
+                                     : QString::fromLocal8Bit(zip_strerror(m_archive)));
     m_archive = nullptr;
     m_buffers.clear();
     // A replaced document keeps the permissions its owner gave it.

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 struct zip;
 struct zip_source;
@@ -32,6 +33,8 @@ public:
     void addData(const QString &name, const QByteArray &data);
     // A stored member is copied as it is; use it for data that is compressed already (JPEG).
     void addFile(const QString &name, const QString &sourcePath, bool store);
+    // Once stop is requested, a commit in progress ends with a failure and leaves nothing behind.
+    void abandonOn(std::stop_token stop);
     void commit();
 
 private:
@@ -44,6 +47,7 @@ private:
     zip *m_archive = nullptr;
     QList<QByteArray> m_buffers; // libzip reads them only in commit()
     std::optional<std::time_t> m_entryTime;
+    std::stop_token m_stop;
 };
 
 } // namespace kestrune

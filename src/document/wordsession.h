@@ -3,6 +3,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <stop_token>
+
 namespace kestrune {
 
 // Word's break type numbers that insertBreak takes.
@@ -33,6 +35,10 @@ public:
     // Saves the document under fileName, a full path.
     virtual void saveAs(const QString &fileName) = 0;
     virtual void quit() = 0;
+
+    // A save in progress when stop is requested is abandoned: saveAs throws and leaves neither a
+    // partial file nor a changed earlier document. Sessions without long saves ignore it.
+    virtual void abandonSavesOn(std::stop_token stop) { Q_UNUSED(stop); }
 };
 
 } // namespace kestrune

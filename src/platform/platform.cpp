@@ -9,6 +9,20 @@ QString Platform::programFolderItem(const QString &name)
     return programFolder() + QDir::separator() + name;
 }
 
+MessageAnswer unansweredAnswer(MessageButtons buttons)
+{
+    switch (buttons) {
+    case MessageButtons::YesNo:
+        return MessageAnswer::No;
+    case MessageButtons::ReplaceKeepBothCancel:
+        return MessageAnswer::Cancel;
+    case MessageButtons::Ok:
+    case MessageButtons::OkOpenFolder:
+        break;
+    }
+    return MessageAnswer::Ok;
+}
+
 void Platform::showErrorReport(const QString &text)
 {
     MessageBoxRequest request;

@@ -8,10 +8,19 @@
 
 namespace kestrune {
 
-// Buttons and icons of a message box; the values are the classic message-box codes.
-enum class MessageButtons { Ok = 0, YesNo = 4 };
+// Buttons and icons of a message box; the values are the classic message-box codes, and the
+// program's own button sets and answers follow from 100.
+enum class MessageButtons {
+    Ok = 0,
+    YesNo = 4,
+    OkOpenFolder = 100,          // "OK" and "Open Folder"
+    ReplaceKeepBothCancel = 101, // "Replace", "Keep Both" and "Cancel"
+};
 enum class MessageIcon { None = 0, Warning = 48 };
-enum class MessageAnswer { Ok = 1, Yes = 6, No = 7 };
+enum class MessageAnswer { Ok = 1, Cancel = 2, Yes = 6, No = 7, OpenFolder = 100, Replace = 101, KeepBoth = 102 };
+
+// The answer of a box nobody can answer: the one that starts nothing and changes nothing.
+MessageAnswer unansweredAnswer(MessageButtons buttons);
 
 struct MessageBoxRequest
 {

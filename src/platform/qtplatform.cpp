@@ -9,8 +9,10 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHash>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -27,18 +29,39 @@ MessageAnswer QtPlatform::messageBox(const MessageBoxRequest &request)
     box.setTextFormat(Qt::PlainText);
     box.setText(text);
     box.setIcon(request.icon == MessageIcon::Warning ? QMessageBox::Warning : QMessageBox::NoIcon);
-    if (request.buttons == MessageButtons::YesNo) {
+    // The program's own button sets carry their answers with them.
+    QHash<QAbstractButton *, MessageAnswer> answers;
+    auto addButton = [&](const QString &caption, QMessageBox::ButtonRole role, MessageAnswer answer) {
+        QPushButton *button = box.addButton(caption, role);
+        answers.insert(button, answer);
+        return button;
+    };
+    switch (request.buttons) {
+    case MessageButtons::YesNo:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(request.defaultAnswer == MessageAnswer::No ? QMessageBox::No : QMessageBox::Yes);
-    } else {
+        break;
+    case MessageButtons::OkOpenFolder:
+        box.setDefaultButton(addButton(QStringLiteral("OK"), QMessageBox::AcceptRole, MessageAnswer::Ok));
+        addButton(QStringLiteral("Open Folder"), QMessageBox::ActionRole, MessageAnswer::OpenFolder);
+        break;
+    case MessageButtons::ReplaceKeepBothCancel:
+        addButton(QStringLiteral("Replace"), QMessageBox::AcceptRole, MessageAnswer::Replace);
+        box.setDefaultButton(addButton(QStringLiteral("Keep Both"), QMessageBox::AcceptRole, MessageAnswer::KeepBoth));
+        box.setEscapeButton(addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole, MessageAnswer::Cancel));
+        break;
+    case MessageButtons::Ok:
         box.setStandardButtons(QMessageBox::Ok);
+        break;
     }
     const int result = box.exec();
+    if (answers.contains(box.clickedButton()))
+        return answers.value(box.clickedButton());
     if (result == QMessageBox::Yes)
         return MessageAnswer::Yes;
     if (result == QMessageBox::No)
         return MessageAnswer::No;
-    return MessageAnswer::Ok;
+    return unansweredAnswer(request.buttons);
 }
 
 QString QtPlatform::inputBox(const QString &prompt, const QString &title, const QString &defaultText)

@@ -28,6 +28,9 @@ struct FakeRunControls : RunControls
     std::vector<FileOutcome> finished;
     // Called on every progress update, so a caller can act in the middle of a run.
     std::function<void()> duringProgress;
+    // The answer to the question about existing documents, and the lists it was asked with.
+    ExistingDocuments existingAnswer = ExistingDocuments::Replace;
+    QList<QStringList> existingAsked;
 
     int itemCount() const override { return int(items.size()); }
     QString itemText(int i) const override { return items.value(i - 1); }
@@ -54,6 +57,11 @@ struct FakeRunControls : RunControls
     BilevelFormat bilevelPages() const override { return bilevel; }
     int converterLimit() const override { return converters; }
     void fileFinished(const FileOutcome &outcome) override { finished.push_back(outcome); }
+    ExistingDocuments askAboutExistingDocuments(const QStringList &paths) override
+    {
+        existingAsked << paths;
+        return existingAnswer;
+    }
 };
 
 } // namespace kestrune

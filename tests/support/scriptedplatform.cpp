@@ -7,7 +7,7 @@ MessageAnswer ScriptedPlatform::messageBox(const MessageBoxRequest &request)
     shownMessages.append(request);
     if (!messageAnswers.isEmpty())
         return messageAnswers.dequeue();
-    return request.buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
+    return unansweredAnswer(request.buttons);
 }
 
 QString ScriptedPlatform::inputBox(const QString &prompt, const QString &title, const QString &defaultText)

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "convert/conversionrun.h"
+#include "platform/windowthread.h"
+#include "platform/windowthreadplatform.h"
+
+#include <QObject>
+
+#include <memory>
+#include <stop_token>
+
+class QThread;
+
+namespace kestrune {
+
+// The conversion run on a thread of its own, so the window answers at every moment of a run,
+// the save of a large document included, and a dialog opened meanwhile does not hold the run.
+// The run reads the window's controls and shows its boxes through calls made on the window's
+// thread, and waits for their answers, as it did when it ran there.
+class BackgroundRun : public QObject
+{
+    Q_OBJECT
+
+public:
+    // platform and controls are the window's, used on the window's thread only.
+    BackgroundRun(Platform &platform, RunControls &controls, WordSessionFactory wordFactory,
+                  QObject *parent = nullptr);
+    // Abandons a run still going and waits for its thread to end.
+    ~BackgroundRun() override;
+
+    // Starts a run; does nothing while one is going.
+    void start();
+    bool isRunning() const { return m_thread != nullptr; }
+    // Asks the run to stop before its next page; a save in progress is abandoned.
+    void requestStop();
+    // The window is closing: the run stops, and nothing more is asked of the window.
+    void abandon();
+
+signals:
+    // The run has ended and its thread is gone.
+    void ended();
+
+private:
+    void threadEnded();
+
+    WindowThread m_window;
+    WindowThreadPlatform m_platform;
+    std::unique_ptr<RunControls> m_controls;
+    ConversionRun m_run;
+    QThread *m_thread = nullptr;
+    std::stop_source m_stop;
+};
+
+} // namespace kestrune
