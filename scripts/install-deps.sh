@@ -18,6 +18,8 @@ if [ "${1:-run}" = test ]; then
     packages+=(desktop-file-utils appstream)
     # The Debian package is held to lintian's checks, and its manual page to man's.
     packages+=(lintian man-db)
+    # The batch recipes are tested with GNU parallel.
+    packages+=(parallel)
 fi
 if [ "${1:-run}" = fuzz ]; then
     # libFuzzer comes with clang's runtime libraries.

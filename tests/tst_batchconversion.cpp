@@ -1,9 +1,13 @@
 #include "cli/batchconversion.h"
 #include "cli/batchinputs.h"
+#include "cli/batchreport.h"
 #include "cli/consoleplatform.h"
 
 #include <QBuffer>
 #include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -258,6 +262,69 @@ private slots:
         }
         std::sort(joined.begin(), joined.end(), [](const QString &a, const QString &b) { return a.toInt() < b.toInt(); });
         QCOMPARE(joined, list);
+    }
+
+    // Each file is reported once its document's save has ended, in the order files finish.
+    void reportLines()
+    {
+        QByteArray lines;
+        QBuffer output(&lines);
+        QVERIFY(output.open(QIODevice::WriteOnly));
+        BatchReport report(output);
+        const auto outcome = [](const char *name, int pages, int placed, const QString &document,
+                                const QString &problem = {}) {
+            FileOutcome file{at(name), pages, placed, problem, at(document)};
+            return file;
+        };
+        FileOutcome skipped = outcome("kept.tif", 0, 0, "kept.doc", "its document exists and was kept");
+        skipped.skipped = true;
+        report.fileFinished(outcome("a.tif", 3, 3, "a.doc"));
+        report.fileFinished(skipped);
+        report.documentEnded(at("a.doc"), true);
+        report.fileFinished(outcome("cut.tif", 4, 2, "combined.doc", "damaged at page 3"));
+        report.fileFinished(outcome("bad.tif", 0, 0, "combined.doc", "not a TIFF file"));
+        report.documentEnded(at("combined.doc"), true);
+        report.fileFinished(outcome("full.tif", 1, 1, "full.doc"));
+        report.documentEnded(at("full.doc"), false);
+        report.fileFinished(outcome("late.tif", 2, 2, "late.doc"));
+        report.runEnded(true);
+
+        QStringList statuses;
+        QStringList reasons;
+        for (const QByteArray &line : lines.split('\n')) {
+            if (line.isEmpty())
+                continue;
+            const QJsonObject object = QJsonDocument::fromJson(line).object();
+            QVERIFY2(!object.isEmpty(), line.constData());
+            statuses << QFileInfo(object.value("input").toString()).fileName() + ":" + object.value("status").toString();
+            reasons << object.value("reason").toString();
+            QCOMPARE(object.value("document").toString().isEmpty(), false);
+        }
+        QCOMPARE(statuses, (QStringList{"kept.tif:skipped", "a.tif:ok", "cut.tif:partial", "bad.tif:failed",
+                                        "full.tif:failed", "late.tif:failed"}));
+        QCOMPARE(reasons.at(2), QStringLiteral("damaged at page 3"));
+        QCOMPARE(reasons.at(3), QStringLiteral("not a TIFF file"));
+        QCOMPARE(reasons.at(4), QStringLiteral("its document was not saved"));
+        QVERIFY(reasons.at(5).contains("stopped"));
+    }
+
+    void mirroredFolders_data()
+    {
+        QTest::addColumn<QString>("root");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("in the root") << "/in" << "/in/a.tif" << "/out";
+        QTest::newRow("below it") << "/in" << "/in/2024/may/a.tif" << "/out/2024/may";
+        QTest::newRow("root with its separator") << "/in/" << "/in/x/a.tif" << "/out/x";
+        QTest::newRow("outside the root stays in the output folder") << "/in" << "/elsewhere/a.tif" << "/out";
+    }
+
+    void mirroredFolders()
+    {
+        QFETCH(QString, root);
+        QFETCH(QString, file);
+        QFETCH(QString, folder);
+        QCOMPARE(mirroredFolder(native("/out"), native(root), native(file)), native(folder));
     }
 
 private:

@@ -2,6 +2,10 @@
 #include "tifffixture.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -174,6 +178,89 @@ private slots:
                                          native(m_dir->filePath("out/s3.doc"))}));
     }
 
+    // A tree with repeated names: each document keeps its file's place below the output folder,
+    // and a rerun with --existing skip converts only what is missing, saying which it skipped.
+    void mirroredRerunConvertsOnlyWhatIsMissing()
+    {
+        tiff("in/a/x.tif", {{40, 30}});
+        tiff("in/b/x.tif", {{50, 30}, {60, 30}});
+        tiff("in/b/c/y.tif", {{40, 30}});
+        const QStringList arguments{"--convert", "--separate", "--mirror", "--existing", "skip",
+                                    "--output",  "out",        "--report", "-",        "in"};
+        const QStringList documents{"out/a/x.doc", "out/b/x.doc", "out/b/c/y.doc"};
+
+        const ProgramRun first = kestrune(arguments);
+        QVERIFY2(first.exitCode == 0, qPrintable(first.diagnostics));
+        for (const QString &document : documents)
+            QVERIFY2(QFile::exists(m_dir->filePath(document)), qPrintable(document));
+        QCOMPARE(statusesOf(first.out), (QStringList{"ok", "ok", "ok"}));
+
+        QVERIFY(QFile::remove(m_dir->filePath("out/b/x.doc")));
+        const ProgramRun second = kestrune(arguments);
+        QVERIFY2(second.exitCode == 0, qPrintable(second.diagnostics));
+        QStringList statuses = statusesOf(second.out);
+        statuses.sort();
+        QCOMPARE(statuses, (QStringList{"ok", "skipped", "skipped"}));
+        QVERIFY(second.out.contains(native(m_dir->filePath("out/b/x.doc"))));
+        QVERIFY(QFile::exists(m_dir->filePath("out/b/x.doc")));
+    }
+
+    // GNU parallel with two job slots over a tree of repeated names, stopped midway and run
+    // again: every input ends with exactly one document, the same bytes a single run gives.
+    void parallelStoppedAndRerunMatchesOneRun()
+    {
+        if (QStandardPaths::findExecutable("parallel").isEmpty())
+            QSKIP("GNU parallel is not installed (Debian package parallel)");
+        QStringList inputs;
+        for (int folder = 1; folder <= 4; ++folder) {
+            for (int name = 1; name <= 10; ++name) {
+                const QString relative = QString("in/d%1/scan%2.tif").arg(folder).arg(name);
+                tiff(relative, {{40 + folder, 30 + name}});
+                inputs << relative;
+            }
+        }
+        const QStringList options{"--convert", "--separate", "--mirror", "--existing", "skip", "--quiet"};
+        const QList<QPair<QString, QString>> epoch{{"SOURCE_DATE_EPOCH", "1700000000"}};
+
+        QVERIFY(QDir(m_dir->path()).mkdir("single"));
+        const ProgramRun single = kestrune(options + QStringList{"--output", "single"} + inputs,
+                                           AccessOverride::Kept, {}, epoch);
+        QVERIFY2(single.exitCode == 0, qPrintable(single.diagnostics));
+
+        const QStringList parallelArguments = QStringList{"--will-cite", "-j2", "-X", "-n", "4", KESTRUNE_PROGRAM}
+                                              + options + QStringList{"--output", "out", ":::"} + inputs;
+        QProcess stopped;
+        QProcessEnvironment variables = environment();
+        variables.insert("SOURCE_DATE_EPOCH", "1700000000");
+        stopped.setProcessEnvironment(variables);
+        stopped.setWorkingDirectory(m_dir->path());
+        stopped.start("parallel", parallelArguments);
+        QVERIFY(stopped.waitForStarted());
+        // Stopped once some documents are there: parallel starts no more jobs after SIGTERM.
+        QTRY_VERIFY_WITH_TIMEOUT(documentsBelow("out").size() >= 8, ProgramLimitMs);
+        ::kill(pid_t(stopped.processId()), SIGTERM);
+        QVERIFY(stopped.waitForFinished(ProgramLimitMs));
+        const qsizetype before = documentsBelow("out").size();
+        QVERIFY2(before < inputs.size(), "parallel finished before it could be stopped");
+
+        QProcess rerun;
+        rerun.setProcessEnvironment(variables);
+        rerun.setWorkingDirectory(m_dir->path());
+        rerun.start("parallel", parallelArguments);
+        QVERIFY(rerun.waitForFinished(ProgramLimitMs));
+        QCOMPARE(rerun.exitCode(), 0);
+
+        const QStringList expected = documentsBelow("single");
+        QCOMPARE(expected.size(), inputs.size());
+        QCOMPARE(documentsBelow("out"), expected);
+        for (const QString &document : expected) {
+            QFile one(m_dir->filePath("single/" + document));
+            QFile split(m_dir->filePath("out/" + document));
+            QVERIFY(one.open(QIODevice::ReadOnly) && split.open(QIODevice::ReadOnly));
+            QVERIFY2(one.readAll() == split.readAll(), qPrintable(document));
+        }
+    }
+
     void combinedDocumentKeepsPageOrder_data()
     {
         QTest::addColumn<bool>("withBadFile");
@@ -338,9 +425,31 @@ private:
     QString tiff(const QString &relativePath, const QList<QSize> &pages)
     {
         const QString path = m_dir->filePath(relativePath);
+        QDir().mkpath(QFileInfo(path).path());
         if (!fixture::writeGrayTiff(path, pages))
             qFatal("Cannot write the fixture %s", qPrintable(path));
         return native(path);
+    }
+
+    // The statuses of a report's lines, in their order.
+    static QStringList statusesOf(const QString &report)
+    {
+        QStringList statuses;
+        for (const QString &line : report.split(u'\n', Qt::SkipEmptyParts))
+            statuses << QJsonDocument::fromJson(line.toUtf8()).object().value("status").toString();
+        return statuses;
+    }
+
+    // Every document below a folder of the test's, as paths relative to it, sorted.
+    QStringList documentsBelow(const QString &folder) const
+    {
+        QStringList documents;
+        const QDir root(m_dir->filePath(folder));
+        QDirIterator it(root.path(), {"*.doc"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            documents << root.relativeFilePath(it.next());
+        documents.sort();
+        return documents;
     }
 
     // A terminal without any display, with the run's temporary folder and a settings folder

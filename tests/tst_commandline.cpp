@@ -8,6 +8,7 @@
 using namespace kestrune;
 
 Q_DECLARE_METATYPE(CommandLine::Action)
+Q_DECLARE_METATYPE(kestrune::ExistingDocuments)
 
 // Reading the command line: which action, which inputs and options, and the one-line message of
 // every usage error. Relative paths are taken from a folder of the test's own.
@@ -175,6 +176,43 @@ private slots:
         QCOMPARE(commandLine.batch.jobs, jobs);
     }
 
+    void existingMirrorNameAndReport_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<ExistingDocuments>("existing");
+        QTest::addColumn<bool>("mirror");
+        QTest::addColumn<QString>("documentName");
+        QTest::addColumn<QString>("report");
+
+        using E = ExistingDocuments;
+        QTest::newRow("defaults") << QStringList{} << E::Replace << false << "" << "";
+        QTest::newRow("skip") << QStringList{"--existing", "skip"} << E::Skip << false << "" << "";
+        QTest::newRow("number") << QStringList{"--existing=NUMBER"} << E::KeepBoth << false << "" << "";
+        QTest::newRow("mirror") << QStringList{"--separate", "--mirror"} << E::Replace << true << "" << "";
+        QTest::newRow("a name gets .doc") << QStringList{"--name", "scans"} << E::Replace << false << "scans.doc" << "";
+        QTest::newRow("a name with .doc") << QStringList{"--name", "Week 3.DOC"} << E::Replace << false << "Week 3.DOC"
+                                          << "";
+        QTest::newRow("report to a file") << QStringList{"--report", "r.jsonl"} << E::Replace << false << ""
+                                          << here("r.jsonl");
+        QTest::newRow("report to standard output") << QStringList{"--report", "-"} << E::Replace << false << "" << "-";
+    }
+
+    void existingMirrorNameAndReport()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(ExistingDocuments, existing);
+        QFETCH(bool, mirror);
+        QFETCH(QString, documentName);
+        QFETCH(QString, report);
+
+        const CommandLine commandLine = parse(QStringList{"--convert"} + arguments + QStringList{"a.tif"});
+        QVERIFY2(commandLine.error.isEmpty(), qPrintable(commandLine.error));
+        QCOMPARE(commandLine.batch.existing, existing);
+        QCOMPARE(commandLine.batch.mirror, mirror);
+        QCOMPARE(commandLine.batch.documentName, documentName);
+        QCOMPARE(commandLine.batch.report, report);
+    }
+
     void usageErrors_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -211,6 +249,16 @@ private slots:
         QTest::newRow("--null without a list") << QStringList{"--convert", "--null", "a.tif"} << "--null works only";
         for (const char *shard : {"0/4", "5/4", "2", "a/b", "1/0", "-1/2", "2/4/6"})
             QTest::addRow("shard %s", shard) << QStringList{"--convert", "--shard", shard, "a.tif"} << "--shard takes K/N";
+        QTest::newRow("unknown existing") << QStringList{"--convert", "--existing", "keep", "a.tif"} << "--existing takes";
+        QTest::newRow("mirror without separate") << QStringList{"--convert", "--mirror", "a.tif"}
+                                                 << "--mirror works only with --separate";
+        QTest::newRow("mirror beside") << QStringList{"--convert", "--separate", "--mirror", "--beside", "a.tif"}
+                                       << "cannot be used together";
+        QTest::newRow("name with separate") << QStringList{"--convert", "--separate", "--name", "x", "a.tif"}
+                                            << "--name names the combined document";
+        QTest::newRow("name with a folder") << QStringList{"--convert", "--name", "out/x.doc", "a.tif"}
+                                            << "without a folder";
+        QTest::newRow("empty report") << QStringList{"--convert", "--report=", "a.tif"} << "--report needs";
         for (const char *jobs : {"0", "-2", "many"})
             QTest::addRow("jobs %s", jobs) << QStringList{"--convert", "--jobs", jobs, "a.tif"} << "--jobs takes";
     }
@@ -231,7 +279,8 @@ private slots:
         const QString help = commandLineHelp();
         for (const char *option : {"--convert", "--separate", "--autosize", "--output <DIR>", "--beside",
                                    "--extension <EXT>", "--quiet", "--bilevel <png|jpeg>", "--files-from <FILE>", "--null",
-                                   "--shard <K/N>", "--jobs <N>", "--help", "--version"})
+                                   "--shard <K/N>", "--jobs <N>", "--existing <replace|skip|number>", "--mirror",
+                                   "--name <NAME>", "--report <FILE>", "--help", "--version"})
             QVERIFY2(help.contains(QLatin1String(option)), option);
     }
 

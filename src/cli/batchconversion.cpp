@@ -1,6 +1,7 @@
 #include "cli/batchconversion.h"
 
 #include "cli/batchinputs.h"
+#include "cli/batchreport.h"
 #include "cli/consoleplatform.h"
 #include "cli/interruption.h"
 #include "document/documentwriter.h"
@@ -12,6 +13,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <optional>
 
 namespace kestrune {
 
@@ -22,13 +24,14 @@ QString pagesText(int pages)
     return pages == 1 ? QStringLiteral("1 page") : QStringLiteral("%1 pages").arg(pages);
 }
 
+// A file left out because its document was kept is done as well: an earlier run made it.
 bool gaveAllPages(const FileOutcome &outcome)
 {
-    return outcome.pagesInFile > 0 && outcome.pagesPlaced >= outcome.pagesInFile;
+    return outcome.skipped || (outcome.pagesInFile > 0 && outcome.pagesPlaced >= outcome.pagesInFile);
 }
 
-void printSummary(const RunSummary &summary, qsizetype filesListed, bool quiet, QTextStream &out,
-                  QTextStream &diagnostics)
+void printSummary(const RunSummary &summary, qsizetype filesListed, bool quiet, bool listDocuments,
+                  QTextStream &out, QTextStream &diagnostics)
 {
     // Without --quiet, each file's progress line has told its outcome already: one line a file.
     for (const FileOutcome &outcome : summary.files) {
@@ -40,7 +43,7 @@ void printSummary(const RunSummary &summary, qsizetype filesListed, bool quiet, 
                     << " files were not converted" << Qt::endl;
     for (const DocumentFailure &document : summary.documentsFailed)
         diagnostics << "kestrune: not saved: " << document.path << ": " << document.reason << Qt::endl;
-    if (!quiet) {
+    if (listDocuments) {
         for (const QString &document : summary.documentsSaved)
             out << document << Qt::endl;
     }
@@ -60,9 +63,34 @@ bool canWriteInto(const QString &folder, QString *reason)
 } // namespace
 
 ConsoleRunControls::ConsoleRunControls(const BatchOptions &options, const QStringList &files,
-                                       QTextStream &diagnostics)
-    : m_options(options), m_files(files), m_diagnostics(diagnostics)
+                                       QTextStream &diagnostics, const QHash<QString, QString> &roots,
+                                       BatchReport *report)
+    : m_options(options), m_files(files), m_diagnostics(diagnostics), m_roots(roots), m_report(report)
 {
+}
+
+QString ConsoleRunControls::separateDocumentFolder(const QString &tiffPath) const
+{
+    if (!m_options.mirror)
+        return m_options.outputFolder;
+    return mirroredFolder(m_options.outputFolder, m_roots.value(tiffPath, FolderOfPath(tiffPath)), tiffPath);
+}
+
+QString ConsoleRunControls::combinedDocumentName() const
+{
+    return m_options.documentName.isEmpty() ? RunControls::combinedDocumentName() : m_options.documentName;
+}
+
+void ConsoleRunControls::documentEnded(const QString &path, bool saved)
+{
+    if (m_report)
+        m_report->documentEnded(path, saved);
+}
+
+void ConsoleRunControls::runEnded(const RunSummary &summary)
+{
+    if (m_report)
+        m_report->runEnded(summary.stopped);
 }
 
 int ConsoleRunControls::itemCount() const
@@ -89,6 +117,8 @@ void ConsoleRunControls::showMessage(const QString &text)
 
 void ConsoleRunControls::fileFinished(const FileOutcome &outcome)
 {
+    if (m_report)
+        m_report->fileFinished(outcome);
     ++m_filesFinished;
     if (m_options.quiet)
         return;
@@ -98,6 +128,8 @@ void ConsoleRunControls::fileFinished(const FileOutcome &outcome)
 
 QString outcomeText(const FileOutcome &outcome)
 {
+    if (outcome.skipped)
+        return QStringLiteral("skipped (%1)").arg(outcome.problem);
     if (outcome.pagesInFile == 0)
         return QStringLiteral("no pages (%1)")
             .arg(outcome.problem.isEmpty() ? QStringLiteral("not a readable TIFF file") : outcome.problem);
@@ -114,7 +146,9 @@ int batchExitStatus(const RunSummary &summary, qsizetype filesListed, int proble
         return BatchExit::stoppedBy(stopSignal);
     const bool everyFileComplete = summary.files.size() == static_cast<size_t>(filesListed)
         && std::all_of(summary.files.cbegin(), summary.files.cend(), gaveAllPages);
-    const bool everyDocumentSaved = summary.documentsFailed.empty() && !summary.documentsSaved.isEmpty();
+    const bool everyFileSkipped = !summary.files.empty()
+        && std::all_of(summary.files.cbegin(), summary.files.cend(), [](const FileOutcome &file) { return file.skipped; });
+    const bool everyDocumentSaved = summary.documentsFailed.empty() && (!summary.documentsSaved.isEmpty() || everyFileSkipped);
     return problemsReported == 0 && everyFileComplete && everyDocumentSaved ? BatchExit::Complete : BatchExit::Problems;
 }
 
@@ -162,14 +196,29 @@ int runBatchConversion(const BatchOptions &options, const QStringList &inputs, C
         return BatchExit::Problems;
     }
 
-    ConsoleRunControls controls(options, collected.files, diagnostics);
+    QFile reportFile;
+    std::optional<BatchReport> report;
+    if (!options.report.isEmpty()) {
+        const bool opened = options.report == QLatin1String("-")
+            ? reportFile.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered)
+            : (reportFile.setFileName(options.report), reportFile.open(QIODevice::WriteOnly | QIODevice::Append));
+        if (!opened) {
+            diagnostics << "kestrune: cannot write the report " << options.report << ": " << reportFile.errorString()
+                        << Qt::endl;
+            return BatchExit::UsageError;
+        }
+        report.emplace(reportFile);
+    }
+    ConsoleRunControls controls(options, collected.files, diagnostics, collected.roots, report ? &*report : nullptr);
     ConversionRun run(platform, controls, [] { return std::make_unique<DocumentWriter>(); });
     const Interruption interruption([&run] { run.requestStop(); });
     const RunSummary &summary = run.run();
     if (summary.stopped)
         diagnostics << "kestrune: stopped; the document in progress was not saved" << Qt::endl;
 
-    printSummary(summary, collected.files.size(), options.quiet, out, diagnostics);
+    // A report on standard output lists the documents itself.
+    printSummary(summary, collected.files.size(), options.quiet,
+                 !options.quiet && options.report != QLatin1String("-"), out, diagnostics);
     return batchExitStatus(summary, collected.files.size(), platform.errorReportCount() + int(collected.problems.size()),
                            interruption.signalNumber());
 }

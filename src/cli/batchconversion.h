@@ -3,12 +3,14 @@
 #include "cli/commandline.h"
 #include "convert/conversionrun.h"
 
+#include <QHash>
 #include <QStringList>
 
 class QTextStream;
 
 namespace kestrune {
 
+class BatchReport;
 class ConsolePlatform;
 
 // The conversion run's view of a run without a window: the files and options come from the
@@ -16,7 +18,10 @@ class ConsolePlatform;
 class ConsoleRunControls : public RunControls
 {
 public:
-    ConsoleRunControls(const BatchOptions &options, const QStringList &files, QTextStream &diagnostics);
+    // roots: the folder each file was found in (BatchInputs::roots), for --mirror; report: where
+    // each finished file is reported, if anywhere.
+    ConsoleRunControls(const BatchOptions &options, const QStringList &files, QTextStream &diagnostics,
+                       const QHash<QString, QString> &roots = {}, BatchReport *report = nullptr);
 
     int itemCount() const override;
     QString itemText(int i) const override;
@@ -30,13 +35,19 @@ public:
     void setProgress(double percent, const QString &text) override;
     void setBusy(bool busy) override;
     void showMessage(const QString &text) override;
-    void runEnded(const RunSummary &) override {}
+    void runEnded(const RunSummary &summary) override;
     void fileFinished(const FileOutcome &outcome) override;
+    ExistingDocuments askAboutExistingDocuments(const QStringList &) override { return m_options.existing; }
+    QString separateDocumentFolder(const QString &tiffPath) const override;
+    QString combinedDocumentName() const override;
+    void documentEnded(const QString &path, bool saved) override;
 
 private:
     const BatchOptions &m_options;
     const QStringList &m_files;
     QTextStream &m_diagnostics;
+    QHash<QString, QString> m_roots;
+    BatchReport *m_report;
     int m_filesFinished = 0;
 };
 

@@ -26,12 +26,41 @@ bool hasBatchExtension(const QString &fileName, const QString &extension)
         && suffix.compare(QLatin1String("tiff"), Qt::CaseInsensitive) == 0;
 }
 
+namespace {
+
+// The deepest folder that holds every one of the files.
+QString commonFolder(const QStringList &files)
+{
+    QStringList common;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        QStringList parts = QDir::fromNativeSeparators(files.at(i)).split(QLatin1Char('/'));
+        parts.removeLast();
+        if (i == 0) {
+            common = parts;
+            continue;
+        }
+        qsizetype same = 0;
+        while (same < common.size() && same < parts.size() && common.at(same) == parts.at(same))
+            ++same;
+        common = common.mid(0, same);
+    }
+    if (common.size() == 1 && common.first().isEmpty())
+        return QDir::toNativeSeparators(QStringLiteral("/"));
+    return QDir::toNativeSeparators(common.join(QLatin1Char('/')));
+}
+
+} // namespace
+
 BatchInputs collectBatchInputs(const QStringList &inputs, const QString &extension, Platform &platform)
 {
     BatchInputs collected;
+    QString root;
+    QStringList named;
     const auto appendMatching = [&](const QString &path) {
-        if (hasBatchExtension(FileNameOfPath(path), extension))
+        if (hasBatchExtension(FileNameOfPath(path), extension)) {
             collected.files.append(path);
+            collected.roots.insert(path, root);
+        }
     };
     for (const QString &input : inputs) {
         const std::optional<int> attributes = fileAttributes(input);
@@ -41,8 +70,10 @@ BatchInputs collectBatchInputs(const QStringList &inputs, const QString &extensi
         }
         if (!(*attributes & Attribute::Directory)) {
             collected.files.append(input);
+            named.append(input);
             continue;
         }
+        root = input;
         QStringList folders{input + pathSeparator()};
         GetSubDirectories2016(folders, true, platform);
         for (const QString &entry : std::as_const(folders)) {
@@ -54,7 +85,31 @@ BatchInputs collectBatchInputs(const QStringList &inputs, const QString &extensi
             }
         }
     }
+    // The files named one by one keep their places below the current folder, as they were named
+    // (so runs given different parts of one list agree); files outside it, below the folder
+    // those share.
+    const QString current = QDir::toNativeSeparators(QDir::currentPath());
+    QStringList outside;
+    for (const QString &file : std::as_const(named)) {
+        if (file.startsWith(current + pathSeparator()))
+            collected.roots.insert(file, current);
+        else
+            outside.append(file);
+    }
+    const QString common = commonFolder(outside);
+    for (const QString &file : std::as_const(named)) {
+        if (!collected.roots.contains(file))
+            collected.roots.insert(file, common);
+    }
     return collected;
+}
+
+QString mirroredFolder(const QString &outputFolder, const QString &root, const QString &file)
+{
+    const QString relative = QDir(QDir::fromNativeSeparators(root)).relativeFilePath(QDir::fromNativeSeparators(FolderOfPath(file)));
+    if (relative.isEmpty() || relative == QLatin1String(".") || relative.startsWith(QLatin1String("..")))
+        return outputFolder;
+    return QDir::toNativeSeparators(QDir::cleanPath(QDir::fromNativeSeparators(outputFolder) + QLatin1Char('/') + relative));
 }
 
 QStringList readInputList(QIODevice &list, bool nullSeparated, const QString &currentFolder)

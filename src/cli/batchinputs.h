@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -18,6 +19,10 @@ struct BatchInputs
 {
     QStringList files;
     QStringList problems; // one line each
+    // The folder each file was found in: the folder given for files of a folder's tree; for the
+    // files named one by one the current folder, or for those outside it the folder they share.
+    // Their places below it are kept by --mirror.
+    QHash<QString, QString> roots;
 };
 
 // Expands the command line's inputs in their order: a file stays as it is, a folder gives the
@@ -28,6 +33,9 @@ BatchInputs collectBatchInputs(const QStringList &inputs, const QString &extensi
 // The names a list file holds, one a line (or each ended by a NUL byte), as absolute paths from
 // currentFolder. Empty lines are passed over; a line ending with CR LF loses its CR.
 QStringList readInputList(QIODevice &list, bool nullSeparated, const QString &currentFolder);
+
+// The folder of a file's document below outputFolder that keeps the file's place below its root.
+QString mirroredFolder(const QString &outputFolder, const QString &root, const QString &file);
 
 // Every count-th file from the index-th on (1-based), so count runs with the indexes 1 to count
 // share the list exactly once.

@@ -20,12 +20,17 @@ const QString FilesFromOption = QStringLiteral("files-from");
 const QString NullOption = QStringLiteral("null");
 const QString ShardOption = QStringLiteral("shard");
 const QString JobsOption = QStringLiteral("jobs");
+const QString ExistingOption = QStringLiteral("existing");
+const QString MirrorOption = QStringLiteral("mirror");
+const QString NameOption = QStringLiteral("name");
+const QString ReportOption = QStringLiteral("report");
 const QString HelpOption = QStringLiteral("help");
 const QString VersionOption = QStringLiteral("version");
 
 // The options that only mean something to a conversion without a window.
 const QStringList BatchOnlyOptions{SeparateOption, AutosizeOption, OutputOption, BesideOption, ExtensionOption,
-                                   QuietOption, BilevelOption, FilesFromOption, NullOption, ShardOption, JobsOption};
+                                   QuietOption, BilevelOption, FilesFromOption, NullOption, ShardOption, JobsOption,
+                                   ExistingOption, MirrorOption, NameOption, ReportOption};
 
 void describeOptions(QCommandLineParser &parser)
 {
@@ -58,6 +63,20 @@ void describeOptions(QCommandLineParser &parser)
          QStringLiteral("K/N")},
         {JobsOption, QStringLiteral("Run at most N converters at once (default: one per usable core)."),
          QStringLiteral("N")},
+        {ExistingOption,
+         QStringLiteral("What to do with a document that exists already: replace it (default), skip its file "
+                        "(so a rerun goes on where a stopped one ended), or number the new one \"NAME (2).doc\"."),
+         QStringLiteral("replace|skip|number")},
+        {MirrorOption,
+         QStringLiteral("With --separate: keep each document at its file's place below the output folder, "
+                        "relative to the folder it was found in (or to the common folder of the files named)."),
+        },
+        {NameOption, QStringLiteral("The combined document's name (default: convert_result.doc)."),
+         QStringLiteral("NAME")},
+        {ReportOption,
+         QStringLiteral("Write one JSON line per file to FILE (- for standard output) as it is done: input, "
+                        "document, pages, placed, status (ok, partial, failed, skipped), reason."),
+         QStringLiteral("FILE")},
     });
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("TIFF files and folders (folders are searched with all folders below them)."),
                                  QStringLiteral("FILE|FOLDER..."));
@@ -164,6 +183,39 @@ CommandLine parseCommandLine(const QStringList &arguments, const QString &curren
         if (!bilevel)
             return usageError(QStringLiteral("--bilevel takes png or jpeg."));
         batch.bilevelPages = *bilevel;
+    }
+    if (parser.isSet(ExistingOption)) {
+        const QString existing = parser.value(ExistingOption).toLower();
+        if (existing == QLatin1String("replace"))
+            batch.existing = ExistingDocuments::Replace;
+        else if (existing == QLatin1String("skip"))
+            batch.existing = ExistingDocuments::Skip;
+        else if (existing == QLatin1String("number"))
+            batch.existing = ExistingDocuments::KeepBoth;
+        else
+            return usageError(QStringLiteral("--existing takes replace, skip or number."));
+    }
+    batch.mirror = parser.isSet(MirrorOption);
+    if (batch.mirror && !batch.separate)
+        return usageError(QStringLiteral("--mirror works only with --separate."));
+    if (batch.mirror && batch.beside)
+        return usageError(QStringLiteral("--mirror and --beside cannot be used together."));
+    if (parser.isSet(NameOption)) {
+        QString name = parser.value(NameOption);
+        if (batch.separate)
+            return usageError(QStringLiteral("--name names the combined document; --separate names each after its file."));
+        if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QDir::separator())
+            || name == QLatin1String(".") || name == QLatin1String(".."))
+            return usageError(QStringLiteral("--name takes a file name without a folder, such as scans.doc."));
+        if (!name.endsWith(QLatin1String(".doc"), Qt::CaseInsensitive))
+            name += QStringLiteral(".doc");
+        batch.documentName = name;
+    }
+    if (parser.isSet(ReportOption)) {
+        const QString report = parser.value(ReportOption);
+        if (report.isEmpty())
+            return usageError(QStringLiteral("--report needs a file, or - for standard output."));
+        batch.report = report == QLatin1String("-") ? report : absoluteNativePath(report, currentFolder);
     }
     return commandLine;
 }

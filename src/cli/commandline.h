@@ -1,6 +1,7 @@
 #pragma once
 
 #include "convert/bilevelformat.h"
+#include "convert/conversionrun.h"
 
 #include <QString>
 #include <QStringList>
@@ -22,6 +23,12 @@ struct BatchOptions
     int shardIndex = 1;        // of the complete input list, every shardCount-th from shardIndex on
     int shardCount = 1;
     int jobs = 0;              // converters at once; 0 for one per usable core
+    // What becomes of documents that exist already: replaced, kept with their files skipped, or
+    // kept with the new document under the next free name.
+    ExistingDocuments existing = ExistingDocuments::Replace;
+    bool mirror = false;       // separate documents at their inputs' places below outputFolder
+    QString documentName;      // the combined document's file name; "" for convert_result.doc
+    QString report;            // where the per-file report goes ("-": standard output); "" for none
 };
 
 // What the program was asked to do.

@@ -15,6 +15,7 @@
 #include "util/workclaim.h"
 
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFileInfo>
 #include <QSet>
 
@@ -52,6 +53,8 @@ struct ConversionRun::Context
     QElapsedTimer clock;
     // Why the run has no working folder or tools; "" when it has them.
     QString toolsFailure;
+    // The documents that existed before the run and are to be left as they are, with their files.
+    QSet<QString> keptDocuments;
 };
 
 ConversionRun::ConversionRun(Platform &platform, RunControls &controls, WordSessionFactory wordFactory)
@@ -86,6 +89,7 @@ const RunSummary &ConversionRun::run(std::stop_token stop)
     }
     // Documents that existed before the run are only saved over when the user says so.
     bool keepExisting = false;
+    QSet<QString> keptDocuments;
     if (proceed) {
         proc.step(102, [&] {
             const QStringList existing = existingDocuments();
@@ -100,6 +104,9 @@ const RunSummary &ConversionRun::run(std::stop_token stop)
             case ExistingDocuments::Cancel:
                 proceed = false;
                 break;
+            case ExistingDocuments::Skip:
+                keptDocuments = QSet<QString>(existing.cbegin(), existing.cend());
+                break;
             }
         });
     }
@@ -112,9 +119,10 @@ const RunSummary &ConversionRun::run(std::stop_token stop)
     QStringList inputs;
     for (int i = 1; i <= m_controls.itemCount(); ++i)
         inputs.append(m_controls.itemText(i));
-    Context context{proc, std::nullopt, nullptr, OutputNames(inputs), {}, 0, RunProgress(0), {}, {}};
+    Context context{proc, std::nullopt, nullptr, OutputNames(inputs), {}, 0, RunProgress(0), {}, {}, {}};
     if (keepExisting)
         context.outputNames.keepExistingFiles();
+    context.keptDocuments = std::move(keptDocuments);
     context.clock.start();
 
     proc.step(104, [&] { m_controls.setBusy(true); });
@@ -180,14 +188,15 @@ QStringList ConversionRun::existingDocuments() const
     const bool toFolder = m_controls.saveToFolderSelected();
     const bool beside = m_controls.saveBesideOriginalSelected();
     if (m_controls.combineSelected()) {
+        const QString name = m_controls.combinedDocumentName();
         if (toFolder)
-            planned << names.claim(combinedOutputPath(m_controls.outputFolderText()));
+            planned << names.claim(combinedOutputPath(m_controls.outputFolderText(), name));
         else if (beside && !inputs.isEmpty())
-            planned << names.claim(combinedOutputPath(FolderOfPath(inputs.first())));
+            planned << names.claim(combinedOutputPath(FolderOfPath(inputs.first()), name));
     } else {
         for (const QString &input : std::as_const(inputs)) {
             if (toFolder)
-                planned << names.claim(separateOutputPath(m_controls.outputFolderText(), input));
+                planned << names.claim(separateOutputPath(m_controls.separateDocumentFolder(input), input));
             else if (beside)
                 planned << names.claim(separateOutputPath(FolderOfPath(input), input));
         }
@@ -249,11 +258,25 @@ void ConversionRun::startDocument(Context &context, std::unique_ptr<WordSession>
     });
 }
 
-int ConversionRun::placePages(Context &context, WordSession *word, int position, const QString &tiffPath)
+void ConversionRun::skipFile(Context &context, int position, const QString &tiffPath, const QString &document)
+{
+    context.progress.setPagesInFile(position, 0);
+    FileOutcome outcome;
+    outcome.path = tiffPath;
+    outcome.document = document;
+    outcome.skipped = true;
+    outcome.problem = QStringLiteral("its document %1 exists and was kept").arg(document);
+    m_summary.files.push_back(outcome);
+    m_controls.fileFinished(outcome);
+}
+
+int ConversionRun::placePages(Context &context, WordSession *word, int position, const QString &tiffPath,
+                              const QString &document)
 {
     ReportingProcedure &proc = context.proc;
     FileOutcome outcome;
     outcome.path = tiffPath;
+    outcome.document = document;
     FileConversion *file = nullptr;
     proc.step(132, [&] {
         if (!context.pipeline) {
@@ -320,11 +343,15 @@ void ConversionRun::saveDocument(Context &context, WordSession *word, const QStr
     // replace a good document of the same name.
     if (pagesPlaced == 0) {
         m_summary.documentsFailed.push_back({outputPath, QStringLiteral("no page to save"), true});
+        m_controls.documentEnded(outputPath, false);
     } else {
         QString failure;
         bool abandoned = false;
         const bool saved = context.proc.step(160, [&] {
             const QString folder = FolderOfPath(outputPath);
+            // A document kept at its input's place below the chosen folder may need its folder made.
+            if (!folder.isEmpty() && !FolderExists(folder))
+                QDir().mkpath(folder);
             if (!folder.isEmpty() && !context.sweptOutputFolders.contains(folder)) {
                 context.sweptOutputFolders.insert(folder);
                 removeAbandonedWork(folder);
@@ -347,6 +374,8 @@ void ConversionRun::saveDocument(Context &context, WordSession *word, const QStr
             m_summary.documentsSaved << outputPath;
         else if (!saved)
             m_summary.documentsFailed.push_back({outputPath, saveFailureReason(outputPath, failure), false});
+        if (!abandoned)
+            m_controls.documentEnded(outputPath, saved);
     }
     context.proc.step(162, [&] {
         if (word)
@@ -360,22 +389,27 @@ void ConversionRun::runCombined(Context &context)
     QString outputPath;
     proc.step(120, [&] {
         if (m_controls.saveToFolderSelected())
-            outputPath = combinedOutputPath(m_controls.outputFolderText());
+            outputPath = combinedOutputPath(m_controls.outputFolderText(), m_controls.combinedDocumentName());
         else if (m_controls.saveBesideOriginalSelected())
-            outputPath = combinedOutputPath(FolderOfPath(m_controls.itemText(1)));
+            outputPath = combinedOutputPath(FolderOfPath(m_controls.itemText(1)), m_controls.combinedDocumentName());
         outputPath = context.outputNames.claim(outputPath);
     });
-    std::unique_ptr<WordSession> word;
-    startDocument(context, word, 122);
     const int n = m_controls.itemCount();
     context.listBound = n;
     context.progress = RunProgress(n);
+    if (context.keptDocuments.contains(outputPath)) {
+        for (int i = 1; i <= n && i <= m_controls.itemCount(); ++i)
+            skipFile(context, i, m_controls.itemText(i), outputPath);
+        return;
+    }
+    std::unique_ptr<WordSession> word;
+    startDocument(context, word, 122);
     int pagesPlaced = 0;
     // Items may be removed while the run yields; a position the list no longer has ends the run's loop.
     for (int i = 1; i <= n && !m_stop.stop_requested() && i <= m_controls.itemCount(); ++i) {
         const QString tiffPath = m_controls.itemText(i);
         showFileProgress(context, i, tiffPath, 126);
-        pagesPlaced += placePages(context, word.get(), i, tiffPath);
+        pagesPlaced += placePages(context, word.get(), i, tiffPath, outputPath);
     }
     if (m_stop.stop_requested())
         return;
@@ -397,12 +431,16 @@ void ConversionRun::runSeparate(Context &context)
         QString outputPath;
         proc.step(154, [&] {
             if (m_controls.saveToFolderSelected())
-                outputPath = separateOutputPath(m_controls.outputFolderText(), tiffPath);
+                outputPath = separateOutputPath(m_controls.separateDocumentFolder(tiffPath), tiffPath);
             else if (m_controls.saveBesideOriginalSelected())
                 outputPath = separateOutputPath(FolderOfPath(tiffPath), tiffPath);
             outputPath = context.outputNames.claim(outputPath);
         });
-        const int pagesPlaced = placePages(context, word.get(), i, tiffPath);
+        if (context.keptDocuments.contains(outputPath)) {
+            skipFile(context, i, tiffPath, outputPath);
+            continue;
+        }
+        const int pagesPlaced = placePages(context, word.get(), i, tiffPath, outputPath);
         if (m_stop.stop_requested())
             return;
         saveDocument(context, word.get(), outputPath, pagesPlaced);

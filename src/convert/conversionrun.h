@@ -20,6 +20,7 @@ enum class ExistingDocuments {
     Replace,  // save over them
     KeepBoth, // give each new document the next free name: "convert_result (2).doc"
     Cancel,   // convert nothing
+    Skip,     // leave each of them, and convert nothing for it (the command line's reruns)
 };
 
 // What the run reads from the window and shows on it. The window implements it; the run reads
@@ -55,6 +56,21 @@ public:
         Q_UNUSED(paths);
         return ExistingDocuments::Replace;
     }
+    // The folder of one file's own document when documents go to the chosen folder: that folder,
+    // unless the front end keeps each input's place below it (the command line's --mirror).
+    virtual QString separateDocumentFolder(const QString &tiffPath) const
+    {
+        Q_UNUSED(tiffPath);
+        return outputFolderText();
+    }
+    // The file name of the combined document.
+    virtual QString combinedDocumentName() const { return QStringLiteral("convert_result.doc"); }
+    // A document's save has ended, written or not; not called when the run stopped first.
+    virtual void documentEnded(const QString &path, bool saved)
+    {
+        Q_UNUSED(path);
+        Q_UNUSED(saved);
+    }
 };
 
 using WordSessionFactory = std::function<std::unique_ptr<WordSession>()>;
@@ -80,7 +96,10 @@ private:
     void runCombined(Context &context);
     void runSeparate(Context &context);
     // Places the pages of the file at this list position in page order; returns how many.
-    int placePages(Context &context, WordSession *word, int position, const QString &tiffPath);
+    int placePages(Context &context, WordSession *word, int position, const QString &tiffPath,
+                   const QString &document);
+    // Leaves the file at position out: its document existed before the run and is kept.
+    void skipFile(Context &context, int position, const QString &tiffPath, const QString &document);
     void startDocument(Context &context, std::unique_ptr<WordSession> &word, int firstLine);
     void saveDocument(Context &context, WordSession *word, const QString &outputPath, int pagesPlaced);
     void showFileProgress(Context &context, int i, const QString &tiffPath, int firstLine);

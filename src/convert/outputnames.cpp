@@ -36,9 +36,9 @@ QString pictureDescription(int page, int pages, const QString &tiffPath)
     return QStringLiteral("Page %1 of %2 from %3").arg(page).arg(pages).arg(StripExtension(FileNameOfPath(tiffPath)));
 }
 
-QString combinedOutputPath(const QString &folder)
+QString combinedOutputPath(const QString &folder, const QString &name)
 {
-    return CleanPath(folder + pathSeparator() + QStringLiteral("convert_result") + DocExtension);
+    return CleanPath(folder + pathSeparator() + name);
 }
 
 QString separateOutputPath(const QString &folder, const QString &tiffPath)

@@ -13,8 +13,8 @@ QString StripExtension(const QString &name);
 // its folder or extension (accessibility checkers take a file extension for a missing description).
 QString pictureDescription(int page, int pages, const QString &tiffPath);
 
-// The document path for combine mode: "convert_result.doc" in the chosen folder.
-QString combinedOutputPath(const QString &folder);
+// The document path for combine mode: "convert_result.doc" (or the name given) in the chosen folder.
+QString combinedOutputPath(const QString &folder, const QString &name = QStringLiteral("convert_result.doc"));
 // The document path for one file in separate mode: its base name with ".doc" in the chosen folder.
 QString separateOutputPath(const QString &folder, const QString &tiffPath);
 

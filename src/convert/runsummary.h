@@ -14,6 +14,8 @@ struct FileOutcome
     int pagesInFile = 0;   // pages the file holds; 0 when it could not be read as a TIFF
     int pagesPlaced = 0;   // pictures placed into a document
     QString problem = {};  // why it gave no or fewer pages, in words for the user; "" otherwise
+    QString document = {}; // the document its pages went to, or were meant for
+    bool skipped = false;  // left out because its document existed and was to be kept
 };
 
 // A document the run did not write, and why.

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "convert/runsummary.h"
+
+#include <QList>
+
+class QIODevice;
+
+namespace kestrune {
+
+// The per-file report of `kestrune --convert --report FILE`: one JSON object a line, written as
+// each file is done, so a scheduler or a spreadsheet can check every input of a long batch:
+// {"input": ..., "document": ..., "pages": 4, "placed": 4, "status": "ok", "reason": ""}.
+// status is "ok" (every page in a saved document), "partial" (some), "failed" or "skipped" (its
+// document existed and was kept). A file is done when its document's save has ended.
+class BatchReport
+{
+public:
+    explicit BatchReport(QIODevice &output);
+
+    void fileFinished(const FileOutcome &outcome);
+    void documentEnded(const QString &path, bool saved);
+    // Files whose document was never saved (a stopped run) are reported as failed.
+    void runEnded(bool stopped);
+
+private:
+    void write(const FileOutcome &outcome, const QString &status, const QString &reason);
+
+    QIODevice &m_output;
+    QList<FileOutcome> m_waiting; // finished files whose document is not saved yet
+};
+
+} // namespace kestrune
