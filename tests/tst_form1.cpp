@@ -570,7 +570,7 @@ private slots:
         Form1 form(*m_platform, *m_settings);
         form.Form_Load();
         FileListWidget *list = control<FileListWidget>(form, "ListView1");
-        list->removeSelectedItem();   // empty list: nothing to do
+        list->removeSelectedItems();   // empty list: nothing to do
         form.PushButton8_Click();
 
         for (const char *path : {"a.tif", "b.tif", "b.tif", "c.tif"})

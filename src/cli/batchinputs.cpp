@@ -2,31 +2,19 @@
 
 #include "core/errorreport.h"
 #include "filelist/folderscan.h"
+#include "util/extensionrule.h"
 #include "util/paths.h"
 
 #include <exception>
 
 namespace kestrune {
 
-bool hasBatchExtension(const QString &fileName, const QString &extension)
-{
-    if (extension == QLatin1String("*"))
-        return true;
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0)
-        return false;
-    const QStringView suffix = QStringView(fileName).mid(dot + 1);
-    if (suffix.compare(extension, Qt::CaseInsensitive) == 0)
-        return true;
-    return extension.compare(QLatin1String("tif"), Qt::CaseInsensitive) == 0
-        && suffix.compare(QLatin1String("tiff"), Qt::CaseInsensitive) == 0;
-}
-
 BatchInputs collectBatchInputs(const QStringList &inputs, const QString &extension, Platform &platform)
 {
     BatchInputs collected;
+    const ExtensionRule rule(extension);
     const auto appendMatching = [&](const QString &path) {
-        if (hasBatchExtension(FileNameOfPath(path), extension))
+        if (rule.matches(FileNameOfPath(path)))
             collected.files.append(path);
     };
     for (const QString &input : inputs) {

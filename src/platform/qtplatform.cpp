@@ -27,6 +27,10 @@ MessageAnswer QtPlatform::messageBox(const MessageBoxRequest &request)
     box.setTextFormat(Qt::PlainText);
     box.setText(text);
     box.setIcon(request.icon == MessageIcon::Warning ? QMessageBox::Warning : QMessageBox::NoIcon);
+    if (!request.link.isEmpty()) {
+        const QString address = request.link.toHtmlEscaped();
+        box.setInformativeText(QStringLiteral("<a href=\"%1\">%1</a>").arg(address));
+    }
     if (request.buttons == MessageButtons::YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(request.defaultAnswer == MessageAnswer::No ? QMessageBox::No : QMessageBox::Yes);
