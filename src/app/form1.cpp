@@ -371,6 +371,11 @@ QMenuBar *Form1::createMenuBar()
     m_losslessBilevel->setStatusTip(QStringLiteral("Store black-and-white pages as lossless PNG pictures"));
     QMenu *help = menuBar->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("HelpMenu"));
+    // Menus open as windows of their own, which take neither the window's font nor its colours.
+    for (QMenu *menu : {options, help}) {
+        menu->setFont(windowFont());
+        menu->setPalette(designedPalette(menu->palette()));
+    }
     QAction *about = help->addAction(QStringLiteral("&About Kestrune"));
     about->setObjectName(QStringLiteral("AboutKestrune"));
     connect(m_losslessBilevel, &QAction::triggered, this, &Form1::LosslessBilevelPages_Click);
@@ -424,6 +429,15 @@ void Form1::reportAlreadyListed(int count)
 {
     if (!isConverting())
         ProgressBar1->showNotice(alreadyListedNotice(count), NoticeMilliseconds);
+}
+
+void Form1::showBilevelPagesSetting()
+{
+    try {
+        m_losslessBilevel->setChecked(m_settings.bilevelPages() == BilevelFormat::Png);
+    } catch (const AppError &) {
+        // The steps before have reported the store; the menu shows the default.
+    }
 }
 
 void Form1::LosslessBilevelPages_Click()
@@ -514,7 +528,7 @@ void Form1::Form_Load()
         });
     }
     proc.step(150, [&] { Frame6->setEnabled(Option5->isChecked()); });
-    proc.step(152, [&] { m_losslessBilevel->setChecked(m_settings.bilevelPages() == BilevelFormat::Png); });
+    showBilevelPagesSetting();
     placeOnScreen();
 }
 

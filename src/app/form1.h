@@ -88,6 +88,7 @@ private:
     // Opens the window where it was left when that fits the screens, else at its designed size
     // (smaller on a small screen) in the middle of the primary screen.
     void placeOnScreen();
+    void showBilevelPagesSetting();
     QMargins windowFrameMargins() const;
     // Lets the pointer rule see the mouse moving over a control, and over it alone.
     void watchPointerMoves(QWidget *control);

@@ -73,6 +73,12 @@ FileListWidget::FileListWidget(Platform &platform, QWidget *parent)
     });
 }
 
+FileListWidget::~FileListWidget()
+{
+    // The tree's own destructor empties the model after this class's members are gone.
+    disconnect(model(), nullptr, this, nullptr);
+}
+
 void FileListWidget::countListed(int first, int last, int change)
 {
     for (int row = first; row <= last; ++row) {

@@ -22,6 +22,7 @@ class FileListWidget : public QTreeWidget
 
 public:
     explicit FileListWidget(Platform &platform, QWidget *parent = nullptr);
+    ~FileListWidget() override;
 
     // Creates the one column "TIFF File(s)", 7000 twips wide.
     void createColumn();
