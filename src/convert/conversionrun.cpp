@@ -68,8 +68,9 @@ const RunSummary &ConversionRun::run()
     });
     if (proceed) {
         proc.step(102, [&] {
-            if (!FolderExists(m_controls.outputFolderText()) && !m_controls.saveBesideOriginalSelected()) {
-                m_controls.showMessage(QStringLiteral("Folder does not exist. Please select another folder."));
+            const QString folder = outputFolder();
+            if (!FolderExists(folder) && !m_controls.saveBesideOriginalSelected()) {
+                m_controls.showMessage(missingFolderMessage(folder));
                 proceed = false;
             }
         });
@@ -126,6 +127,11 @@ const RunSummary &ConversionRun::run()
     proc.step(188, [&] { m_controls.runEnded(m_summary); });
     m_converting = false;
     return m_summary;
+}
+
+QString ConversionRun::outputFolder() const
+{
+    return expandHomeFolder(m_controls.outputFolderText());
 }
 
 void ConversionRun::showFileProgress(Context &context, int i, const QString &tiffPath, int firstLine)
@@ -228,7 +234,7 @@ void ConversionRun::runCombined(Context &context)
     QString outputPath;
     proc.step(120, [&] {
         if (m_controls.saveToFolderSelected())
-            outputPath = combinedOutputPath(m_controls.outputFolderText());
+            outputPath = combinedOutputPath(outputFolder());
         else if (m_controls.saveBesideOriginalSelected())
             outputPath = combinedOutputPath(FolderOfPath(m_controls.itemText(1)));
         outputPath = context.outputNames.claim(outputPath);
@@ -263,7 +269,7 @@ void ConversionRun::runSeparate(Context &context)
         QString outputPath;
         proc.step(154, [&] {
             if (m_controls.saveToFolderSelected())
-                outputPath = separateOutputPath(m_controls.outputFolderText(), tiffPath);
+                outputPath = separateOutputPath(outputFolder(), tiffPath);
             else if (m_controls.saveBesideOriginalSelected())
                 outputPath = separateOutputPath(FolderOfPath(tiffPath), tiffPath);
             outputPath = context.outputNames.claim(outputPath);

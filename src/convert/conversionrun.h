@@ -68,6 +68,8 @@ private:
     void startDocument(Context &context, std::unique_ptr<WordSession> &word, int firstLine);
     void saveDocument(Context &context, WordSession *word, const QString &outputPath, int pagesPlaced);
     void showFileProgress(Context &context, int i, const QString &tiffPath, int firstLine);
+    // The folder box's text, with "~" read as the home folder.
+    QString outputFolder() const;
 
     Platform &m_platform;
     RunControls &m_controls;
