@@ -250,8 +250,8 @@ void Form1::createControls()
         m_area->place(frame, geometry, anchors);
         watchPointerMoves(frame);
     };
-    auto makeOption = [this](QRadioButton *&option, const char *name, const QString &caption, QRect geometry,
-                             QGroupBox *container) {
+    auto makeOption = [this, insideFrame](QRadioButton *&option, const char *name, const QString &caption,
+                                          QRect geometry, QGroupBox *container) {
         option = new QRadioButton(caption, container);
         option->setObjectName(QLatin1String(name));
         option->setStyle(m_focusStyle);
@@ -259,7 +259,7 @@ void Form1::createControls()
         // draw a wider one, so the button grows to its caption where its frame has room.
         const int room = container->width() - geometry.left();
         geometry.setWidth(std::clamp(option->sizeHint().width(), geometry.width(), std::max(room, geometry.width())));
-        m_area->place(option, geometry, {0, 1, 0, 0});
+        m_area->place(option, geometry, insideFrame);
         m_enterPresses->watch(option);
         watchPointerMoves(option);
     };
