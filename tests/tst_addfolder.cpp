@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
+#include <QProgressBar>
 #include <QMimeData>
 #include <QSet>
 #include <QTemporaryDir>
@@ -139,18 +141,108 @@ private slots:
         for (qsizetype i = 1; i < added.size(); ++i)
             QVERIFY(added.at(i).count('/') >= added.at(i - 1).count('/'));
         QCOMPARE(m_form->mousePointer(), Pointer::Default);
+        if (expected.isEmpty()) {
+            // Nothing added: the box says what was looked for, and where.
+            QCOMPARE(m_platform->shownMessages.size(), 1);
+            QCOMPARE(m_platform->shownMessages.first().text,
+                     QStringLiteral("No files added.\r\rNo file with the extension \"%1\" was found in %2 or in "
+                                    "the folders below it.").arg(answer, m_tree));
+            QCOMPARE(m_platform->shownMessages.first().title, m_form->applicationTitle());
+        } else {
+            QVERIFY(m_platform->shownMessages.isEmpty());
+        }
+    }
+
+    void tifTakesTiff_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("tif") << "tif" << QStringList{"a.tif", "B.TIF", "c.tiff", "D.Tiff"};
+        QTest::newRow("TIF") << "TIF" << QStringList{"a.tif", "B.TIF", "c.tiff", "D.Tiff"};
+        QTest::newRow("tiff") << "tiff" << QStringList{"c.tiff", "D.Tiff"};
+        QTest::newRow("everything") << "*" << QStringList{"a.tif", "B.TIF", "c.tiff", "D.Tiff", "e.txt"};
+    }
+
+    void tifTakesTiff()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QStringList, expected);
+        QDir scans(m_dir->filePath("scans"));
+        QVERIFY(scans.mkpath("."));
+        for (const char *name : {"a.tif", "B.TIF", "c.tiff", "D.Tiff", "e.txt"})
+            touch(scans.filePath(name));
+        m_platform->inputAnswers.enqueue(answer);
+        m_platform->folderAnswers.enqueue(native(scans.path()));
+        m_form->PushButton3_Click();
+        QStringList names;
+        for (const QString &path : control<FileListWidget>(*m_form, "ListView1")->paths())
+            names << QFileInfo(path).fileName();
+        QCOMPARE(names, expected);
         QVERIFY(m_platform->shownMessages.isEmpty());
     }
 
-    void sameFolderTwiceAddsTwice()
+    // A file already in the list is not added again by any adder; the adder says how many it
+    // passed over: in the box it shows anyway, else in the idle progress bar.
+    void sameFolderTwiceAddsOnceAndSaysSo()
     {
-        for (int i = 0; i < 2; ++i) {
-            m_platform->inputAnswers.enqueue("tif");
-            m_platform->folderAnswers.enqueue(native(m_tree + "/sub"));
-            m_form->PushButton3_Click();
-        }
-        QCOMPARE(control<FileListWidget>(*m_form, "ListView1")->topLevelItemCount(), 4);
+        FileListWidget *list = control<FileListWidget>(*m_form, "ListView1");
+        auto *bar = control<QProgressBar>(*m_form, "ProgressBar1");
+        list->appendItem(native(m_tree + "//sub/c.tif"));   // the same file, spelt differently
+        m_platform->inputAnswers.enqueue("tif");
+        m_platform->folderAnswers.enqueue(native(m_tree + "/sub"));
+        m_form->PushButton3_Click();
+        QCOMPARE(list->paths(), (QStringList{native(m_tree + "//sub/c.tif"), native(m_tree + "/sub/deeper/d.tif")}));
+        QCOMPARE(bar->text(), QStringLiteral("1 file was already in the list and was not added again"));
+        QVERIFY(m_platform->shownMessages.isEmpty());
+
+        m_platform->inputAnswers.enqueue("tif");
+        m_platform->folderAnswers.enqueue(native(m_tree + "/sub"));
+        m_form->PushButton3_Click();
+        QCOMPARE(list->topLevelItemCount(), 2);
+        QCOMPARE(m_platform->shownMessages.size(), 1);
+        QCOMPARE(m_platform->shownMessages.first().text,
+                 QStringLiteral("No files added.\r\rAll 2 files with the extension \"tif\" in %1 and the folders "
+                                "below it are in the list already.").arg(native(m_tree + "/sub")));
         QCOMPARE(m_platform->shownBrowsers.last().startFolder, native(m_tree + "/sub"));
+        // The notice gives the bar back to its idle text.
+        QTRY_COMPARE_WITH_TIMEOUT(bar->text(), QStringLiteral("Progress Bar"), 10000);
+    }
+
+    void everyAdderSkipsListedFiles_data()
+    {
+        QTest::addColumn<QString>("adder");
+        QTest::newRow("open dialog") << "dialog";
+        QTest::newRow("dropped files") << "drop";
+        QTest::newRow("dropped folder") << "folder";
+        QTest::newRow("opened with files") << "opened";
+    }
+
+    void everyAdderSkipsListedFiles()
+    {
+        QFETCH(QString, adder);
+        FileListWidget *list = control<FileListWidget>(*m_form, "ListView1");
+        const QString a = native(m_tree + "/sub/c.tif");
+        const QString b = native(m_tree + "/sub/deeper/d.tif");
+        list->appendItem(a);
+        if (adder == "dialog") {
+            m_platform->openFilesAnswers.enqueue({a, b, b});
+            m_form->PushButton1_Click();
+        } else if (adder == "drop") {
+            std::unique_ptr<QMimeData> data(urlData({a, b, b}));
+            QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(list->viewport(), &enter);
+            QDropEvent drop(QPointF(5, 5), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(list->viewport(), &drop);
+        } else if (adder == "folder") {
+            m_form->ListView1_OLEDragDrop({native(m_tree + "/sub"), b});
+        } else {
+            // The command line's files reach the window as a drop does.
+            m_form->ListView1_OLEDragDrop({a, b, native(m_tree + "/sub/./deeper/d.tif")});
+        }
+        QCOMPARE(list->paths(), (QStringList{a, b}));
+        QCOMPARE(control<QProgressBar>(*m_form, "ProgressBar1")->text(),
+                 QStringLiteral("2 files were already in the list and were not added again"));
+        QVERIFY(m_platform->shownMessages.isEmpty());
     }
 
     void windowStaysResponsiveDuringAWideScan()
@@ -289,8 +381,11 @@ private slots:
         QCoreApplication::sendEvent(control<FileListWidget>(*m_form, "ListView1")->viewport(), &drop);
         ticker.stop();
 
+        // The file dropped after its folder was found in that folder already.
         QCOMPARE(control<FileListWidget>(*m_form, "ListView1")->paths(),
-                 (QStringList{textFile, native(m_tree + "/sub/c.tif"), native(m_tree + "/sub/deeper/d.tif"), other}));
+                 (QStringList{textFile, native(m_tree + "/sub/c.tif"), other}));
+        QCOMPARE(control<QProgressBar>(*m_form, "ProgressBar1")->text(),
+                 QStringLiteral("1 file was already in the list and was not added again"));
         QCOMPARE(ticksWithHourglass, 0);
         QVERIFY(m_platform->shownMessages.isEmpty());
         QVERIFY(m_platform->shownInputs.isEmpty());

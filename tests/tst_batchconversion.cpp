@@ -27,32 +27,6 @@ class BatchConversionTest : public QObject
     Q_OBJECT
 
 private slots:
-    void extensionFilter_data()
-    {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("extension");
-        QTest::addColumn<bool>("taken");
-
-        QTest::newRow("tif") << "scan.tif" << "tif" << true;
-        QTest::newRow("letter case ignored") << "SCAN.TIF" << "tif" << true;
-        QTest::newRow("tiff taken with tif") << "scan.Tiff" << "tif" << true;
-        QTest::newRow("tiff taken with TIF") << "scan.tiff" << "TIF" << true;
-        QTest::newRow("tiff alone takes no tif") << "scan.tif" << "tiff" << false;
-        QTest::newRow("only the last extension counts") << "scan.tif.txt" << "tif" << false;
-        QTest::newRow("no extension") << "tif" << "tif" << false;
-        QTest::newRow("longer extension") << "scan.tiffx" << "tif" << false;
-        QTest::newRow("other extension") << "photo.png" << "png" << true;
-        QTest::newRow("star takes everything") << "noextension" << "*" << true;
-    }
-
-    void extensionFilter()
-    {
-        QFETCH(QString, name);
-        QFETCH(QString, extension);
-        QFETCH(bool, taken);
-        QCOMPARE(hasBatchExtension(name, extension), taken);
-    }
-
     void collectsFilesInTheGivenOrder()
     {
         QTemporaryDir dir;

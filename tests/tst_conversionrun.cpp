@@ -60,11 +60,23 @@ private slots:
         m_controls->items << input("a.tif", 1);
         m_controls->folder = m_dir->filePath("nowhere");
         m_run->run();
-        QCOMPARE(m_controls->messages, QStringList{"Folder does not exist. Please select another folder."});
+        QCOMPARE(m_controls->messages, QStringList{"Folder does not exist. Please select another folder.\r\r"
+                                                   "The folder " + m_dir->filePath("nowhere") + " was not found."});
         m_controls->messages.clear();
         m_controls->folder.clear();
         m_run->run();
-        QCOMPARE(m_controls->messages, QStringList{"Folder does not exist. Please select another folder."});
+        QCOMPARE(m_controls->messages, QStringList{"Folder does not exist. Please select another folder.\r\r"
+                                                   "No folder is given under \"Save results to this folder:\"."});
+        // "~" is the home folder, and the box names the folder it stands for.
+        m_controls->messages.clear();
+        const QByteArray home = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(m_dir->path()));
+        m_controls->folder = QDir::toNativeSeparators("~/nowhere");
+        m_run->run();
+        qputenv("HOME", home);
+        QCOMPARE(m_controls->messages, QStringList{"Folder does not exist. Please select another folder.\r\r"
+                                                   "The folder " + QDir::toNativeSeparators(m_dir->filePath("nowhere"))
+                                                   + " was not found."});
 
         QVERIFY(m_recorder->calls().isEmpty());
         QVERIFY(m_controls->busyStates.isEmpty());

@@ -3,29 +3,41 @@
 #include "app/samplefiles.h"
 #include "app/settingsstore.h"
 #include "app/windowlook.h"
+#include "app/windowplacement.h"
 #include "fileaccessoverride.h"
 #include "filelist/filelistwidget.h"
 #include "support/scriptedplatform.h"
 #include "windowfixture.h"
 
+#include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
 #include <memory>
+#include <optional>
 
 using namespace kestrune;
+
+Q_DECLARE_METATYPE(std::optional<QRect>)
 
 namespace {
 QString native(const QString &path) { return QDir::toNativeSeparators(path); }
@@ -48,6 +60,28 @@ QString selectedOptions(const QWidget &form)
             numbers << QString::number(i);
     }
     return numbers.join(' ');
+}
+
+QRect twipsRect(int left, int top, int width, int height)
+{
+    return QRect(left / 15, top / 15, width / 15, height / 15);
+}
+
+// The strongest contrast against white among the pixels that differ between two pictures.
+double strongestContrastOfChange(const QImage &before, const QImage &after)
+{
+    const auto luminance = [](QColor colour) {
+        const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+    };
+    double strongest = 1.0;
+    for (int y = 0; y < after.height(); ++y) {
+        for (int x = 0; x < after.width(); ++x) {
+            if (before.pixel(x, y) != after.pixel(x, y))
+                strongest = std::max(strongest, 1.05 / (luminance(after.pixelColor(x, y)) + 0.05));
+        }
+    }
+    return strongest;
 }
 }
 
@@ -425,14 +459,31 @@ private slots:
         QCOMPARE(list->cursor().shape(), Qt::ArrowCursor);
     }
 
+    void captionsFitTheirControls_data()
+    {
+        QTest::addColumn<bool>("smallest");
+        QTest::newRow("designed size") << false;
+        QTest::newRow("smallest size") << true;
+    }
+
     // Captions in the font actually resolved fit their controls, and Arial or its metric twin is
-    // what resolved: a wider stand-in would clip them ("...to one Word docu").
+    // what resolved: a wider stand-in would clip them ("...to one Word docu"). The window cannot
+    // be made so small that a caption is cut.
     void captionsFitTheirControls()
     {
+        QFETCH(bool, smallest);
         Form1 form(*m_platform, *m_settings);
         form.Form_Load();
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
+        if (smallest) {
+            form.resize(1, 1);
+            QTRY_COMPARE(form.size(), form.minimumSizeHint());
+            QVERIFY(form.height() < 8115 / 15);
+            // The list keeps at least its header and a row.
+            QVERIFY(control<FileListWidget>(form, "ListView1")->viewport()->height()
+                    >= control<FileListWidget>(form, "ListView1")->fontMetrics().height());
+        }
         const QList<QWidget *> controls = form.findChildren<QWidget *>();
         int checked = 0;
         for (QWidget *widget : controls) {
@@ -446,7 +497,8 @@ private slots:
                 option.initFrom(button);
                 option.text = button->text();
                 const QRect room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
-                QVERIFY2(metrics.horizontalAdvance(button->text()) <= room.width(), qPrintable(button->text()));
+                const QString caption = QString(button->text()).remove(QLatin1Char('&'));
+                QVERIFY2(metrics.horizontalAdvance(caption) <= room.width(), qPrintable(button->text()));
                 QVERIFY2(metrics.height() <= room.height(), qPrintable(button->text()));
                 ++checked;
             } else if (auto *option = qobject_cast<QRadioButton *>(widget)) {
@@ -570,7 +622,7 @@ private slots:
         Form1 form(*m_platform, *m_settings);
         form.Form_Load();
         FileListWidget *list = control<FileListWidget>(form, "ListView1");
-        list->removeSelectedItem();   // empty list: nothing to do
+        list->removeSelectedItems();   // empty list: nothing to do
         form.PushButton8_Click();
 
         for (const char *path : {"a.tif", "b.tif", "b.tif", "c.tif"})
@@ -651,6 +703,338 @@ private slots:
         list->pointerMoved(rect(last - 1).center());
         list->pointerMoved(rect(last).center());
         QVERIFY(visible(last + 1));
+    }
+
+    // At the designed size every control stands where it was designed; a larger window gives the
+    // list the extra height and the controls the extra width.
+    void controlsFollowTheWindowSize_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("designed");
+        QTest::addColumn<QRect>("grown");   // after 100 more pixels of width and 80 of height
+        const auto r = twipsRect;
+        QTest::newRow("ListView1") << "ListView1" << r(120, 120, 7800, 1815) << r(120, 120, 7800, 1815).adjusted(0, 0, 100, 80);
+        QTest::newRow("PushButton1") << "PushButton1" << r(120, 2030, 3840, 405)
+                                     << r(120, 2030, 3840, 405).translated(0, 80).adjusted(0, 0, 50, 0);
+        QTest::newRow("PushButton3") << "PushButton3" << r(4080, 2030, 3840, 405)
+                                     << r(4080, 2030, 3840, 405).translated(50, 80).adjusted(0, 0, 50, 0);
+        QTest::newRow("PushButton8") << "PushButton8" << r(120, 2540, 3840, 405)
+                                     << r(120, 2540, 3840, 405).translated(0, 80).adjusted(0, 0, 50, 0);
+        QTest::newRow("PushButton9") << "PushButton9" << r(4080, 2540, 3840, 405)
+                                     << r(4080, 2540, 3840, 405).translated(50, 80).adjusted(0, 0, 50, 0);
+        QTest::newRow("Frame2") << "Frame2" << r(120, 3000, 7800, 1035)
+                                << r(120, 3000, 7800, 1035).translated(0, 80).adjusted(0, 0, 100, 0);
+        QTest::newRow("Frame3") << "Frame3" << r(120, 4080, 7800, 1035)
+                                << r(120, 4080, 7800, 1035).translated(0, 80).adjusted(0, 0, 100, 0);
+        QTest::newRow("Frame5") << "Frame5" << r(120, 5145, 7800, 1815)
+                                << r(120, 5145, 7800, 1815).translated(0, 80).adjusted(0, 0, 100, 0);
+        QTest::newRow("Frame6") << "Frame6" << r(480, 510, 6840, 810) << r(480, 510, 6840, 810).adjusted(0, 0, 100, 0);
+        QTest::newRow("Text1") << "Text1" << r(240, 300, 5670, 345) << r(240, 300, 5670, 345).adjusted(0, 0, 100, 0);
+        QTest::newRow("PushButton4") << "PushButton4" << r(6000, 300, 600, 345) << r(6000, 300, 600, 345).translated(100, 0);
+        QTest::newRow("PushButton2") << "PushButton2" << r(120, 7080, 7800, 405)
+                                     << r(120, 7080, 7800, 405).translated(0, 80).adjusted(0, 0, 100, 0);
+        QTest::newRow("ProgressBar1") << "ProgressBar1" << r(120, 7605, 7800, 405)
+                                      << r(120, 7605, 7800, 405).translated(0, 80).adjusted(0, 0, 100, 0);
+        QTest::newRow("Option2 keeps its place") << "Option2" << QRect() << QRect();
+    }
+
+    void controlsFollowTheWindowSize()
+    {
+        QFETCH(QString, name);
+        QFETCH(QRect, designed);
+        QFETCH(QRect, grown);
+        Form1 form(*m_platform, *m_settings);
+        form.Form_Load();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto *widget = form.findChild<QWidget *>(name);
+        QVERIFY(widget);
+        QWidget *area = control<QWidget>(form, "ClientArea");
+        QCOMPARE(area->size(), QSize(8040 / 15, 8115 / 15));
+        QCOMPARE(area->geometry().top(), control<QMenuBar>(form, "MenuBar")->geometry().bottom() + 1);
+        const QRect before = widget->geometry();
+        if (!designed.isNull())
+            QCOMPARE(before, designed);
+        form.resize(form.size() + QSize(100, 80));
+        QTRY_COMPARE(area->size(), QSize(8040 / 15 + 100, 8115 / 15 + 80));
+        QCOMPARE(widget->geometry(), grown.isNull() ? before.adjusted(0, 0, 100, 0) : grown);
+    }
+
+    void windowPlacement_data()
+    {
+        QTest::addColumn<std::optional<QRect>>("remembered");
+        QTest::addColumn<QList<QRect>>("screens");
+        QTest::addColumn<QRect>("placed");
+        const QSize designed(536, 560);
+        const QList<QRect> wide{QRect(0, 0, 1920, 1040)};
+        QTest::newRow("designed size, centred") << std::optional<QRect>() << wide << QRect(QPoint(692, 240), designed);
+        QTest::newRow("remembered where it fits") << std::optional<QRect>(QRect(50, 60, 700, 800)) << wide
+                                                  << QRect(50, 60, 700, 800);
+        QTest::newRow("remembered on a second screen")
+            << std::optional<QRect>(QRect(2000, 100, 600, 600)) << QList<QRect>{wide.first(), QRect(1920, 0, 1280, 1024)}
+            << QRect(2000, 100, 600, 600);
+        QTest::newRow("remembered on a screen now gone") << std::optional<QRect>(QRect(2000, 100, 600, 600)) << wide
+                                                         << QRect(QPoint(692, 240), designed);
+        QTest::newRow("remembered below the minimum") << std::optional<QRect>(QRect(10, 10, 200, 200)) << wide
+                                                      << QRect(QPoint(692, 240), designed);
+        // 1366 x 768 at 150 %: the window gets the screen's height and no more.
+        QTest::newRow("scaled laptop") << std::optional<QRect>() << QList<QRect>{QRect(0, 0, 910, 512)}
+                                       << QRect(187, 0, 536, 512);
+        QTest::newRow("screen below the minimum keeps the top left corner")
+            << std::optional<QRect>() << QList<QRect>{QRect(0, 0, 400, 300)} << QRect(0, 0, 500, 450);
+    }
+
+    void windowPlacement()
+    {
+        QFETCH(std::optional<QRect>, remembered);
+        QFETCH(QList<QRect>, screens);
+        QFETCH(QRect, placed);
+        QCOMPARE(kestrune::windowPlacement(remembered, screens, QSize(536, 560), QSize(500, 450)), placed);
+    }
+
+    // The window is left where it was closed, and opens there again when that fits the screen.
+    void windowPlaceIsRemembered()
+    {
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        const QRect chosen(available.left() + 10, available.top() + 20, 600, 620);
+        {
+            Form1 form(*m_platform, *m_settings);
+            form.Form_Load();
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            form.setGeometry(chosen);
+            QTRY_COMPARE(form.geometry(), chosen);
+            form.close();
+        }
+        QCOMPARE(m_settings->windowGeometry(), std::optional<QRect>(chosen));
+        Form1 reopened(*m_platform, *m_settings);
+        reopened.Form_Load();
+        QCOMPARE(reopened.geometry(), chosen);
+
+        m_settings->setWindowGeometry(QRect(available.right() + 100, 20, 600, 620));
+        Form1 elsewhere(*m_platform, *m_settings);
+        elsewhere.Form_Load();
+        QVERIFY(available.contains(elsewhere.geometry()));
+    }
+
+    void everyControlHasAnAltKeyOfItsOwn_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("PushButton1") << "PushButton1" << "Add TIFF File(s)" << "Alt+A";
+        QTest::newRow("PushButton3") << "PushButton3" << "Add All TIFF File(s) In Folder" << "Alt+F";
+        QTest::newRow("PushButton2") << "PushButton2" << "Start Converting" << "Alt+S";
+        QTest::newRow("PushButton8") << "PushButton8" << "Clear List" << "Alt+C";
+        QTest::newRow("PushButton9") << "PushButton9" << "Load Sample/Example Files" << "Alt+L";
+        QTest::newRow("PushButton4") << "PushButton4" << "..." << "Alt+.";
+        QTest::newRow("Option1") << "Option1" << "Combine all TIFF files to one Word document" << "Alt+W";
+        QTest::newRow("Option2") << "Option2" << "Put each TIFF file in it's own Word document" << "Alt+P";
+        QTest::newRow("Option3") << "Option3" << "Do not autosize TIFF dimensions" << "Alt+D";
+        QTest::newRow("Option4") << "Option4" << "Autosize TIFF dimensions so that it fits on one page" << "Alt+U";
+        QTest::newRow("Option5") << "Option5" << "Save results to this folder:" << "Alt+R";
+        QTest::newRow("Option6") << "Option6" << "Save results in folder of original file" << "Alt+G";
+    }
+
+    // Each caption reads as designed, with one underlined letter that no other control or menu
+    // uses, and that letter with Alt presses the button.
+    void everyControlHasAnAltKeyOfItsOwn()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        QFETCH(QString, key);
+        Form1 form(*m_platform, *m_settings);
+        form.Form_Load();
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        auto *button = form.findChild<QAbstractButton *>(name);
+        QVERIFY(button);
+        QCOMPARE(QString(button->text()).remove(QLatin1Char('&')), caption);
+        QCOMPARE(QKeySequence::mnemonic(button->text()), QKeySequence(key));
+
+        QList<QKeySequence> taken;
+        for (const QPushButton *other : form.findChildren<QPushButton *>())
+            taken << QKeySequence::mnemonic(other->text());
+        for (const QRadioButton *other : form.findChildren<QRadioButton *>())
+            taken << QKeySequence::mnemonic(other->text());
+        for (const QAction *menu : control<QMenuBar>(form, "MenuBar")->actions())
+            taken << QKeySequence::mnemonic(menu->text());
+        QCOMPARE(taken.count(QKeySequence(key)), 1);
+        QVERIFY(!taken.contains(QKeySequence()));
+
+        QSignalSpy clicked(button, &QAbstractButton::clicked);
+        const QKeySequence sequence(key);
+        QTest::keyClick(&form, sequence[0].key(), sequence[0].keyboardModifiers());
+        QTRY_COMPARE(clicked.size(), 1);
+        m_platform->shownMessages.clear();
+    }
+
+    void enterAndSpacePressTheFocusedButton_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Enter") << int(Qt::Key_Enter);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+
+    void enterAndSpacePressTheFocusedButton()
+    {
+        QFETCH(int, key);
+        Form1 form(*m_platform, *m_settings);
+        form.Form_Load();
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        FileListWidget *list = control<FileListWidget>(form, "ListView1");
+        list->appendItem("a.tif");
+        auto *clear = control<QPushButton>(form, "PushButton8");
+        clear->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(clear, Qt::Key(key));
+        QTRY_COMPARE(list->topLevelItemCount(), 0);
+
+        auto *option = control<QRadioButton>(form, "Option2");
+        option->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(option, Qt::Key(key));
+        QTRY_VERIFY(option->isChecked());
+        QCOMPARE(m_settings->read(SettingKey::Option2, "unset"), QStringLiteral("True"));
+    }
+
+    // The frame that marks the keyboard's focus stands out from the white window by at least 3:1.
+    void focusFrameShows_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("push button") << "PushButton2" << "PushButton8";
+        QTest::newRow("option button") << "PushButton9" << "Option2";
+    }
+
+    void focusFrameShows()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, name);
+        Form1 form(*m_platform, *m_settings);
+        form.Form_Load();
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        auto *button = form.findChild<QAbstractButton *>(name);
+        auto *previous = form.findChild<QWidget *>(before);
+        previous->setFocus();
+        const QImage unfocused = button->grab().toImage();
+        QTest::keyClick(previous, Qt::Key_Tab);
+        QTRY_VERIFY(button->hasFocus());
+        const QImage after = button->grab().toImage();
+
+        QVERIFY2(strongestContrastOfChange(unfocused, after) >= 3.0,
+                 qPrintable(QString::number(strongestContrastOfChange(unfocused, after))));
+    }
+
+    void everyControlExposesItsName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("accessibleName");
+        const char *const rows[][2] = {
+            {"ListView1", "TIFF files to convert"}, {"ProgressBar1", "Progress"},
+            {"PushButton1", "Add TIFF File(s)"}, {"PushButton3", "Add All TIFF File(s) In Folder"},
+            {"PushButton2", "Start Converting"}, {"PushButton8", "Clear List"},
+            {"PushButton9", "Load Sample/Example Files"}, {"Frame2", "Conversion Option"},
+            {"Option1", "Combine all TIFF files to one Word document"},
+            {"Option2", "Put each TIFF file in it's own Word document"}, {"Frame3", "Autosize Option"},
+            {"Option3", "Do not autosize TIFF dimensions"},
+            {"Option4", "Autosize TIFF dimensions so that it fits on one page"}, {"Frame5", "Save Option"},
+            {"Option5", "Save results to this folder:"}, {"Frame6", "Output folder"}, {"Text1", "Output folder"},
+            {"PushButton4", "Choose output folder"}, {"Option6", "Save results in folder of original file"},
+        };
+        for (const auto &row : rows)
+            QTest::newRow(row[0]) << row[0] << row[1];
+    }
+
+    void everyControlExposesItsName()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, accessibleName);
+        Form1 form(*m_platform, *m_settings);
+        form.Form_Load();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(form.findChild<QWidget *>(name));
+        QVERIFY(accessible);
+        QCOMPARE(accessible->text(QAccessible::Name), accessibleName);
+        QVERIFY(!accessible->text(QAccessible::Description).isEmpty());
+    }
+
+    void blackAndWhitePagesFromTheMenu()
+    {
+        m_settings->write(SettingKey::BilevelPages, "png");
+        Form1 form(*m_platform, *m_settings);
+        form.Form_Load();
+        QAction *lossless = form.findChild<QAction *>("LosslessBilevelPages");
+        QVERIFY(lossless && lossless->isCheckable());
+        QVERIFY(lossless->isChecked());
+        lossless->trigger();
+        QCOMPARE(m_settings->read(SettingKey::BilevelPages, "unset"), QStringLiteral("jpeg"));
+        lossless->trigger();
+        QCOMPARE(m_settings->read(SettingKey::BilevelPages, "unset"), QStringLiteral("png"));
+        QCOMPARE(control<QMenu>(form, "OptionsMenu")->title(), QStringLiteral("&Options"));
+        QCOMPARE(control<QMenu>(form, "HelpMenu")->title(), QStringLiteral("&Help"));
+    }
+
+    void aboutNamesVersionLicenceAndHomePage()
+    {
+        Form1 form(*m_platform, *m_settings);
+        form.Form_Load();
+        form.findChild<QAction *>("AboutKestrune")->trigger();
+        QCOMPARE(m_platform->shownMessages.size(), 1);
+        const MessageBoxRequest &shown = m_platform->shownMessages.first();
+        QCOMPARE(shown.title, QStringLiteral("About Kestrune"));
+        QVERIFY2(shown.text.startsWith(QStringLiteral("Kestrune %1\r").arg(KESTRUNE_VERSION)), qPrintable(shown.text));
+        QVERIFY(shown.text.contains("licence"));
+        QCOMPARE(shown.link, QStringLiteral("https://www.marrowfen.example/kestrune"));
+    }
+
+    // Long paths give up their middle, never the file name; the full path is the tooltip.
+    void listShowsFileNames()
+    {
+        Form1 form(*m_platform, *m_settings);
+        form.Form_Load();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        FileListWidget *list = control<FileListWidget>(form, "ListView1");
+        const QString path = native("/archive/" + QString("very long folder name/").repeated(8) + "scan-0042.tif");
+        list->appendItem(path);
+        QCOMPARE(list->textElideMode(), Qt::ElideMiddle);
+        QCOMPARE(list->topLevelItem(0)->data(0, Qt::ToolTipRole).toString(), path);
+        const QString shown = list->fontMetrics().elidedText(path, Qt::ElideMiddle, list->columnWidth(0));
+        QVERIFY(shown.endsWith("scan-0042.tif"));
+        QVERIFY(shown.size() < path.size());
+    }
+
+    void deleteRemovesEverySelectedItemDoubleClickOne()
+    {
+        Form1 form(*m_platform, *m_settings);
+        form.Form_Load();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        FileListWidget *list = control<FileListWidget>(form, "ListView1");
+        for (const char *path : {"a.tif", "b.tif", "c.tif", "d.tif", "e.tif"})
+            list->appendItem(path);
+        const auto click = [&](int row, Qt::KeyboardModifiers modifiers) {
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers,
+                              list->visualItemRect(list->topLevelItem(row)).center());
+        };
+        click(0, Qt::NoModifier);
+        click(2, Qt::ShiftModifier);
+        click(4, Qt::ControlModifier);
+        QCOMPARE(list->selectedItems().size(), 4);
+        QTest::keyClick(list, Qt::Key_Delete);
+        QCOMPARE(list->paths(), QStringList{"d.tif"});
+
+        list->appendItem("f.tif");
+        click(1, Qt::NoModifier);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                           list->visualItemRect(list->topLevelItem(1)).center());
+        QCOMPARE(list->paths(), QStringList{"d.tif"});
     }
 
     void optionClicksStoreTheirPair_data()

@@ -55,6 +55,26 @@ private slots:
         QCOMPARE(CleanPath(native(input)), native(expected));
     }
 
+    void homeFolder_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("expected");   // "HOME" stands for the home folder
+        QTest::newRow("tilde alone") << "~" << "HOME";
+        QTest::newRow("folder below home") << "~/scans/out/" << "HOME/scans/out/";
+        QTest::newRow("another user's home is left alone") << "~alice/out" << "~alice/out";
+        QTest::newRow("tilde inside a path") << "/srv/~/out" << "/srv/~/out";
+        QTest::newRow("plain folder") << "/srv/out/" << "/srv/out/";
+        QTest::newRow("empty") << "" << "";
+    }
+
+    void homeFolder()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, expected);
+        expected.replace("HOME", QDir::homePath());
+        QCOMPARE(expandHomeFolder(native(typed)), native(expected));
+    }
+
     void pathParts_data()
     {
         QTest::addColumn<QString>("path");

@@ -1,10 +1,13 @@
 #include "app/form1.h"
 
+#include "app/controlaccess.h"
 #include "app/cursorfile.h"
+#include "app/designedarea.h"
 #include "app/samplefiles.h"
 #include "app/settingsstore.h"
 #include "app/textprogressbar.h"
 #include "app/windowlook.h"
+#include "app/windowplacement.h"
 #include "convert/backgroundrun.h"
 #include "convert/existingdocuments.h"
 #include "convert/finalmessage.h"
@@ -14,23 +17,33 @@
 #include "document/documentwriter.h"
 #include "filelist/filelistwidget.h"
 #include "filelist/foldertreeadder.h"
+#include "filelist/listedpaths.h"
 #include "filelist/opendialogresult.h"
 #include "platform/platform.h"
 #include "util/paths.h"
 #include "util/twips.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QShortcut>
+#include <QTimer>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace kestrune {
 
@@ -40,6 +53,11 @@ constexpr int ClientWidthTwips = 8040;
 constexpr int ClientHeightTwips = 8115;
 // The error number of a picture file that cannot be loaded.
 constexpr int InvalidPicture = 481;
+const QString IdleProgressText = QStringLiteral("Progress Bar");
+// How long the progress bar says that files were passed over as listed already.
+constexpr int NoticeMilliseconds = 5000;
+// The least room the folder box keeps for a path, in average characters.
+constexpr int FolderBoxLeastCharacters = 16;
 
 QRect twips(int left, int top, int width, int height)
 {
@@ -139,7 +157,8 @@ public:
     }
     QString rememberedFolder() const override { return m_form.m_settings.read(SettingKey::LastFolder, QString()); }
     void rememberFolder(const QString &folder) override { m_form.m_settings.write(SettingKey::LastFolder, folder); }
-    void appendItem(const QString &path) override { m_form.ListView1->appendItem(path); }
+    bool appendItem(const QString &path) override { return m_form.ListView1->appendNew(path); }
+    void reportAlreadyListed(int count) override { m_form.reportAlreadyListed(count); }
     void scanStarted() override
     {
         m_form.m_busy.scanStarted();
@@ -195,6 +214,11 @@ bool Form1::isConverting() const
 
 void Form1::closeEvent(QCloseEvent *event)
 {
+    try {
+        m_settings.setWindowGeometry(geometry());
+    } catch (const AppError &) {
+        // Only the window's place is lost; the program closes as asked without a box.
+    }
     // Closing ends the program: a run in progress stops at its next page (a save in progress is
     // abandoned) and removes its working files, no half-made document is saved, and a folder scan
     // stops where it is.
@@ -215,84 +239,115 @@ void Form1::watchPointerMoves(QWidget *control)
 void Form1::createControls()
 {
     setObjectName(QStringLiteral("Form1"));
-    setFixedSize(twipsToPixels(ClientWidthTwips), twipsToPixels(ClientHeightTwips));
     setFont(windowFont());
     setAutoFillBackground(true);
     setPalette(designedPalette(palette()));
 
+    // The menu bar stands above the designed client area, so every control keeps its designed
+    // place inside that area.
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setMenuBar(createMenuBar());
+    m_area = new DesignedArea(QSize(twipsToPixels(ClientWidthTwips), twipsToPixels(ClientHeightTwips)), this);
+    m_area->setObjectName(QStringLiteral("ClientArea"));
+    // Moves over the area's background are the window's own.
+    m_area->setMouseTracking(true);
+    layout->addWidget(m_area);
+
+    m_focusStyle = new FocusFrameStyle();
+    m_focusStyle->setParent(this);
+    m_enterPresses = new EnterPressesButtons(this);
+
+    // Below the list everything moves with the extra height; the list takes it.
+    const Anchors wholeWidth{0, 1, 1, 1};
+    const Anchors leftHalf{0, 0.5, 1, 1};
+    const Anchors rightHalf{0.5, 1, 1, 1};
+    const Anchors insideFrame{0, 1, 0, 0};
+
     auto makeButton = [this](QPushButton *&button, const char *name, const QString &caption, QRect geometry,
-                             QWidget *container) {
-        button = new QPushButton(caption, container ? container : this);
+                             QWidget *container, Anchors anchors) {
+        button = new QPushButton(caption, container);
         button->setObjectName(QLatin1String(name));
-        button->setGeometry(geometry);
         button->setFont(buttonFont());
+        button->setStyle(m_focusStyle);
+        m_area->place(button, geometry, anchors);
+        m_enterPresses->watch(button);
         watchPointerMoves(button);
     };
     auto makeFrame = [this](QGroupBox *&frame, const char *name, const QString &caption, QRect geometry,
-                            QWidget *container) {
+                            QWidget *container, Anchors anchors) {
         frame = new QGroupBox(caption, container);
         frame->setObjectName(QLatin1String(name));
-        frame->setGeometry(geometry);
+        m_area->place(frame, geometry, anchors);
         watchPointerMoves(frame);
     };
-    auto makeOption = [this](QRadioButton *&option, const char *name, const QString &caption, QRect geometry,
-                             QWidget *container) {
+    auto makeOption = [this, insideFrame](QRadioButton *&option, const char *name, const QString &caption,
+                                          QRect geometry, QGroupBox *container) {
         option = new QRadioButton(caption, container);
         option->setObjectName(QLatin1String(name));
-        option->setGeometry(geometry);
+        option->setStyle(m_focusStyle);
         // The design widths leave room for the caption beside a Windows indicator; other styles
         // draw a wider one, so the button grows to its caption where its frame has room.
         const int room = container->width() - geometry.left();
-        option->resize(std::clamp(option->sizeHint().width(), geometry.width(), std::max(room, geometry.width())),
-                       geometry.height());
+        geometry.setWidth(std::clamp(option->sizeHint().width(), geometry.width(), std::max(room, geometry.width())));
+        m_area->place(option, geometry, insideFrame);
+        m_enterPresses->watch(option);
         watchPointerMoves(option);
     };
 
-    ListView1 = new FileListWidget(m_platform, this);
+    ListView1 = new FileListWidget(m_platform, m_area);
     ListView1->setObjectName(QStringLiteral("ListView1"));
     ListView1->setPointerLoader([](const QString &path) { return readCursorFile(path).cursor(); });
-    ListView1->setGeometry(twips(120, 120, 7800, 1815));
+    m_area->place(ListView1, twips(120, 120, 7800, 1815), {0, 1, 0, 1});
 
-    ProgressBar1 = new TextProgressBar(this);
+    ProgressBar1 = new TextProgressBar(m_area);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setGeometry(twips(120, 7605, 7800, 405));
+    m_area->place(ProgressBar1, twips(120, 7605, 7800, 405), wholeWidth);
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(true);
     ProgressBar1->setAlignment(Qt::AlignCenter);
-    ProgressBar1->setText(QStringLiteral("Progress Bar"));
+    ProgressBar1->setIdleText(IdleProgressText);
+    ProgressBar1->setText(IdleProgressText);
 
-    makeButton(PushButton1, "PushButton1", QStringLiteral("Add TIFF File(s)"), twips(120, 2030, 3840, 405), nullptr);
-    makeButton(PushButton3, "PushButton3", QStringLiteral("Add All TIFF File(s) In Folder"),
-               twips(4080, 2030, 3840, 405), nullptr);
-    makeButton(PushButton2, "PushButton2", QStringLiteral("Start Converting"), twips(120, 7080, 7800, 405), nullptr);
-    makeButton(PushButton8, "PushButton8", QStringLiteral("Clear List"), twips(120, 2540, 3840, 405), nullptr);
-    makeButton(PushButton9, "PushButton9", QStringLiteral("Load Sample/Example Files"),
-               twips(4080, 2540, 3840, 405), nullptr);
+    // Each caption carries an Alt key of its own; O and H open the menus.
+    makeButton(PushButton1, "PushButton1", QStringLiteral("&Add TIFF File(s)"), twips(120, 2030, 3840, 405), m_area,
+               leftHalf);
+    makeButton(PushButton3, "PushButton3", QStringLiteral("Add All TIFF File(s) In &Folder"),
+               twips(4080, 2030, 3840, 405), m_area, rightHalf);
+    makeButton(PushButton2, "PushButton2", QStringLiteral("&Start Converting"), twips(120, 7080, 7800, 405), m_area,
+               wholeWidth);
+    makeButton(PushButton8, "PushButton8", QStringLiteral("&Clear List"), twips(120, 2540, 3840, 405), m_area,
+               leftHalf);
+    makeButton(PushButton9, "PushButton9", QStringLiteral("&Load Sample/Example Files"),
+               twips(4080, 2540, 3840, 405), m_area, rightHalf);
 
-    makeFrame(Frame2, "Frame2", QStringLiteral("Conversion Option"), twips(120, 3000, 7800, 1035), this);
-    makeOption(Option1, "Option1", QStringLiteral("Combine all TIFF files to one Word document"),
+    makeFrame(Frame2, "Frame2", QStringLiteral("Conversion Option"), twips(120, 3000, 7800, 1035), m_area, wholeWidth);
+    makeOption(Option1, "Option1", QStringLiteral("Combine all TIFF files to one &Word document"),
                twips(240, 300, 4380, 225), Frame2);
-    makeOption(Option2, "Option2", QStringLiteral("Put each TIFF file in it's own Word document"),
+    makeOption(Option2, "Option2", QStringLiteral("&Put each TIFF file in it's own Word document"),
                twips(240, 650, 4125, 225), Frame2);
 
-    makeFrame(Frame3, "Frame3", QStringLiteral("Autosize Option"), twips(120, 4080, 7800, 1035), this);
-    makeOption(Option3, "Option3", QStringLiteral("Do not autosize TIFF dimensions"), twips(240, 300, 4380, 225),
+    makeFrame(Frame3, "Frame3", QStringLiteral("Autosize Option"), twips(120, 4080, 7800, 1035), m_area, wholeWidth);
+    makeOption(Option3, "Option3", QStringLiteral("&Do not autosize TIFF dimensions"), twips(240, 300, 4380, 225),
                Frame3);
-    makeOption(Option4, "Option4", QStringLiteral("Autosize TIFF dimensions so that it fits on one page"),
+    makeOption(Option4, "Option4", QStringLiteral("A&utosize TIFF dimensions so that it fits on one page"),
                twips(240, 650, 5565, 225), Frame3);
 
-    makeFrame(Frame5, "Frame5", QStringLiteral("Save Option"), twips(120, 5145, 7800, 1815), this);
-    makeOption(Option5, "Option5", QStringLiteral("Save results to this folder:"), twips(240, 300, 3615, 255),
+    makeFrame(Frame5, "Frame5", QStringLiteral("Save Option"), twips(120, 5145, 7800, 1815), m_area, wholeWidth);
+    makeOption(Option5, "Option5", QStringLiteral("Save &results to this folder:"), twips(240, 300, 3615, 255),
                Frame5);
-    makeFrame(Frame6, "Frame6", QString(), twips(480, 510, 6840, 810), Frame5);
+    makeFrame(Frame6, "Frame6", QString(), twips(480, 510, 6840, 810), Frame5, insideFrame);
     Frame6->setFlat(true);
     Text1 = new QLineEdit(Frame6);
     Text1->setObjectName(QStringLiteral("Text1"));
-    Text1->setGeometry(twips(240, 300, 5670, 345));
+    m_area->place(Text1, twips(240, 300, 5670, 345), insideFrame);
     watchPointerMoves(Text1);
-    makeButton(PushButton4, "PushButton4", QStringLiteral("..."), twips(6000, 300, 600, 345), Frame6);
-    makeOption(Option6, "Option6", QStringLiteral("Save results in folder of original file"),
+    // "..." has no letter to underline; Alt+. presses it.
+    makeButton(PushButton4, "PushButton4", QStringLiteral("&..."), twips(6000, 300, 600, 345), Frame6, {1, 1, 0, 0});
+    PushButton4->setToolTip(QStringLiteral("Choose output folder (Alt+.)"));
+    makeOption(Option6, "Option6", QStringLiteral("Save results in folder of ori&ginal file"),
                twips(240, 1410, 3615, 255), Frame5);
 
     // The designed selections; start-up replaces them with the stored ones.
@@ -307,7 +362,134 @@ void Form1::createControls()
     for (qsizetype i = 0; i + 1 < tabOrder.size(); ++i)
         setTabOrder(tabOrder.at(i), tabOrder.at(i + 1));
 
+    describeControls(*this);
+    m_area->setMinimumExtra(leastExtraSize());
+    resize(sizeHint());
     setMouseTracking(true);
+}
+
+QSize Form1::leastExtraSize() const
+{
+    // Every caption stays whole: buttons and options at their captions' width, frames at their
+    // titles', the folder box with room for a short path.
+    int width = std::numeric_limits<int>::min();
+    const auto need = [&](const QWidget *control, int neededWidth) {
+        width = std::max(width, m_area->leastExtraWidthFor(control, neededWidth));
+    };
+    for (const QPushButton *button : {PushButton1, PushButton3, PushButton2, PushButton8, PushButton9})
+        need(button, button->sizeHint().width());
+    for (const QRadioButton *option : {Option1, Option2, Option3, Option4, Option5, Option6})
+        need(option, option->sizeHint().width());
+    for (const QGroupBox *frame : {Frame2, Frame3, Frame5}) {
+        const QFontMetrics metrics(frame->font());
+        need(frame, metrics.horizontalAdvance(frame->title()) + 2 * metrics.averageCharWidth());
+    }
+    need(Text1, Text1->fontMetrics().averageCharWidth() * FolderBoxLeastCharacters);
+    // The list keeps its header and one row in sight.
+    const int leastListHeight = ListView1->header()->sizeHint().height() + ListView1->fontMetrics().height() + 8
+        + 2 * ListView1->frameWidth();
+    return QSize(width, leastListHeight - twipsToPixels(1815));
+}
+
+QMenuBar *Form1::createMenuBar()
+{
+    auto *menuBar = new QMenuBar(this);
+    menuBar->setObjectName(QStringLiteral("MenuBar"));
+    QMenu *options = menuBar->addMenu(QStringLiteral("&Options"));
+    options->setObjectName(QStringLiteral("OptionsMenu"));
+    m_losslessBilevel = options->addAction(QStringLiteral("&Lossless black-and-white pages"));
+    m_losslessBilevel->setObjectName(QStringLiteral("LosslessBilevelPages"));
+    m_losslessBilevel->setCheckable(true);
+    m_losslessBilevel->setStatusTip(QStringLiteral("Store black-and-white pages as lossless PNG pictures"));
+    QMenu *help = menuBar->addMenu(QStringLiteral("&Help"));
+    help->setObjectName(QStringLiteral("HelpMenu"));
+    // Menus open as windows of their own, which take neither the window's font nor its colours.
+    for (QMenu *menu : {options, help}) {
+        menu->setFont(windowFont());
+        menu->setPalette(designedPalette(menu->palette()));
+    }
+    QAction *about = help->addAction(QStringLiteral("&About Kestrune"));
+    about->setObjectName(QStringLiteral("AboutKestrune"));
+    connect(m_losslessBilevel, &QAction::triggered, this, &Form1::LosslessBilevelPages_Click);
+    connect(about, &QAction::triggered, this, &Form1::About_Click);
+    return menuBar;
+}
+
+void Form1::placeOnScreen()
+{
+    std::optional<QRect> remembered;
+    try {
+        remembered = m_settings.windowGeometry();
+    } catch (const AppError &) {
+        // A store that cannot be read is reported by the start-up steps; the window opens at its
+        // designed place.
+    }
+    QList<QRect> areas;
+    if (QScreen *primary = QGuiApplication::primaryScreen())
+        areas.append(primary->availableGeometry());
+    for (QScreen *screen : QGuiApplication::screens()) {
+        if (screen != QGuiApplication::primaryScreen())
+            areas.append(screen->availableGeometry());
+    }
+    setGeometry(windowPlacement(remembered, areas, sizeHint(), minimumSizeHint(), windowFrameMargins()));
+}
+
+QMargins Form1::windowFrameMargins() const
+{
+    const QRect frame = frameGeometry();
+    const QRect client = geometry();
+    return QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                    frame.bottom() - client.bottom());
+}
+
+void Form1::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_placedWithFrame)
+        return;
+    m_placedWithFrame = true;
+    // The frame the desktop draws is known only once the window is on screen; a window that
+    // then reaches beyond the available area is placed again with it.
+    QTimer::singleShot(0, this, [this] {
+        const QScreen *current = screen();
+        if (current && !current->availableGeometry().contains(frameGeometry()))
+            placeOnScreen();
+    });
+}
+
+void Form1::reportAlreadyListed(int count)
+{
+    if (!isConverting())
+        ProgressBar1->showNotice(alreadyListedNotice(count), NoticeMilliseconds);
+}
+
+void Form1::showBilevelPagesSetting()
+{
+    try {
+        m_losslessBilevel->setChecked(m_settings.bilevelPages() == BilevelFormat::Png);
+    } catch (const AppError &) {
+        // The steps before have reported the store; the menu shows the default.
+    }
+}
+
+void Form1::LosslessBilevelPages_Click()
+{
+    try {
+        m_settings.setBilevelPages(m_losslessBilevel->isChecked() ? BilevelFormat::Png : BilevelFormat::Jpeg);
+    } catch (const AppError &failure) {
+        showMessage(notStoredMessage(failure));
+    }
+}
+
+void Form1::About_Click()
+{
+    MessageBoxRequest request;
+    request.title = QStringLiteral("About %1").arg(QLatin1String(MakerInfo::ProductName));
+    request.text = QStringLiteral("%1 %2\r\rTurns TIFF files into Word documents, one picture per page.\r\r%3")
+                       .arg(QLatin1String(MakerInfo::ProductName), QStringLiteral(KESTRUNE_VERSION),
+                            QLatin1String(MakerInfo::Licence));
+    request.link = QLatin1String(MakerInfo::HomePageAddress);
+    m_platform.messageBox(request);
 }
 
 void Form1::wireControls()
@@ -378,6 +560,8 @@ void Form1::Form_Load()
         });
     }
     proc.step(150, [&] { Frame6->setEnabled(Option5->isChecked()); });
+    showBilevelPagesSetting();
+    placeOnScreen();
 }
 
 void Form1::restoreOption(QRadioButton *button, const QString &storedText, void (Form1::*click)())
@@ -485,8 +669,11 @@ void Form1::showMessage(const QString &text)
 
 void Form1::appendToList(const QStringList &paths)
 {
+    AddCount count;
     for (const QString &path : paths)
-        ListView1->appendItem(path);
+        count.count(ListView1->appendNew(path));
+    if (count.alreadyListed > 0)
+        reportAlreadyListed(count.alreadyListed);
 }
 
 void Form1::PushButton1_Click()
@@ -525,7 +712,7 @@ void Form1::PushButton9_Click()
     ReportingProcedure proc(m_platform, Location::PushButton9Click);
     proc.step(100, [&] {
         for (const QString &path : sampleFilesToAdd(m_settings, ListView1->paths()))
-            ListView1->appendItem(path);
+            ListView1->appendNew(path);
         MessageBoxRequest question;
         question.text = QStringLiteral("Would you like this software to open the folder where these sample files "
                                        "are stored (so that you can view them before working with them)?");
@@ -619,8 +806,10 @@ void Form1::PushButton3_Click()
 
 void Form1::ListView1_OLEDragDrop(const QStringList &paths)
 {
-    const auto append = [this](const QString &path) { ListView1->appendItem(path); };
-    kestrune::ListView1_OLEDragDrop(paths, m_platform, append, m_closing.get_token());
+    const auto append = [this](const QString &path) { return ListView1->appendNew(path); };
+    const AddCount count = kestrune::ListView1_OLEDragDrop(paths, m_platform, append, m_closing.get_token());
+    if (count.alreadyListed > 0)
+        reportAlreadyListed(count.alreadyListed);
 }
 
 } // namespace kestrune

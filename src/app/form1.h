@@ -11,15 +11,20 @@
 #include <optional>
 #include <stop_token>
 
+class QAction;
 class QGroupBox;
 class QLineEdit;
+class QMenuBar;
 class QPushButton;
 class QRadioButton;
 
 namespace kestrune {
 
 class BackgroundRun;
+class DesignedArea;
+class EnterPressesButtons;
 class FileListWidget;
+class FocusFrameStyle;
 class TextProgressBar;
 class Platform;
 
@@ -52,6 +57,11 @@ public:
     void Text1_Change();
     // Adds dropped files as they are and dropped folders' whole trees.
     void ListView1_OLEDragDrop(const QStringList &paths);
+    // Options > Lossless black-and-white pages: stores one-bit pages as PNG or as JPEG.
+    void LosslessBilevelPages_Click();
+    void About_Click();
+    // Says for a while, in the idle progress bar, that files were passed over as listed already.
+    void reportAlreadyListed(int count);
 
     // The pointer rule: over push buttons the hand, elsewhere the default, never over the hourglass.
     void UpdatePointer(bool overPushButton);
@@ -72,9 +82,18 @@ protected:
     // Moves over the window's background.
     void mouseMoveEvent(QMouseEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void createControls();
+    QMenuBar *createMenuBar();
+    // How far below its designed size the client area may go, with every caption whole.
+    QSize leastExtraSize() const;
+    // Opens the window where it was left when that fits the screens, else at its designed size
+    // (smaller on a small screen) in the middle of the primary screen.
+    void placeOnScreen();
+    void showBilevelPagesSetting();
+    QMargins windowFrameMargins() const;
     // Lets the pointer rule see the mouse moving over a control, and over it alone.
     void watchPointerMoves(QWidget *control);
     void wireControls();
@@ -87,6 +106,11 @@ private:
     void showBusyState();
     void conversionRunEnded();
 
+    DesignedArea *m_area = nullptr;
+    FocusFrameStyle *m_focusStyle = nullptr;
+    EnterPressesButtons *m_enterPresses = nullptr;
+    QAction *m_losslessBilevel = nullptr;
+    bool m_placedWithFrame = false;
     FileListWidget *ListView1 = nullptr;
     TextProgressBar *ProgressBar1 = nullptr;
     QPushButton *PushButton1 = nullptr;

@@ -50,6 +50,10 @@ QString settingKeyName(SettingKey key)
     case SettingKey::Snapshot: return QStringLiteral("Snapshot");
     case SettingKey::ScrambleKey: return QStringLiteral("ScrambleKey");
     case SettingKey::BilevelPages: return QStringLiteral("BilevelPages");
+    case SettingKey::WindowLeft: return QStringLiteral("WindowLeft");
+    case SettingKey::WindowTop: return QStringLiteral("WindowTop");
+    case SettingKey::WindowWidth: return QStringLiteral("WindowWidth");
+    case SettingKey::WindowHeight: return QStringLiteral("WindowHeight");
     }
     Q_UNREACHABLE();
 }
@@ -251,6 +255,35 @@ BilevelFormat SettingsStore::bilevelPages() const
     // A value the program does not know keeps the default.
     return parseBilevelFormat(read(SettingKey::BilevelPages, bilevelFormatName(DefaultBilevelPages)))
         .value_or(DefaultBilevelPages);
+}
+
+void SettingsStore::setBilevelPages(BilevelFormat format)
+{
+    write(SettingKey::BilevelPages, bilevelFormatName(format));
+}
+
+std::optional<QRect> SettingsStore::windowGeometry() const
+{
+    int values[4] = {};
+    const SettingKey keys[4] = {SettingKey::WindowLeft, SettingKey::WindowTop, SettingKey::WindowWidth,
+                                SettingKey::WindowHeight};
+    for (int i = 0; i < 4; ++i) {
+        bool isNumber = false;
+        values[i] = read(keys[i], QString()).trimmed().toInt(&isNumber);
+        if (!isNumber)
+            return std::nullopt;
+    }
+    if (values[2] <= 0 || values[3] <= 0)
+        return std::nullopt;
+    return QRect(values[0], values[1], values[2], values[3]);
+}
+
+void SettingsStore::setWindowGeometry(const QRect &geometry)
+{
+    write(SettingKey::WindowLeft, QString::number(geometry.left()));
+    write(SettingKey::WindowTop, QString::number(geometry.top()));
+    write(SettingKey::WindowWidth, QString::number(geometry.width()));
+    write(SettingKey::WindowHeight, QString::number(geometry.height()));
 }
 
 bool optionTextToBool(const QString &text)

@@ -3,6 +3,7 @@
 #include "convert/bilevelformat.h"
 
 #include <QHash>
+#include <QRect>
 #include <QString>
 
 #include <optional>
@@ -13,6 +14,7 @@ namespace kestrune {
 enum class SettingKey {
     Option1, Option2, Option3, Option4, Option5, Option6,
     Text1, LastFolderDot, Extension, LastFolder, Snapshot, ScrambleKey, BilevelPages,
+    WindowLeft, WindowTop, WindowWidth, WindowHeight,
 };
 
 QString settingKeyName(SettingKey key);
@@ -45,6 +47,12 @@ public:
 
     // How one-bit pages are stored in documents: "jpeg" (the default) or "png".
     BilevelFormat bilevelPages() const;
+    void setBilevelPages(BilevelFormat format);
+
+    // The window's place and size as it was closed (client area, screen pixels); none when any
+    // of its four keys is missing or not a number.
+    std::optional<QRect> windowGeometry() const;
+    void setWindowGeometry(const QRect &geometry);
 
     QString fileName() const { return m_path; }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QProgressBar>
+#include <QTimer>
 
 namespace kestrune {
 
@@ -11,7 +12,14 @@ class TextProgressBar : public QProgressBar
     Q_OBJECT
 
 public:
-    using QProgressBar::QProgressBar;
+    explicit TextProgressBar(QWidget *parent = nullptr) : QProgressBar(parent)
+    {
+        m_noticeTimer.setSingleShot(true);
+        connect(&m_noticeTimer, &QTimer::timeout, this, [this] {
+            if (m_text == m_notice)
+                setText(m_idleText);
+        });
+    }
 
     QString text() const override { return m_text; }
     void setText(const QString &text)
@@ -20,8 +28,25 @@ public:
         update();
     }
 
+    // The text the bar shows while nothing runs.
+    void setIdleText(const QString &text) { m_idleText = text; }
+    bool isIdle() const { return m_text == m_idleText || (m_noticeTimer.isActive() && m_text == m_notice); }
+    // Shows a passing notice in place of the idle text for a while; a bar that shows a run's
+    // progress is left alone.
+    void showNotice(const QString &notice, int milliseconds)
+    {
+        if (!isIdle())
+            return;
+        m_notice = notice;
+        setText(notice);
+        m_noticeTimer.start(milliseconds);
+    }
+
 private:
     QString m_text;
+    QString m_idleText;
+    QString m_notice;
+    QTimer m_noticeTimer;
 };
 
 } // namespace kestrune

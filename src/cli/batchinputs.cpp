@@ -2,6 +2,7 @@
 
 #include "core/errorreport.h"
 #include "filelist/folderscan.h"
+#include "util/extensionrule.h"
 #include "util/paths.h"
 
 #include <QDir>
@@ -11,20 +12,6 @@
 #include <exception>
 
 namespace kestrune {
-
-bool hasBatchExtension(const QString &fileName, const QString &extension)
-{
-    if (extension == QLatin1String("*"))
-        return true;
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0)
-        return false;
-    const QStringView suffix = QStringView(fileName).mid(dot + 1);
-    if (suffix.compare(extension, Qt::CaseInsensitive) == 0)
-        return true;
-    return extension.compare(QLatin1String("tif"), Qt::CaseInsensitive) == 0
-        && suffix.compare(QLatin1String("tiff"), Qt::CaseInsensitive) == 0;
-}
 
 namespace {
 
@@ -56,8 +43,9 @@ BatchInputs collectBatchInputs(const QStringList &inputs, const QString &extensi
     BatchInputs collected;
     QString root;
     QStringList named;
+    const ExtensionRule rule(extension);
     const auto appendMatching = [&](const QString &path) {
-        if (hasBatchExtension(FileNameOfPath(path), extension)) {
+        if (rule.matches(FileNameOfPath(path))) {
             collected.files.append(path);
             collected.roots.insert(path, root);
         }

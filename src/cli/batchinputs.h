@@ -10,10 +10,6 @@ namespace kestrune {
 
 class Platform;
 
-// True when a file found in a folder is one to convert: its extension is the one asked for,
-// letter case ignored; "*" takes every file, and "tif" takes ".tiff" as well.
-bool hasBatchExtension(const QString &fileName, const QString &extension);
-
 // The files a conversion without a window works on, and the folders that could not be read.
 struct BatchInputs
 {
@@ -26,8 +22,9 @@ struct BatchInputs
 };
 
 // Expands the command line's inputs in their order: a file stays as it is, a folder gives the
-// files of its whole tree that have the extension, found as a folder dropped on the list finds
-// them, and an input that does not exist is a problem ("NAME: No such file").
+// files of its whole tree that carry the extension (ExtensionRule, as the folder scan of the
+// window), found as a folder dropped on the list finds them, and an input that does not exist is
+// a problem ("NAME: No such file").
 BatchInputs collectBatchInputs(const QStringList &inputs, const QString &extension, Platform &platform);
 
 // The names a list file holds, one a line (or each ended by a NUL byte), as absolute paths from

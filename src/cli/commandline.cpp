@@ -47,7 +47,7 @@ void describeOptions(QCommandLineParser &parser)
          QStringLiteral("DIR")},
         {BesideOption, QStringLiteral("Save each document beside its original (combined: beside the first file).")},
         {ExtensionOption,
-         QStringLiteral("Take files with this extension from folders (default: tif, which takes .tiff too; * for all)."),
+         QStringLiteral("Take files with this extension from folders (default: tif; three letters also take longer extensions that begin with them, so tif takes .tiff; * for all)."),
          QStringLiteral("EXT")},
         {{QStringLiteral("q"), QuietOption}, QStringLiteral("Print no progress and no list of documents; only failures.")},
         {BilevelOption,

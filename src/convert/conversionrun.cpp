@@ -81,8 +81,9 @@ const RunSummary &ConversionRun::run(std::stop_token stop)
     });
     if (proceed) {
         proc.step(102, [&] {
-            if (!FolderExists(m_controls.outputFolderText()) && !m_controls.saveBesideOriginalSelected()) {
-                m_controls.showMessage(QStringLiteral("Folder does not exist. Please select another folder."));
+            const QString folder = outputFolder();
+            if (!FolderExists(folder) && !m_controls.saveBesideOriginalSelected()) {
+                m_controls.showMessage(missingFolderMessage(folder));
                 proceed = false;
             }
         });
@@ -190,13 +191,13 @@ QStringList ConversionRun::existingDocuments() const
     if (m_controls.combineSelected()) {
         const QString name = m_controls.combinedDocumentName();
         if (toFolder)
-            planned << names.claim(combinedOutputPath(m_controls.outputFolderText(), name));
+            planned << names.claim(combinedOutputPath(outputFolder(), name));
         else if (beside && !inputs.isEmpty())
             planned << names.claim(combinedOutputPath(FolderOfPath(inputs.first()), name));
     } else {
         for (const QString &input : std::as_const(inputs)) {
             if (toFolder)
-                planned << names.claim(separateOutputPath(m_controls.separateDocumentFolder(input), input));
+                planned << names.claim(separateOutputPath(separateDocumentFolder(input), input));
             else if (beside)
                 planned << names.claim(separateOutputPath(FolderOfPath(input), input));
         }
@@ -207,6 +208,16 @@ QStringList ConversionRun::existingDocuments() const
             existing << path;
     }
     return existing;
+}
+
+QString ConversionRun::outputFolder() const
+{
+    return expandHomeFolder(m_controls.outputFolderText());
+}
+
+QString ConversionRun::separateDocumentFolder(const QString &tiffPath) const
+{
+    return expandHomeFolder(m_controls.separateDocumentFolder(tiffPath));
 }
 
 void ConversionRun::showFileProgress(Context &context, int i, const QString &tiffPath, int firstLine)
@@ -389,7 +400,7 @@ void ConversionRun::runCombined(Context &context)
     QString outputPath;
     proc.step(120, [&] {
         if (m_controls.saveToFolderSelected())
-            outputPath = combinedOutputPath(m_controls.outputFolderText(), m_controls.combinedDocumentName());
+            outputPath = combinedOutputPath(outputFolder(), m_controls.combinedDocumentName());
         else if (m_controls.saveBesideOriginalSelected())
             outputPath = combinedOutputPath(FolderOfPath(m_controls.itemText(1)), m_controls.combinedDocumentName());
         outputPath = context.outputNames.claim(outputPath);
@@ -431,7 +442,7 @@ void ConversionRun::runSeparate(Context &context)
         QString outputPath;
         proc.step(154, [&] {
             if (m_controls.saveToFolderSelected())
-                outputPath = separateOutputPath(m_controls.separateDocumentFolder(tiffPath), tiffPath);
+                outputPath = separateOutputPath(separateDocumentFolder(tiffPath), tiffPath);
             else if (m_controls.saveBesideOriginalSelected())
                 outputPath = separateOutputPath(FolderOfPath(tiffPath), tiffPath);
             outputPath = context.outputNames.claim(outputPath);

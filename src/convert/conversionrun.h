@@ -108,6 +108,10 @@ private:
     QStringList existingDocuments() const;
     // Why the file gave no or fewer pages than it holds; "" when it gave them all.
     QString fileProblem(const Context &context, const FileConversion *file, const FileOutcome &outcome) const;
+    // The folder box's text, with "~" read as the home folder.
+    QString outputFolder() const;
+    // The folder of one file's own document, "~" read as the home folder.
+    QString separateDocumentFolder(const QString &tiffPath) const;
 
     Platform &m_platform;
     RunControls &m_controls;

@@ -69,4 +69,11 @@ QString OutputNames::claim(const QString &path)
     return candidate;
 }
 
+QString missingFolderMessage(const QString &folder)
+{
+    const QString named = folder.trimmed().isEmpty() ? QStringLiteral("No folder is given under \"Save results to this folder:\".")
+                                                     : QStringLiteral("The folder %1 was not found.").arg(folder);
+    return QStringLiteral("Folder does not exist. Please select another folder.\r\r") + named;
+}
+
 } // namespace kestrune

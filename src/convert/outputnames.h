@@ -18,6 +18,9 @@ QString combinedOutputPath(const QString &folder, const QString &name = QStringL
 // The document path for one file in separate mode: its base name with ".doc" in the chosen folder.
 QString separateOutputPath(const QString &folder, const QString &tiffPath);
 
+// The box of a run whose output folder does not exist, naming the folder as the run looked for it.
+QString missingFolderMessage(const QString &folder);
+
 // Hands out output paths for one run so that no document overwrites one written earlier in the
 // same run, nor one of the run's own input files: such a path gets " (2)", " (3)", ... before
 // ".doc". Files that merely existed before the run are replaced, as a save over them would,

@@ -1,24 +1,45 @@
 #include "filelist/filelistwidget.h"
 
 #include "filelist/droppedpaths.h"
+#include "filelist/listedpaths.h"
 #include "platform/platform.h"
 #include "util/twips.h"
 
 #include <QCursor>
+#include <QDir>
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QResizeEvent>
+
+#include <algorithm>
 
 namespace kestrune {
 
 namespace {
 constexpr int ColumnWidthTwips = 7000;
+// The list's own designed width; the column leaves the same room beside it at any width.
+constexpr int DesignedWidthTwips = 7800;
 // Screen rows above and below which moving an item scrolls the list.
 constexpr int ScrollUpBelowRow = 305;
 constexpr int ScrollDownFromRow = 365;
-}
+
+// An item whose tooltip is its full path, so a path shortened in the list can still be read whole.
+class PathItem : public QTreeWidgetItem
+{
+public:
+    explicit PathItem(const QString &path) : QTreeWidgetItem(QStringList{path}) {}
+
+    QVariant data(int column, int role) const override
+    {
+        if (role == Qt::ToolTipRole)
+            return QDir::toNativeSeparators(text(0));
+        return QTreeWidgetItem::data(column, role);
+    }
+};
+} // namespace
 
 FileListWidget::FileListWidget(Platform &platform, QWidget *parent)
     : QTreeWidget(parent), m_platform(platform)
@@ -26,13 +47,51 @@ FileListWidget::FileListWidget(Platform &platform, QWidget *parent)
     setColumnCount(1);
     setHeaderHidden(false);
     setRootIsDecorated(false);
-    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // The file name is the part that tells items apart; a long path gives up its middle.
+    setTextElideMode(Qt::ElideMiddle);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setDragDropMode(QAbstractItemView::DropOnly);
     setAcceptDrops(true);
     setMouseTracking(true);
     setToolTip(QStringLiteral("Drag and drop files here. Double-click item to remove it. "
                               "Move | line to right and out of window to reveal full names."));
+
+    connect(model(), &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex &parent, int first, int last) {
+                if (!parent.isValid())
+                    countListed(first, last, +1);
+            });
+    connect(model(), &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex &parent, int first, int last) {
+                if (!parent.isValid())
+                    countListed(first, last, -1);
+            });
+    connect(model(), &QAbstractItemModel::modelReset, this, [this] {
+        m_listed.clear();
+        countListed(0, topLevelItemCount() - 1, +1);
+    });
+}
+
+FileListWidget::~FileListWidget()
+{
+    // The tree's own destructor empties the model after this class's members are gone.
+    disconnect(model(), nullptr, this, nullptr);
+}
+
+void FileListWidget::countListed(int first, int last, int change)
+{
+    for (int row = first; row <= last; ++row) {
+        const QTreeWidgetItem *item = topLevelItem(row);
+        if (!item)
+            continue;
+        const QString identity = listedPathIdentity(item->text(0));
+        const int count = m_listed.value(identity) + change;
+        if (count > 0)
+            m_listed.insert(identity, count);
+        else
+            m_listed.remove(identity);
+    }
 }
 
 void FileListWidget::createColumn()
@@ -44,7 +103,20 @@ void FileListWidget::createColumn()
 
 void FileListWidget::appendItem(const QString &path)
 {
-    addTopLevelItem(new QTreeWidgetItem(QStringList{path}));
+    addTopLevelItem(new PathItem(path));
+}
+
+bool FileListWidget::appendNew(const QString &path)
+{
+    if (isListed(path))
+        return false;
+    appendItem(path);
+    return true;
+}
+
+bool FileListWidget::isListed(const QString &path) const
+{
+    return m_listed.contains(listedPathIdentity(path));
 }
 
 QStringList FileListWidget::paths() const
@@ -61,15 +133,20 @@ QString FileListWidget::pathAt(int row) const
     return item ? item->text(0) : QString();
 }
 
-void FileListWidget::removeSelectedItem()
+void FileListWidget::removeSelectedItems()
 {
-    if (m_busy || topLevelItemCount() == 0)
+    if (!mayRemove())
         return;
-    const QList<QTreeWidgetItem *> selected = selectedItems();
-    QTreeWidgetItem *item = selected.isEmpty() ? currentItem() : selected.first();
-    if (!item)
-        return;
-    delete takeTopLevelItem(indexOfTopLevelItem(item));
+    QList<QTreeWidgetItem *> selected = selectedItems();
+    if (selected.isEmpty() && currentItem())
+        selected.append(currentItem());
+    qDeleteAll(selected);
+}
+
+void FileListWidget::removeCurrentItem()
+{
+    if (mayRemove())
+        delete currentItem();
 }
 
 void FileListWidget::itemPressed(QTreeWidgetItem *item)
@@ -78,7 +155,10 @@ void FileListWidget::itemPressed(QTreeWidgetItem *item)
     setCursor(m_loadPointer ? m_loadPointer(m_platform.programFolderItem(QStringLiteral("drag.ico")))
                             : QCursor(Qt::ArrowCursor));
     if (item) {
-        setCurrentItem(item);
+        // A press the list has handled already made the item current and selected it as Shift
+        // and Ctrl ask; making it current again would undo a Ctrl toggle.
+        if (currentItem() != item)
+            setCurrentItem(item);
         m_movingItem = indexFromItem(item);
     }
 }
@@ -107,7 +187,7 @@ void FileListWidget::pointerMoved(const QPoint &listPosition)
     const QString carried = moving->text(0);
     moving->setText(0, under->text(0));
     under->setText(0, carried);
-    setCurrentItem(under);
+    setCurrentItem(under, 0, QItemSelectionModel::ClearAndSelect);
     m_movingItem = indexFromItem(under);
 
     scrollForScreenRow(indexOfTopLevelItem(under), m_platform.cursorPosition().y());
@@ -126,7 +206,7 @@ void FileListWidget::scrollForScreenRow(int row, int screenRow)
 void FileListWidget::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Delete) {
-        removeSelectedItem();
+        removeSelectedItems();
         return;
     }
     QTreeWidget::keyPressEvent(event);
@@ -134,7 +214,7 @@ void FileListWidget::keyPressEvent(QKeyEvent *event)
 
 void FileListWidget::mouseDoubleClickEvent(QMouseEvent *)
 {
-    removeSelectedItem();
+    removeCurrentItem();
 }
 
 void FileListWidget::mousePressEvent(QMouseEvent *event)
@@ -155,6 +235,21 @@ void FileListWidget::mouseMoveEvent(QMouseEvent *event)
 {
     // The list's own drag selection would fight the rearranging, so moves are handled here only.
     pointerMoved(event->position().toPoint());
+}
+
+void FileListWidget::resizeEvent(QResizeEvent *event)
+{
+    QTreeWidget::resizeEvent(event);
+    // The column keeps its designed width at the designed size and follows the list as the
+    // window widens or narrows, keeping whatever the user dragged its divider to.
+    const int designed = twipsToPixels(ColumnWidthTwips);
+    if (!event->oldSize().isValid()) {
+        setColumnWidth(0, std::max(designed, event->size().width() - twipsToPixels(DesignedWidthTwips - ColumnWidthTwips)));
+        return;
+    }
+    const int grown = event->size().width() - event->oldSize().width();
+    if (grown != 0)
+        setColumnWidth(0, std::max(columnWidth(0) + grown, designed / 2));
 }
 
 void FileListWidget::dragEnterEvent(QDragEnterEvent *event)

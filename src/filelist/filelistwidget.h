@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCursor>
+#include <QHash>
 #include <QPersistentModelIndex>
 #include <QTreeWidget>
 
@@ -10,8 +11,10 @@ namespace kestrune {
 
 class Platform;
 
-// ListView1: the list of input files. One column, one full path per item, no sorting.
-// Items can be removed (Delete key, double-click) and rearranged by moving the mouse with a
+// ListView1: the list of input files. One column, one full path per item, no sorting. A long
+// path is shortened in its middle, so the file name always shows, and its item's tooltip is the
+// full path. Items can be selected several at a time (Shift, Ctrl) and removed (Delete removes
+// the selected ones, a double-click the one clicked), and rearranged by moving the mouse with a
 // button held, which carries the clicked item's text along one row at a time.
 class FileListWidget : public QTreeWidget
 {
@@ -19,11 +22,16 @@ class FileListWidget : public QTreeWidget
 
 public:
     explicit FileListWidget(Platform &platform, QWidget *parent = nullptr);
+    ~FileListWidget() override;
 
     // Creates the one column "TIFF File(s)", 7000 twips wide.
     void createColumn();
     // The one way items enter the list.
     void appendItem(const QString &path);
+    // Appends the path unless an item already names the same file; false when it was listed.
+    // Every adder goes through here, so a file is converted once however often it is added.
+    bool appendNew(const QString &path);
+    bool isListed(const QString &path) const;
     QStringList paths() const;
     QString pathAt(int row) const;
 
@@ -36,7 +44,9 @@ public:
     void setBusy(bool busy) { m_busy = busy; }
 
     // The handlers behind the list's events, callable directly by tests.
-    void removeSelectedItem();
+    void removeSelectedItems();
+    // The double-click: removes the item clicked (the current one) alone.
+    void removeCurrentItem();
     void itemPressed(QTreeWidgetItem *item);
     void buttonDown();
     void buttonUp();
@@ -60,15 +70,22 @@ protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void scrollForScreenRow(int row, int screenRow);
+    void countListed(int first, int last, int change);
+    // Removing is refused while the window is busy and on an empty list.
+    bool mayRemove() const { return !m_busy && topLevelItemCount() > 0; }
 
     Platform &m_platform;
     bool m_busy = false;
     bool m_buttonDown = false;
     QPersistentModelIndex m_movingItem;
     PointerLoader m_loadPointer;
+    // How many items name each file (listedPathIdentity). Kept as rows come and go; rearranging
+    // exchanges texts between items, which leaves these numbers as they are.
+    QHash<QString, int> m_listed;
 };
 
 } // namespace kestrune

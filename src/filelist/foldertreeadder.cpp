@@ -3,7 +3,10 @@
 #include "core/errorreport.h"
 #include "filelist/folderscan.h"
 #include "platform/platform.h"
+#include "util/extensionrule.h"
 #include "util/paths.h"
+
+#include <QDir>
 
 #include <optional>
 
@@ -33,20 +36,58 @@ void PushButton3_Click(Platform &platform, FolderTreeTarget &target, const QStri
     proc.step(108, [&] { target.scanStarted(); });
     QStringList folders{folder + pathSeparator()};
     proc.step(110, [&] { GetSubDirectories2016(folders, true, platform, stop); });
-    const QString pattern = QStringLiteral("*.") + extension;
+    const ExtensionRule rule(extension);
+    AddCount count;
+    const auto append = [&](const QString &path) {
+        if (rule.matches(FileNameOfPath(path)))
+            count.count(target.appendItem(path));
+    };
     // One folder that cannot be listed is reported; the folders after it are still added.
-    const auto append = [&target](const QString &path) { target.appendItem(path); };
     for (const QString &entry : std::as_const(folders)) {
         if (stop.stop_requested())
             break;
-        proc.step(112, [&] { appendScannedFiles(entry, pattern, append, stop); });
+        proc.step(112, [&] { appendScannedFiles(entry, QStringLiteral("*.*"), append, stop); });
     }
     proc.step(114, [&] { target.scanEnded(); });
+    // A window that is closing has nobody left to tell.
+    if (stop.stop_requested())
+        return;
+    if (count.added == 0) {
+        proc.step(116, [&] {
+            MessageBoxRequest request;
+            request.text = noFilesAddedMessage(extension, folder, count.alreadyListed);
+            request.title = applicationTitle;
+            platform.messageBox(request);
+        });
+    } else if (count.alreadyListed > 0) {
+        proc.step(118, [&] { target.reportAlreadyListed(count.alreadyListed); });
+    }
 }
 
-void ListView1_OLEDragDrop(const QStringList &paths, Platform &platform,
-                           const std::function<void(const QString &)> &append, std::stop_token stop)
+QString noFilesAddedMessage(const QString &extension, const QString &folder, int alreadyListed)
 {
+    const QString where = QDir::toNativeSeparators(folder);
+    const QString withExtension = extension == QLatin1String("*")
+        ? QString()
+        : QStringLiteral(" with the extension \"%1\"").arg(extension);
+    QString detail;
+    if (alreadyListed == 0) {
+        detail = QStringLiteral("No file%1 was found in %2 or in the folders below it.").arg(withExtension, where);
+    } else if (alreadyListed == 1) {
+        detail = QStringLiteral("The one file%1 in %2 and the folders below it is in the list already.")
+                     .arg(withExtension, where);
+    } else {
+        detail = QStringLiteral("All %1 files%2 in %3 and the folders below it are in the list already.")
+                     .arg(QString::number(alreadyListed), withExtension, where);
+    }
+    return QStringLiteral("No files added.\r\r") + detail;
+}
+
+AddCount ListView1_OLEDragDrop(const QStringList &paths, Platform &platform,
+                               const std::function<bool(const QString &)> &appendItem, std::stop_token stop)
+{
+    AddCount count;
+    const auto append = [&](const QString &path) { count.count(appendItem(path)); };
     for (const QString &path : paths) {
         skipOnFailure([&] {
             const std::optional<int> attributes = fileAttributes(path);
@@ -62,6 +103,7 @@ void ListView1_OLEDragDrop(const QStringList &paths, Platform &platform,
                 skipOnFailure([&] { appendScannedFiles(entry, QStringLiteral("*.*"), append, stop); });
         });
     }
+    return count;
 }
 
 } // namespace kestrune

@@ -29,6 +29,8 @@ struct MessageBoxRequest
     MessageButtons buttons = MessageButtons::Ok;
     MessageIcon icon = MessageIcon::None;
     MessageAnswer defaultAnswer = MessageAnswer::Ok;
+    // A web address shown under the text as a link that opens it.
+    QString link;
 };
 
 struct OpenFileRequest

@@ -29,6 +29,10 @@ MessageAnswer QtPlatform::messageBox(const MessageBoxRequest &request)
     box.setTextFormat(Qt::PlainText);
     box.setText(text);
     box.setIcon(request.icon == MessageIcon::Warning ? QMessageBox::Warning : QMessageBox::NoIcon);
+    if (!request.link.isEmpty()) {
+        const QString address = request.link.toHtmlEscaped();
+        box.setInformativeText(QStringLiteral("<a href=\"%1\">%1</a>").arg(address));
+    }
     // The program's own button sets carry their answers with them.
     QHash<QAbstractButton *, MessageAnswer> answers;
     auto addButton = [&](const QString &caption, QMessageBox::ButtonRole role, MessageAnswer answer) {

@@ -134,6 +134,14 @@ bool FileExists(const QString &path)
     return !path.isEmpty() && QFileInfo::exists(path);
 }
 
+QString expandHomeFolder(const QString &typed)
+{
+    if (typed != QLatin1String("~") && !typed.startsWith(QStringLiteral("~") + pathSeparator())
+        && !typed.startsWith(QLatin1String("~/")))
+        return typed;
+    return QDir::toNativeSeparators(QDir::homePath()) + typed.mid(1);
+}
+
 std::optional<int> fileAttributes(const QString &path)
 {
     if (path.isEmpty())

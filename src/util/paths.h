@@ -28,6 +28,9 @@ QStringList ListMatchingFiles(const QString &folder, const QString &pattern);
 bool FileExistsOnDisk(const QString &path);
 // True when the path names an existing file or folder.
 bool FileExists(const QString &path);
+// A folder typed as "~" or beginning "~" and a separator means the user's home folder there;
+// any other text comes back as it is.
+QString expandHomeFolder(const QString &typed);
 
 // The Windows attribute value of a path (hidden 2, system 4, directory 16, archive 32, reparse
 // point 1024, read-only 1): the file system's own on Windows, built from POSIX facts elsewhere.
