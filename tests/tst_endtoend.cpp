@@ -292,7 +292,7 @@ private slots:
         connect(&watcher, &QTimer::timeout, this, [&] {
             if (control<TextProgressBar>(*m_form, "ProgressBar1")->text().contains(" - page 3 of 60")) {
                 watcher.stop();
-                QCOMPARE(button->text(), QStringLiteral("Stop Converting"));
+                QCOMPARE(button->text(), QStringLiteral("&Stop Converting"));
                 button->click();
             }
         });
@@ -325,10 +325,10 @@ private:
         QSignalSpy ended(m_form.get(), &Form1::conversionEnded);
         m_form->PushButton2_Click();
         QVERIFY(m_form->isConverting());
-        QCOMPARE(control<QPushButton>(*m_form, "PushButton2")->text(), QStringLiteral("Stop Converting"));
+        QCOMPARE(control<QPushButton>(*m_form, "PushButton2")->text(), QStringLiteral("&Stop Converting"));
         QVERIFY(ended.wait(RunLimitMs));
         QVERIFY(!m_form->isConverting());
-        QCOMPARE(control<QPushButton>(*m_form, "PushButton2")->text(), QStringLiteral("Start Converting"));
+        QCOMPARE(control<QPushButton>(*m_form, "PushButton2")->text(), QStringLiteral("&Start Converting"));
         QVERIFY(m_platform->shownMessages.size() > before);
         QCOMPARE(control<TextProgressBar>(*m_form, "ProgressBar1")->value(), 0);
         QCOMPARE(control<TextProgressBar>(*m_form, "ProgressBar1")->text(), QStringLiteral("Progress Bar"));

@@ -789,7 +789,8 @@ void Form1::PushButton2_Click()
         return;
     }
     m_startCaption = PushButton2->text();
-    PushButton2->setText(QStringLiteral("Stop Converting"));
+    // Alt+S starts a run and stops it again.
+    PushButton2->setText(QStringLiteral("&Stop Converting"));
     m_run->start();
 }
 
