@@ -5,6 +5,8 @@
 
 #include <tiffio.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <csetjmp>
@@ -374,10 +376,15 @@ bool writeKeptJpeg(TIFF *tif, int orientation, const Density &density, const std
     StoredJpeg page;
     if (!readStoredJpeg(tif, page))
         return false;
+    // Byte counts are checked against the file before a buffer is sized by them.
+    struct stat stored {};
+    if (fstat(TIFFFileno(tif), &stored) != 0)
+        return false;
     std::uint64_t largestPiece = 0;
     for (const Piece &piece : page.pieces) {
         const std::uint64_t size = TIFFGetStrileByteCount(tif, piece.index);
-        if (size == 0)
+        const std::uint64_t offset = TIFFGetStrileOffset(tif, piece.index);
+        if (size == 0 || offset > std::uint64_t(stored.st_size) || size > std::uint64_t(stored.st_size) - offset)
             return false;
         largestPiece = std::max(largestPiece, size);
     }
