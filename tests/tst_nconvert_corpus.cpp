@@ -279,6 +279,103 @@ std::vector<std::uint8_t> jpegPixels(const QByteArray &jpeg)
     return decoded.pixels;
 }
 
+// A page as libtiff decodes it (YCbCr turned into RGB by libjpeg, as the converter asks), turned
+// upright as its orientation says, with the upright pixels next to a seam between two strips or
+// tiles marked: libtiff decodes each piece alone, so colour sampled at half resolution is
+// interpolated there without the neighbouring piece.
+struct LibtiffPage
+{
+    int width = 0;
+    int height = 0;
+    int components = 0;
+    std::vector<std::uint8_t> pixels;
+    std::vector<bool> nearSeam;
+    qint64 jpegBytes = 0; // the compressed data of every piece and the shared tables
+};
+
+LibtiffPage decodeWithLibtiff(const QString &path)
+{
+    LibtiffPage page;
+    std::unique_ptr<TIFF, decltype(&TIFFClose)> tif(TIFFOpen(QFile::encodeName(path).constData(), "r"), &TIFFClose);
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint16_t samples = 1;
+    std::uint16_t photometric = 0;
+    std::uint16_t orientation = ORIENTATION_TOPLEFT;
+    if (!tif || !TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height)
+        || !TIFFGetField(tif.get(), TIFFTAG_PHOTOMETRIC, &photometric)) {
+        return page;
+    }
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_ORIENTATION, &orientation);
+    if (photometric == PHOTOMETRIC_YCBCR)
+        TIFFSetField(tif.get(), TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+    const int n = samples;
+    const bool tiled = TIFFIsTiled(tif.get());
+    std::uint32_t pieceWidth = width;
+    std::uint32_t pieceHeight = height;
+    if (tiled) {
+        TIFFGetField(tif.get(), TIFFTAG_TILEWIDTH, &pieceWidth);
+        TIFFGetField(tif.get(), TIFFTAG_TILELENGTH, &pieceHeight);
+    } else {
+        TIFFGetFieldDefaulted(tif.get(), TIFFTAG_ROWSPERSTRIP, &pieceHeight);
+        pieceHeight = std::min(pieceHeight, height);
+    }
+    const std::uint32_t pieces = tiled ? TIFFNumberOfTiles(tif.get()) : TIFFNumberOfStrips(tif.get());
+    for (std::uint32_t i = 0; i < pieces; ++i)
+        page.jpegBytes += qint64(TIFFGetStrileByteCount(tif.get(), i));
+    std::uint32_t tablesSize = 0;
+    void *tables = nullptr;
+    if (TIFFGetField(tif.get(), TIFFTAG_JPEGTABLES, &tablesSize, &tables))
+        page.jpegBytes += tablesSize;
+
+    std::vector<std::uint8_t> stored(std::size_t(width) * height * n);
+    std::vector<std::uint8_t> piece(std::size_t(pieceWidth) * pieceHeight * n);
+    for (std::uint32_t top = 0; top < height; top += pieceHeight) {
+        for (std::uint32_t left = 0; left < width; left += pieceWidth) {
+            const tmsize_t read = tiled ? TIFFReadEncodedTile(tif.get(), TIFFComputeTile(tif.get(), left, top, 0, 0), piece.data(), -1)
+                                        : TIFFReadEncodedStrip(tif.get(), TIFFComputeStrip(tif.get(), top, 0), piece.data(), -1);
+            if (read <= 0)
+                return page;
+            for (std::uint32_t r = 0; r < pieceHeight && top + r < height; ++r) {
+                for (std::uint32_t c = 0; c < pieceWidth && left + c < width; ++c) {
+                    for (int k = 0; k < n; ++k)
+                        stored[(std::size_t(top + r) * width + left + c) * n + k] = piece[(std::size_t(r) * pieceWidth + c) * n + k];
+                }
+            }
+        }
+    }
+    const bool transposed = orientation >= 5 && orientation <= 8;
+    page.width = int(transposed ? height : width);
+    page.height = int(transposed ? width : height);
+    page.components = n;
+    page.pixels.resize(stored.size());
+    page.nearSeam.resize(std::size_t(width) * height);
+    const auto seam = [](std::uint32_t at, std::uint32_t size) { return at % size == 0 || at % size == size - 1; };
+    for (int y = 0; y < page.height; ++y) {
+        for (int x = 0; x < page.width; ++x) {
+            // The stored column c and row r shown at the upright x, y.
+            std::uint32_t c = std::uint32_t(x);
+            std::uint32_t r = std::uint32_t(y);
+            switch (orientation) {
+            case 2: c = width - 1 - x; break;
+            case 3: c = width - 1 - x; r = height - 1 - y; break;
+            case 4: r = height - 1 - y; break;
+            case 5: c = y; r = x; break;
+            case 6: c = y; r = height - 1 - x; break;
+            case 7: c = width - 1 - y; r = height - 1 - x; break;
+            case 8: c = width - 1 - y; r = x; break;
+            default: break;
+            }
+            const std::size_t at = std::size_t(y) * page.width + x;
+            std::copy_n(&stored[(std::size_t(r) * width + c) * n], n, &page.pixels[at * n]);
+            page.nearSeam[at] = (pieceHeight < height && seam(r, pieceHeight) && r != 0 && r != height - 1)
+                || (pieceWidth < width && seam(c, pieceWidth) && c != 0 && c != width - 1);
+        }
+    }
+    return page;
+}
+
 // Converts 8-bit sRGB pixels to CIE Lab for the colour differences.
 class SrgbToLab
 {
@@ -330,6 +427,8 @@ private slots:
     void colourProfile();
     void unusableColourProfile_data();
     void unusableColourProfile();
+    void keptJpeg_data();
+    void keptJpeg();
 
 private:
     void verifyConverted(const Run &run, const QStringList &filesBefore, const QString &output);
@@ -839,6 +938,121 @@ void TestNconvertCorpus::unusableColourProfile()
     QFile jpeg(m_dir->filePath(QStringLiteral("page.jpg")));
     QVERIFY(plainJpeg.open(QIODevice::ReadOnly) && jpeg.open(QIODevice::ReadOnly));
     QCOMPARE(jpeg.readAll(), plainJpeg.readAll());
+}
+
+// A page stored as new-style JPEG keeps its compressed data: the picture decodes to exactly the
+// pixels libtiff decodes from the page, turned upright, except next to a seam between two pieces
+// (where the joined picture interpolates colour across it) and is no larger than the page's JPEG
+// data. A turn that would move a partly filled block row to the top or left cannot be done
+// losslessly; that page is decoded and coded afresh, and still shows the right picture.
+void TestNconvertCorpus::keptJpeg_data()
+{
+    QTest::addColumn<QString>("corpusFile"); // empty: the page described by the other columns
+    QTest::addColumn<int>("photometric");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("tiled");
+    QTest::addColumn<int>("rowsPerStrip");
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<bool>("kept");
+    const int ycbcr = PHOTOMETRIC_YCBCR;
+    const int gray = PHOTOMETRIC_MINISBLACK;
+    const QSize whole(96, 64);
+    QTest::newRow("ycbcr, one strip") << QString() << ycbcr << whole << false << 64 << 1 << true;
+    QTest::newRow("ycbcr, strips of 16 rows") << QString() << ycbcr << whole << false << 16 << 1 << true;
+    QTest::newRow("ycbcr, tiled") << QString() << ycbcr << whole << true << 0 << 1 << true;
+    QTest::newRow("gray, strips, upside down") << QString() << gray << QSize(88, 64) << false << 16 << 3 << true;
+    QTest::newRow("ycbcr, one strip, orientation 6") << QString() << ycbcr << whole << false << 64 << 6 << true;
+    QTest::newRow("gray, tiled, orientation 6") << QString() << gray << whole << true << 0 << 6 << true;
+    QTest::newRow("ycbcr, orientation 5, partial units") << QString() << ycbcr << QSize(90, 60) << false << 16 << 5 << true;
+    QTest::newRow("ycbcr, orientation 6, partial units") << QString() << ycbcr << QSize(90, 60) << false << 16 << 6 << false;
+    QTest::newRow("ycbcr, upside down, partial units") << QString() << ycbcr << QSize(90, 60) << false << 60 << 3 << false;
+    QTest::newRow("ycbcr-jpeg-2x2-strips.tif") << QStringLiteral("ycbcr-jpeg-2x2-strips.tif") << 0 << QSize() << false << 0 << 1 << true;
+    QTest::newRow("ycbcr-jpeg-tiled.tif") << QStringLiteral("ycbcr-jpeg-tiled.tif") << 0 << QSize() << false << 0 << 1 << true;
+}
+
+void TestNconvertCorpus::keptJpeg()
+{
+    QFETCH(QString, corpusFile);
+    QFETCH(int, photometric);
+    QFETCH(QSize, size);
+    QFETCH(bool, tiled);
+    QFETCH(int, rowsPerStrip);
+    QFETCH(int, orientation);
+    QFETCH(bool, kept);
+
+    const QString input = m_dir->filePath(QStringLiteral("page.tif"));
+    if (corpusFile.isEmpty()) {
+        kestrune::tiffgen::StoredPage page;
+        page.width = std::uint32_t(size.width());
+        page.height = std::uint32_t(size.height());
+        page.photometric = std::uint16_t(photometric);
+        page.compression = COMPRESSION_JPEG;
+        page.jpegFromRgb = photometric == PHOTOMETRIC_YCBCR;
+        page.samplesPerPixel = page.jpegFromRgb ? 3 : 1;
+        page.tiled = tiled;
+        page.rowsPerStrip = std::uint32_t(rowsPerStrip);
+        page.orientation = std::uint16_t(orientation);
+        page.resolutionX = 300;
+        page.resolutionY = 150;
+        // Edges, gradients and texture in every channel, so every block has coefficients of its own.
+        for (int y = 0; y < size.height(); ++y) {
+            for (int x = 0; x < size.width(); ++x) {
+                for (int c = 0; c < page.samplesPerPixel; ++c)
+                    page.samples.push_back(std::uint16_t((x * (3 + c) + y * (5 - c) + (x * y % 23) * 5 + (x / 11 + y / 7) % 2 * 90) & 0xff));
+            }
+        }
+        std::string error;
+        QVERIFY2(kestrune::tiffgen::writeTiff(QFile::encodeName(input).toStdString(), {page}, &error), error.c_str());
+    } else {
+        if (!QDir(QStringLiteral(KESTRUNE_CORPUS_DIR)).exists())
+            QSKIP(kNoRealCorpus);
+        QVERIFY(QFile::copy(QStringLiteral(KESTRUNE_CORPUS_DIR "/") + corpusFile, input));
+    }
+    const LibtiffPage expected = decodeWithLibtiff(input);
+    QVERIFY(!expected.pixels.empty());
+
+    const QStringList before = filesIn(m_dir->path());
+    const QString output = m_dir->filePath(QStringLiteral("page.jpg"));
+    verifyConverted(runConverter({QStringLiteral("-out"), QStringLiteral("jpeg"), input}), before, output);
+    if (QTest::currentTestFailed())
+        return;
+    const JpegImage jpeg = readJpeg(output, true);
+    QVERIFY(jpeg.valid);
+    QCOMPARE(jpeg.width, expected.width);
+    QCOMPARE(jpeg.height, expected.height);
+    QCOMPARE(jpeg.components, expected.components);
+    if (corpusFile.isEmpty()) {
+        const bool transposed = orientation >= 5;
+        QCOMPARE(jpeg.densityUnit, 1);
+        QCOMPARE(jpeg.densityX, transposed ? 150 : 300);
+        QCOMPARE(jpeg.densityY, transposed ? 300 : 150);
+    }
+
+    int largestAway = 0;
+    int largestNearSeam = 0;
+    double total = 0;
+    for (std::size_t i = 0; i < expected.pixels.size(); ++i) {
+        const int difference = qAbs(int(jpeg.pixels[i]) - int(expected.pixels[i]));
+        int &largest = expected.nearSeam[i / std::size_t(expected.components)] ? largestNearSeam : largestAway;
+        largest = std::max(largest, difference);
+        total += difference;
+    }
+    const double mean = total / double(expected.pixels.size());
+    const QString differences = QStringLiteral("largest difference %1, next to seams %2, mean %3")
+                                    .arg(largestAway).arg(largestNearSeam).arg(mean);
+    if (kept) {
+        // The same coefficients decode to the same pixels; a turned block only rounds differently
+        // in libjpeg's inverse transform (and, for colour, in its upsampling), by a step or two.
+        const int rounding = orientation == 1 ? 0 : expected.components == 1 ? 1 : 3;
+        QVERIFY2(largestAway <= rounding, qPrintable(differences));
+        QVERIFY2(largestNearSeam <= 64, qPrintable(differences));
+        const qint64 bytes = QFileInfo(output).size();
+        QVERIFY2(bytes <= expected.jpegBytes * 103 / 100,
+                 qPrintable(QStringLiteral("%1 bytes from %2 bytes of JPEG data").arg(bytes).arg(expected.jpegBytes)));
+    } else {
+        // Coded again: close to the page everywhere, no block of padding turned into view.
+        QVERIFY2(mean <= 10, qPrintable(differences));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestNconvertCorpus)

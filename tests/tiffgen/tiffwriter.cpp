@@ -100,7 +100,7 @@ bool setTags(TIFF *tif, const StoredPage &page)
     if (page.tiled)
         ok = ok && TIFFSetField(tif, TIFFTAG_TILEWIDTH, kTileWidth) && TIFFSetField(tif, TIFFTAG_TILELENGTH, kTileLength);
     else
-        ok = ok && TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, kRowsPerStrip);
+        ok = ok && TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, page.rowsPerStrip ? page.rowsPerStrip : kRowsPerStrip);
     return ok;
 }
 

@@ -24,6 +24,8 @@ struct StoredPage
     std::uint16_t predictor = PREDICTOR_NONE;
     bool separatePlanes = false;
     bool tiled = false;
+    // Rows in each strip; 0 for the writer's default of 16.
+    std::uint32_t rowsPerStrip = 0;
     std::uint16_t orientation = ORIENTATION_TOPLEFT;
     std::vector<std::uint16_t> extraSamples;
     // Red, green and blue tables one after another, 1 << bitsPerSample entries each.

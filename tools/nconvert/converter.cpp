@@ -1,6 +1,7 @@
 #include "converter.h"
 
 #include "converterror.h"
+#include "jpegpassthrough.h"
 #include "jpegwriter.h"
 #include "memorybudget.h"
 #include "orienter.h"
@@ -42,6 +43,10 @@ void writePage(TiffPage &page, int components, std::uint64_t maxPageBytes, Write
 
 void writeJpeg(TiffPage &page, const fs::path &output, std::uint64_t maxPageBytes)
 {
+    // Data already coded as JPEG is kept as it is, where it can be: decoding and coding it again
+    // would lose detail and add bytes.
+    if (!page.convertsColours() && writeKeptJpeg(page.tiff(), page.orientation(), page.density(), output, maxPageBytes))
+        return;
     const PageLayout &layout = page.layout();
     const Density density = page.density();
     const bool swap = Orienter::transposes(page.orientation());

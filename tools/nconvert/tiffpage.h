@@ -56,6 +56,11 @@ public:
     // returns whether the page is bilevel now.
     bool readBlackWhitePaletteAsGray();
 
+    // The open file at this page, for reading its compressed data as it is stored.
+    TIFF *tiff() const { return m_tif.get(); }
+    // The page's colours pass through its embedded profile.
+    bool convertsColours() const { return m_colour != nullptr; }
+
     // What was ignored on the way, one line each (an unusable colour profile).
     const std::vector<std::string> &warnings() const { return m_warnings; }
 
