@@ -86,18 +86,11 @@ const RunSummary &ConversionRun::run()
     Context context{proc, std::nullopt, nullptr, OutputNames(inputs), {}, 0};
 
     proc.step(104, [&] { m_controls.setBusy(true); });
-    // Without working tools no page can come out; that is reported once here instead of
+    // Without a working converter no page can come out; that is reported once here instead of
     // leaving every page silently without a picture.
-    bool toolsReady = false;
     proc.step(106, [&] {
         context.workingFolder.emplace(m_platform);
         writeToolFiles(context.workingFolder->path());
-        verifyToolsStart(context.workingFolder->path());
-        toolsReady = true;
-    });
-    proc.step(108, [&] {
-        if (!toolsReady)
-            return;
         const int limit = m_controls.converterLimit();
         // Files further down the list are prepared while earlier pages are placed; the run
         // still reads each item again when it reaches it.
@@ -106,9 +99,11 @@ const RunSummary &ConversionRun::run()
                 return QString();
             return m_controls.itemText(position);
         };
-        context.pipeline = std::make_unique<PagePipeline>(
+        auto pipeline = std::make_unique<PagePipeline>(
             context.workingFolder->path(), limit > 0 ? limit : PagePipeline::defaultConverters(),
             m_controls.bilevelPages(), upcoming);
+        pipeline->startConverter();
+        context.pipeline = std::move(pipeline);
     });
 
     bool combine = true;
@@ -222,6 +217,15 @@ void ConversionRun::saveDocument(Context &context, WordSession *word, const QStr
     });
 }
 
+void ConversionRun::expectSave(Context &context, WordSession *word, const QString &outputPath)
+{
+    // The writer can then put each picture into the document where it is saved, as it is placed.
+    context.proc.step(156, [&] {
+        if (word)
+            word->expectSaveAs(outputPath);
+    });
+}
+
 void ConversionRun::runCombined(Context &context)
 {
     ReportingProcedure &proc = context.proc;
@@ -235,6 +239,7 @@ void ConversionRun::runCombined(Context &context)
     });
     std::unique_ptr<WordSession> word;
     startDocument(context, word, 122);
+    expectSave(context, word.get(), outputPath);
     const int n = m_controls.itemCount();
     context.listBound = n;
     int pagesPlaced = 0;
@@ -268,6 +273,7 @@ void ConversionRun::runSeparate(Context &context)
                 outputPath = separateOutputPath(FolderOfPath(tiffPath), tiffPath);
             outputPath = context.outputNames.claim(outputPath);
         });
+        expectSave(context, word.get(), outputPath);
         const int pagesPlaced = placePages(context, word.get(), i, tiffPath);
         if (m_stop.stop_requested())
             return;

@@ -66,6 +66,7 @@ private:
     // Places the pages of the file at this list position in page order; returns how many.
     int placePages(Context &context, WordSession *word, int position, const QString &tiffPath);
     void startDocument(Context &context, std::unique_ptr<WordSession> &word, int firstLine);
+    void expectSave(Context &context, WordSession *word, const QString &outputPath);
     void saveDocument(Context &context, WordSession *word, const QString &outputPath, int pagesPlaced);
     void showFileProgress(Context &context, int i, const QString &tiffPath, int firstLine);
 
