@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     for (const BilevelFormat bilevel : {BilevelFormat::Png, BilevelFormat::Jpeg}) {
         try {
-            convertPage(input, {bilevel, 0, kFuzzPageBytes});
+            convertPage(input, {bilevel, 0, kFuzzPageBytes, {}});
         } catch (const std::exception &) {
             // Refused or damaged: what nconvert reports as its one error line.
         }

@@ -36,7 +36,7 @@ TiffPage::TiffPage(const char *path, std::uint32_t directory, DirectoryHint hint
 // Every handle on the file reports to the one diagnostics object and decodes JPEG the same way.
 TIFF *TiffPage::open()
 {
-    TIFF *tif = m_diagnostics.open(m_path.c_str());
+    TIFF *tif = m_diagnostics.open(m_path.c_str(), usesHint());
     if (!seek(tif)) {
         TIFFClose(tif);
         throw ConvertError("the file has no page " + std::to_string(std::uint64_t(m_directory) + 1));
@@ -48,12 +48,15 @@ TIFF *TiffPage::open()
 
 // Moves tif to this page's directory: from the hinted directory when there is one on the way,
 // else from the first.
+bool TiffPage::usesHint() const
+{
+    return m_hint.offset != 0 && m_hint.index != 0 && m_hint.index <= m_directory;
+}
+
 bool TiffPage::seek(TIFF *tif) const
 {
-    if (m_directory == 0)
-        return true;
-    if (m_hint.offset == 0 || m_hint.index == 0 || m_hint.index > m_directory)
-        return TIFFSetDirectory(tif, m_directory) != 0;
+    if (!usesHint())
+        return m_directory == 0 || TIFFSetDirectory(tif, m_directory) != 0;
     if (!TIFFSetSubDirectory(tif, m_hint.offset))
         return false;
     for (std::uint32_t at = m_hint.index; at < m_directory; ++at) {

@@ -71,6 +71,7 @@ public:
 
 private:
     TIFF *open();
+    bool usesHint() const;
     bool seek(TIFF *tif) const;
     void readLayout();
     void readDensity();
