@@ -89,6 +89,12 @@ bool copyWorkFile(const QString &source, const QString &destination, QString *er
 bool shareWorkFile(const QString &source, const QString &destination, QString *error)
 {
 #ifdef Q_OS_UNIX
+    // A link can be made to a file its reader may not read; that is found out here, as a copy would.
+    QFile readable(source);
+    if (!readable.open(QIODevice::ReadOnly)) {
+        *error = readable.errorString();
+        return false;
+    }
     // A symbolic link is followed, so the new name is the file itself and not a second link.
     if (::linkat(AT_FDCWD, QFile::encodeName(source).constData(), AT_FDCWD, QFile::encodeName(destination).constData(),
                  AT_SYMLINK_FOLLOW) == 0)
