@@ -6,6 +6,7 @@
 #include <QRandomGenerator>
 
 #include <jpeglib.h>
+#include <minizip/zip.h>
 #include <tiffio.h>
 
 #include <sys/resource.h>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -118,9 +120,76 @@ bool writePages(const QString &path, PageKind kind, int pages, uint32_t firstSee
     return true;
 }
 
+bool writePixelPages(const QString &path, int pages)
+{
+    TiffHandle tiff(TIFFOpen(path.toLocal8Bit().constData(), "w"), &TIFFClose);
+    if (!tiff)
+        return false;
+    TIFF *t = tiff.get();
+    for (int page = 0; page < pages; ++page) {
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(1));
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(1));
+        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, uint16_t(1));
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_MINISWHITE));
+        TIFFSetField(t, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_NONE));
+        TIFFSetField(t, TIFFTAG_SUBFILETYPE, uint32_t(FILETYPE_PAGE));
+        uint8_t pixel = uint8_t(page % 2 ? 0x80 : 0);
+        if (TIFFWriteScanline(t, &pixel, 0, 0) < 0 || !TIFFWriteDirectory(t))
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+void startJpeg(jpeg_compress_struct &jpeg, uint32_t width, uint32_t height)
+{
+    jpeg.image_width = width;
+    jpeg.image_height = height;
+    jpeg.input_components = 1;
+    jpeg.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&jpeg);
+    jpeg_set_quality(&jpeg, JpegQuality, TRUE);
+    jpeg.density_unit = 1;
+    jpeg.X_density = 300;
+    jpeg.Y_density = 300;
+    jpeg_start_compress(&jpeg, TRUE);
+}
+
+} // namespace
+
+bool writeNoiseJpeg(const QString &path, uint32_t width, uint32_t height)
+{
+    FILE *file = std::fopen(path.toLocal8Bit().constData(), "wb");
+    if (!file)
+        return false;
+    jpeg_compress_struct jpeg{};
+    jpeg_error_mgr errors{};
+    jpeg.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&jpeg);
+    jpeg_stdio_dest(&jpeg, file);
+    startJpeg(jpeg, width, height);
+    QRandomGenerator noise(42);
+    std::vector<uint8_t> row(width);
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint8_t &value : row)
+            value = uint8_t(noise.bounded(256));
+        JSAMPROW rows = row.data();
+        jpeg_write_scanlines(&jpeg, &rows, 1);
+    }
+    jpeg_finish_compress(&jpeg);
+    jpeg_destroy_compress(&jpeg);
+    return std::fclose(file) == 0;
+}
+
 int convertInProcess(const QStringList &files, const QString &outputFolder)
 {
     int written = 0;
+    zipFile zip = zipOpen64(QDir(outputFolder).filePath(QStringLiteral("limit.zip")).toLocal8Bit().constData(),
+                            APPEND_STATUS_CREATE);
+    if (!zip)
+        return 0;
     for (const QString &path : files) {
         TiffHandle tiff(TIFFOpen(path.toLocal8Bit().constData(), "r"), &TIFFClose);
         if (!tiff)
@@ -136,25 +205,14 @@ int convertInProcess(const QStringList &files, const QString &outputFolder)
             std::vector<uint8_t> raw(size_t(TIFFScanlineSize(t)));
             std::vector<uint8_t> gray(width);
 
-            const QString out = QDir(outputFolder).filePath(QStringLiteral("limit%1.jpg").arg(written + 1));
-            FILE *file = std::fopen(out.toLocal8Bit().constData(), "wb");
-            if (!file)
-                return written;
+            unsigned char *buffer = nullptr;
+            unsigned long bytes = 0;
             jpeg_compress_struct jpeg{};
             jpeg_error_mgr errors{};
             jpeg.err = jpeg_std_error(&errors);
             jpeg_create_compress(&jpeg);
-            jpeg_stdio_dest(&jpeg, file);
-            jpeg.image_width = width;
-            jpeg.image_height = height;
-            jpeg.input_components = 1;
-            jpeg.in_color_space = JCS_GRAYSCALE;
-            jpeg_set_defaults(&jpeg);
-            jpeg_set_quality(&jpeg, JpegQuality, TRUE);
-            jpeg.density_unit = 1;
-            jpeg.X_density = 300;
-            jpeg.Y_density = 300;
-            jpeg_start_compress(&jpeg, TRUE);
+            jpeg_mem_dest(&jpeg, &buffer, &bytes);
+            startJpeg(jpeg, width, height);
             for (uint32_t y = 0; y < height; ++y) {
                 TIFFReadScanline(t, raw.data(), y, 0);
                 if (bits == 1) {
@@ -169,17 +227,25 @@ int convertInProcess(const QStringList &files, const QString &outputFolder)
             }
             jpeg_finish_compress(&jpeg);
             jpeg_destroy_compress(&jpeg);
-            std::fclose(file);
+            zip_fileinfo info{};
+            const QByteArray name = QStringLiteral("word/media/image%1.jpeg").arg(written + 1).toLatin1();
+            const bool stored = zipOpenNewFileInZip64(zip, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, 0, 0, 0)
+                    == ZIP_OK
+                && zipWriteInFileInZip(zip, buffer, unsigned(bytes)) == ZIP_OK && zipCloseFileInZip(zip) == ZIP_OK;
+            std::free(buffer);
+            if (!stored)
+                break;
             ++written;
         } while (TIFFReadDirectory(tiff.get()));
     }
+    zipClose(zip, nullptr);
     return written;
 }
 
 void removeImages(const QString &folder)
 {
     QDir dir(folder);
-    for (const QString &name : dir.entryList({QStringLiteral("image*.jpg"), QStringLiteral("limit*.jpg")}, QDir::Files))
+    for (const QString &name : dir.entryList({QStringLiteral("image*.jpg"), QStringLiteral("limit.zip")}, QDir::Files))
         dir.remove(name);
 }
 

@@ -20,11 +20,19 @@ enum class PageKind { Bilevel, Gray };
 // (Deflate). Each page's content follows from firstSeed + its index.
 bool writePages(const QString &path, PageKind kind, int pages, uint32_t firstSeed);
 
-// The practical limit: every page of every file decoded with libtiff and written as a
-// quality-90 grayscale JPEG ("limitN.jpg" in outputFolder). Returns the pages written.
+// Writes a TIFF of `pages` one-pixel bilevel pages: a page that costs the run nothing but its
+// fixed cost.
+bool writePixelPages(const QString &path, int pages);
+
+// A quality-90 grayscale JPEG of noise, width x height: a picture as large as a scan gives.
+bool writeNoiseJpeg(const QString &path, uint32_t width, uint32_t height);
+
+// The practical limit on one core: every page of every file decoded with libtiff, encoded as a
+// quality-90 grayscale JPEG and stored in a zip ("limit.zip" in outputFolder), as the run stores
+// its pictures in the document. Returns the pages written.
 int convertInProcess(const QStringList &files, const QString &outputFolder);
 
-// Removes the page images ("image*.jpg") and the limit loop's JPEGs from folder.
+// Removes the page images ("image*.jpg") and the limit loop's zip from folder.
 void removeImages(const QString &folder);
 
 // ru_maxrss of RUSAGE_SELF or RUSAGE_CHILDREN, in megabytes.

@@ -1,15 +1,20 @@
 // Measures the whole conversion run, page extraction and document writer together, as the window
-// drives it, on three shapes of work: one file of 200 G4 pages, 200 files of one G4 page, and the
-// mixed set of 20 files x 10 G4 pages and 5 files x 5 grayscale pages (300-dpi A4, 2480 x 3508).
-// For each: the run with one converter per core, the same run with one converter at a time, and
-// the practical limit of one in-process libtiff + libjpeg loop over the same pages; then the run's
-// speed and document bytes per page with bilevel pages as JPEG and as PNG, and the run's peak
+// drives it, on three shapes of work: one file of 200 G4 pages, 100 files of one G4 page, and the
+// mixed set of 20 files x 10 G4 pages and 5 files x 5 noisy grayscale pages (300-dpi A4, 2480 x
+// 3508). For each: the run with one converter per core, the same run with one converter at a time,
+// and the practical limit of one in-process loop on one core over the same pages (libtiff decode,
+// libjpeg-turbo encode, pictures stored in a zip), in seconds and in CPU seconds (user + system,
+// the converters' included); then the run's speed and document bytes per page with bilevel pages
+// as JPEG and as PNG; the fixed cost per page on files of one-pixel pages; the run's start-up
+// against the converter alone on one page; the save's tail on a 2 GB document; and the run's peak
 // memory at 50 and 500 pages, each in a fresh process.
-//   run_bench [SCALE] [ROUNDS]
+//   run_bench [SCALE] [ROUNDS] [PIXEL_PAGES...]
 // SCALE multiplies every shape; the best of ROUNDS alternating rounds counts for each side.
+// PIXEL_PAGES: the page counts of the one-pixel files (20000 when none is given).
 
 #include "benchpages.h"
 #include "convert/conversionrun.h"
+#include "convert/toolpayloads.h"
 #include "document/documentwriter.h"
 #include "support/fakeruncontrols.h"
 #include "support/scriptedplatform.h"
@@ -18,6 +23,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
@@ -38,7 +45,10 @@ constexpr int G4PagesPerFile = 10;
 constexpr int GrayFiles = 5;
 constexpr int GrayPagesPerFile = 5;
 constexpr int LongFilePages = 200;
-constexpr int SinglePageFiles = 200;
+constexpr int SinglePageFiles = 100;
+constexpr int DefaultPixelPages = 20000;
+// The save's tail is measured on a document of this many noise pictures of 2400 x 3400 pixels.
+constexpr qint64 TailDocumentBytes = qint64(2) * 1000 * 1000 * 1000;
 constexpr int SmallMemoryFiles = 5;
 constexpr int LargeMemoryFiles = 50;
 const char *const ChildArgument = "--convert-child";
@@ -48,6 +58,8 @@ struct WriterTime
 {
     double addPictureSeconds = 0;
     double saveSeconds = 0;
+    QElapsedTimer sinceStart;      // started with the run
+    double firstPictureSeconds = 0; // from the run's start to its first picture placed
 };
 
 // The real document writer, with its two costly operations timed.
@@ -63,6 +75,8 @@ public:
         timer.start();
         m_writer.addPicture(fileName, linkToFile, saveWithDocument);
         m_time.addPictureSeconds += double(timer.nsecsElapsed()) / 1e9;
+        if (m_time.firstPictureSeconds == 0 && m_time.sinceStart.isValid())
+            m_time.firstPictureSeconds = double(m_time.sinceStart.nsecsElapsed()) / 1e9;
     }
     void setPictureDescription(const QString &text) override { m_writer.setPictureDescription(text); }
     void setPictureHeight(qint16 points) override { m_writer.setPictureHeight(points); }
@@ -75,6 +89,7 @@ public:
         m_writer.saveAs(fileName);
         m_time.saveSeconds += double(timer.nsecsElapsed()) / 1e9;
     }
+    void expectSaveAs(const QString &fileName) override { m_writer.expectSaveAs(fileName); }
     void quit() override { m_writer.quit(); }
 
 private:
@@ -89,9 +104,23 @@ void settle()
     ::sync();
 }
 
+// User and system seconds of this process and of its children that have ended.
+double cpuSeconds()
+{
+    double seconds = 0;
+    for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage usage{};
+        getrusage(who, &usage);
+        seconds += double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+            + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    }
+    return seconds;
+}
+
 struct RunFigures
 {
     double seconds = 0;
+    double cpuSeconds = 0;
     WriterTime writer;
     qint64 documentBytes = 0;
 };
@@ -138,10 +167,13 @@ bool convert(const QStringList &files, const RunSetup &setup, const QString &wor
     ConversionRun run(platform, controls, [&writer] { return std::make_unique<TimedWriter>(writer); });
 
     settle();
+    const double cpuBefore = cpuSeconds();
     QElapsedTimer timer;
     timer.start();
+    writer.sinceStart.start();
     run.run();
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    const double cpu = cpuSeconds() - cpuBefore;
 
     const qsizetype expected = combine ? 1 : files.size();
     const qsizetype saved = QDir(outputFolder).entryList({QStringLiteral("*.doc")}, QDir::Files).size();
@@ -156,7 +188,7 @@ bool convert(const QStringList &files, const RunSetup &setup, const QString &wor
         return false;
     }
     if (figures)
-        *figures = {seconds, writer, bytes};
+        *figures = {seconds, cpu, writer, bytes};
     return true;
 }
 
@@ -220,8 +252,13 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const int scale = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1;
     const int rounds = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 1;
-    if (scale < 1 || rounds < 1) {
-        std::fprintf(stderr, "usage: run_bench [SCALE] [ROUNDS]\n");
+    QList<int> pixelPageCounts;
+    for (int i = 3; i < argc; ++i)
+        pixelPageCounts << QString::fromLocal8Bit(argv[i]).toInt();
+    if (pixelPageCounts.isEmpty())
+        pixelPageCounts << DefaultPixelPages;
+    if (scale < 1 || rounds < 1 || pixelPageCounts.contains(0)) {
+        std::fprintf(stderr, "usage: run_bench [SCALE] [ROUNDS] [PIXEL_PAGES...]\n");
         return 2;
     }
 
@@ -280,12 +317,12 @@ int main(int argc, char *argv[])
         memoryFiles.append(copy);
     }
 
-    std::printf("%-14s %6s %9s %9s %9s %7s %9s %13s\n", "shape", "pages", "run p/s", "limit p/s", "one-at p/s",
-                "ratio", "speed-up", "writer ms/p");
+    std::printf("%-14s %6s %9s %9s %9s %7s %9s %13s %8s %8s %6s\n", "shape", "pages", "run p/s", "limit p/s",
+                "one-at p/s", "ratio", "speed-up", "writer ms/p", "run cpu", "lim cpu", "cpu x");
     for (const Shape *shape : {&longFile, &singles, &mixed}) {
         // The machine may be shared: the three sides are measured in alternating rounds and the
         // best round of each counts, which keeps their figures from the same conditions.
-        double runSeconds = 0, oneSeconds = 0, limitSeconds = 0;
+        double runSeconds = 0, oneSeconds = 0, limitSeconds = 0, runCpu = 0, limitCpu = 0;
         WriterTime writer;
         for (int round = 0; round < rounds; ++round) {
             RunFigures all, one;
@@ -293,10 +330,12 @@ int main(int argc, char *argv[])
                 || !convert(shape->files, RunSetup{true, 1}, work, out, &one))
                 return 1;
             settle();
+            const double cpuBefore = cpuSeconds();
             QElapsedTimer timer;
             timer.start();
             const int pages = convertInProcess(shape->files, limitFolder);
             const double seconds = double(timer.nsecsElapsed()) / 1e9;
+            const double cpu = cpuSeconds() - cpuBefore;
             removeImages(limitFolder);
             if (pages != shape->pages) {
                 std::fprintf(stderr, "the in-process loop converted %d of %d pages\n", pages, shape->pages);
@@ -305,6 +344,8 @@ int main(int argc, char *argv[])
             if (round == 0 || all.seconds < runSeconds)
                 writer = all.writer;
             runSeconds = round == 0 ? all.seconds : std::min(runSeconds, all.seconds);
+            runCpu = round == 0 ? all.cpuSeconds : std::min(runCpu, all.cpuSeconds);
+            limitCpu = round == 0 ? cpu : std::min(limitCpu, cpu);
             oneSeconds = round == 0 ? one.seconds : std::min(oneSeconds, one.seconds);
             limitSeconds = round == 0 ? seconds : std::min(limitSeconds, seconds);
         }
@@ -312,9 +353,10 @@ int main(int argc, char *argv[])
         const double limit = pagesPerSecond(shape->pages, limitSeconds);
         const double oneAtATime = pagesPerSecond(shape->pages, oneSeconds);
         // The writer works on the run's own thread, so its time bounds what more converters can give.
-        std::printf("%-14s %6d %9.2f %9.2f %9.2f %7.2f %9.2f %6.1f + %4.1f\n", shape->name, shape->pages, run, limit,
-                    oneAtATime, run / limit, run / oneAtATime, 1000 * writer.addPictureSeconds / shape->pages,
-                    1000 * writer.saveSeconds / shape->pages);
+        std::printf("%-14s %6d %9.2f %9.2f %9.2f %7.2f %9.2f %6.1f + %4.1f %8.2f %8.2f %6.2f\n", shape->name,
+                    shape->pages, run, limit, oneAtATime, run / limit, run / oneAtATime,
+                    1000 * writer.addPictureSeconds / shape->pages, 1000 * writer.saveSeconds / shape->pages, runCpu,
+                    limitCpu, limitCpu > 0 ? runCpu / limitCpu : 0);
         std::fflush(stdout);
     }
 
@@ -340,6 +382,89 @@ int main(int argc, char *argv[])
                         pagesPerSecond(shape->pages, best[mode].seconds),
                         double(best[mode].documentBytes) / shape->pages);
         std::fflush(stdout);
+    }
+
+    // The fixed cost of a page: files of one-pixel pages, whose pages cost nothing else.
+    std::printf("one-pixel pages, one file each (the fixed cost per page):\n");
+    for (const int pixelPages : pixelPageCounts) {
+        const QString path = dir.filePath(QStringLiteral("set/pixels-%1.tif").arg(pixelPages));
+        if (!writePixelPages(path, pixelPages)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            return 1;
+        }
+        RunFigures figures;
+        if (!convert({path}, RunSetup{}, work, out, &figures))
+            return 1;
+        QFile::remove(path);
+        std::printf("  %6d pages: %7.2f s, %.3f ms per page, cpu %.2f s\n", pixelPages, figures.seconds,
+                    1000 * figures.seconds / pixelPages, figures.cpuSeconds);
+        std::fflush(stdout);
+    }
+
+    // Start-up: a run of one one-page file against the converter alone on that page.
+    {
+        const QString tools = dir.filePath(QStringLiteral("tools"));
+        dir.mkdir(QStringLiteral("tools"));
+        writeToolFiles(tools);
+        const QString page = singles.files.first();
+        double alone = 0, whole = 0, first = 0;
+        for (int round = 0; round < std::max(rounds, 3); ++round) {
+            RunFigures figures;
+            if (!convert({page}, RunSetup{}, work, out, &figures))
+                return 1;
+            QElapsedTimer timer;
+            timer.start();
+            QProcess converter;
+            converter.start(tools + QStringLiteral("/nconvert"), {QStringLiteral("-out"), QStringLiteral("jpeg"), page});
+            converter.waitForFinished(-1);
+            const double seconds = double(timer.nsecsElapsed()) / 1e9;
+            QFile::remove(page.chopped(4) + QStringLiteral(".jpg"));
+            if (converter.exitCode() != 0) {
+                std::fprintf(stderr, "the converter failed on %s\n", qPrintable(page));
+                return 1;
+            }
+            alone = round == 0 ? seconds : std::min(alone, seconds);
+            whole = round == 0 ? figures.seconds : std::min(whole, figures.seconds);
+            first = round == 0 ? figures.writer.firstPictureSeconds
+                               : std::min(first, figures.writer.firstPictureSeconds);
+        }
+        std::printf("start-up: one one-page file %.1f ms (first picture placed at %.1f ms), the converter alone "
+                    "%.1f ms: %.2fx\n",
+                    1000 * whole, 1000 * first, 1000 * alone, alone > 0 ? whole / alone : 0);
+        std::fflush(stdout);
+    }
+
+    // The save's tail: from the last picture placed to the document renamed into place.
+    {
+        const QString picture = dir.filePath(QStringLiteral("noise.jpg"));
+        if (!writeNoiseJpeg(picture, 2400, 3400)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(picture));
+            return 1;
+        }
+        const qint64 pictures = std::max<qint64>(1, TailDocumentBytes / std::max<qint64>(1, QFileInfo(picture).size()));
+        const QString target = dir.filePath(QStringLiteral("out/tail.doc"));
+        DocumentWriter writer;
+        writer.start();
+        writer.addDocument();
+        writer.expectSaveAs(target);
+        QElapsedTimer timer;
+        timer.start();
+        for (qint64 i = 0; i < pictures; ++i) {
+            if (i > 0)
+                writer.insertBreak(BreakType::Page);
+            writer.addPicture(picture, false, true);
+        }
+        const double placing = double(timer.nsecsElapsed()) / 1e9;
+        settle();
+        timer.restart();
+        writer.saveAs(target);
+        writer.quit();
+        const double tail = double(timer.nsecsElapsed()) / 1e9;
+        std::printf("save tail: %lld pictures, %.2f GB document: pictures placed in %.1f s, last picture to "
+                    "document in place %.3f s\n",
+                    qlonglong(pictures), double(QFileInfo(target).size()) / 1e9, placing, tail);
+        std::fflush(stdout);
+        QFile::remove(target);
     }
 
     // A started tool's figure also counts the run's pages it shared when it was forked, so it is

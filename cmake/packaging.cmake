@@ -1,6 +1,6 @@
 # The Debian package that `make package` builds with CPack: the installed tree under /usr, its
-# dependencies read from the shared libraries by dpkg-shlibdeps (dpkg-dev), plus the splitter the
-# run starts (libtiff-tools) and the window's font (fonts-liberation).
+# dependencies read from the shared libraries by dpkg-shlibdeps (dpkg-dev; libminizip1 for the
+# documents among them), plus the window's font (fonts-liberation).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kestrune)
 set(CPACK_PACKAGE_VENDOR Marrowfen)
@@ -16,7 +16,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://www.marrowfen.example/kestrune)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libtiff-tools, fonts-liberation")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation")
 set(CPACK_STRIP_FILES ON)
 
 # The libraries are added when the package is made (librarydepends.cmake), read from the program

@@ -5,15 +5,18 @@ set -euo pipefail
 
 # fonts-liberation: Liberation Sans stands in for Arial with the same widths, so the window's
 # captions fit where Arial is not installed.
-packages=(cmake g++ ninja-build pkg-config qt6-base-dev qt6-svg-dev libtiff-dev libtiff-tools
-          libjpeg62-turbo-dev libpng-dev libzip-dev liblcms2-dev fonts-liberation)
+# libminizip-dev: the documents are written with zlib's minizip, member after member as pages
+# arrive; libzip-dev: the tests, configured with every build, read them back with it.
+packages=(cmake g++ ninja-build pkg-config qt6-base-dev qt6-svg-dev libtiff-dev
+          libjpeg62-turbo-dev libpng-dev libminizip-dev libzip-dev liblcms2-dev fonts-liberation)
 if [ "${1:-run}" = test ] || [ "${1:-run}" = package ]; then
     # The Debian package's dependencies are read from the program by dpkg-shlibdeps.
     packages+=(dpkg-dev)
 fi
 if [ "${1:-run}" = test ]; then
-    # The suite opens every document in LibreOffice and inspects the PDF it makes.
-    packages+=(libreoffice-writer-nogui poppler-utils)
+    # The suite opens every document in LibreOffice and inspects the PDF it makes, and splits
+    # files with tiffsplit for reference pictures.
+    packages+=(libreoffice-writer-nogui poppler-utils libtiff-tools)
     # The desktop entry and the AppStream file are checked with the validators of the desktop.
     packages+=(desktop-file-utils appstream)
     # The Debian package is held to lintian's checks, and its manual page to man's.

@@ -1,5 +1,6 @@
 #include "convert/conversionrun.h"
 #include "convert/toolpayloads.h"
+#include "converterchildren.h"
 #include "core/apperror.h"
 #include "fileaccessoverride.h"
 #include "jpegreader.h"
@@ -17,7 +18,10 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <functional>
 #include <memory>
+
+#include <signal.h>
 
 using namespace kestrune;
 
@@ -40,12 +44,15 @@ private slots:
         m_controls->folder = m_dir->filePath("out") + "/";
         m_pictureSizes.clear();
         m_pictureDigests.clear();
+        m_pictureHook = nullptr;
         m_run = std::make_unique<ConversionRun>(*m_platform, *m_controls, [this] {
             auto session = std::make_unique<ForwardingSession>(*m_recorder);
             // Read while the picture is still there: the run removes each page once placed.
             session->onPicture = [this](const QString &file) {
                 m_pictureSizes << fixture::readJpegInfo(file).size;
                 m_pictureDigests << digest(file);
+                if (m_pictureHook)
+                    m_pictureHook();
             };
             return session;
         });
@@ -193,32 +200,30 @@ private slots:
         QCOMPARE(m_controls->messages, QStringList{"Done.\n\nSaved: 2 documents in " + m_dir->filePath("out")});
     }
 
-    void toolsThatCannotRunAreReportedOnce()
+    void aConverterKilledMidPageCostsThatPageAndTheRunGoesOn()
     {
-        // A splitter that is executable but no program, as on a system with a broken install.
-        QVERIFY(QDir(m_dir->path()).mkpath("fakebin"));
-        QFile fake(m_dir->filePath("fakebin/tiffsplit"));
-        QVERIFY(fake.open(QIODevice::WriteOnly));
-        fake.write("\x7f" "ELF broken");
-        fake.close();
-        QVERIFY(fake.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-        const QByteArray path = qgetenv("PATH");
-        qputenv("PATH", QFile::encodeName(m_dir->filePath("fakebin")));
-        m_controls->items << input("a.tif", 2) << input("b.tif", 1);
+        m_controls->converters = 1;
+        const QString first = m_dir->filePath("in/a.tif");
+        QVERIFY(fixture::writeGrayTiff(first, {QSize(40, 30), QSize(6000, 6000), QSize(41, 30)}));
+        m_controls->items << QDir::toNativeSeparators(first) << input("b.tif", 1);
+        QList<pid_t> killed;
+        m_pictureHook = [&] {
+            // The converter took a's big second page the moment its first page came back.
+            if (killed.isEmpty()) {
+                killed = converterChildren();
+                for (pid_t pid : std::as_const(killed))
+                    ::kill(pid, SIGKILL);
+            }
+        };
         m_run->run();
-        qputenv("PATH", path);
 
-        QCOMPARE(m_platform->shownMessages.size(), 1);
-        const QString report = m_platform->shownMessages.first().text;
-        QVERIFY2(report.startsWith("Cannot run "), qPrintable(report));
-        QVERIFY(report.contains("PushButton2_Click at line 106"));
-        // No document without pages; the run ends as usual and names what it could not convert.
-        QVERIFY(savedNames().isEmpty());
-        const QString reason = ": not converted: " + report.section("\r", 0, 0);
-        QCOMPARE(m_controls->messages, QStringList{"Finished with problems.\n\nNo document was saved.\n\nThese files gave no pages:\n"
-                                                   + m_controls->items.join(reason + '\n') + reason});
-        QCOMPARE(m_run->summary().documentsFailed.size(), std::size_t(1));
-        QCOMPARE(m_run->summary().documentsFailed.front().path, m_dir->filePath("out/convert_result.doc"));
+        QCOMPARE(killed.size(), 1);
+        QCOMPARE(m_pictureSizes, (QList<QSize>{QSize(40, 30), QSize(41, 30), QSize(40, 30)}));
+        QCOMPARE(m_controls->messages.size(), 1);
+        const QString box = m_controls->messages.first();
+        QVERIFY2(box.startsWith("Finished with problems."), qPrintable(box));
+        QVERIFY2(box.contains("These files gave fewer pages than they hold:\n" + m_controls->items.first() + " (2 of 3 pages"),
+                 qPrintable(box));
         QVERIFY(QDir(m_dir->filePath("temp")).isEmpty());
     }
 
@@ -524,38 +529,6 @@ private slots:
         QVERIFY(QDir(m_dir->filePath("temp")).isEmpty());
     }
 
-    void pagesBeyondWhatTheSplitterGivesArrive()
-    {
-        // A splitter that stops after two pages of every file and says so, as it does at its name
-        // limit: every page still arrives, in order, through the converter reading the file itself.
-        QVERIFY(QDir(m_dir->path()).mkpath("fakebin"));
-        const QString real = QStandardPaths::findExecutable("tiffsplit");
-        QVERIFY(!real.isEmpty());
-        QFile fake(m_dir->filePath("fakebin/tiffsplit"));
-        QVERIFY(fake.open(QIODevice::WriteOnly));
-        fake.write("#!/bin/sh\n'" + real.toUtf8() + "' \"$@\" || exit\nrm -f marrowfenaa[c-z].tif\n"
-                   "echo 'tiffsplit: too many files.' >&2\nexit 1\n");
-        fake.close();
-        QVERIFY(fake.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-        const QByteArray path = qgetenv("PATH");
-        qputenv("PATH", QFile::encodeName(m_dir->filePath("fakebin")) + ":" + path);
-        QList<QSize> expected;
-        for (int f = 0; f < 3; ++f) {
-            QList<QSize> sizes;
-            for (int p = 0; p < 7 - f; ++p)
-                sizes << QSize(40 + p, 30 + f);
-            const QString file = m_dir->filePath(QStringLiteral("in/f%1.tif").arg(f));
-            QVERIFY(fixture::writeGrayTiff(file, sizes));
-            m_controls->items << file;
-            expected << sizes;
-        }
-        m_run->run();
-        qputenv("PATH", path);
-
-        QCOMPARE(m_pictureSizes, expected);
-        QCOMPARE(m_controls->messages, QStringList{"Done.\n\nSaved: " + m_dir->filePath("out/convert_result.doc")});
-    }
-
     void closeDuringAConcurrentRunStopsCleanly_data()
     {
         QTest::addColumn<bool>("combine");
@@ -606,8 +579,11 @@ private slots:
 
     void picturesAreTheConvertersOwnPageImages()
     {
-        // However the pages are scheduled, each picture is exactly what the converter writes for
-        // that page split out on its own, as a run one page at a time placed it.
+        // However the pages are scheduled and read, each picture is exactly what the converter
+        // writes for that page split out on its own, as a run one page at a time placed it.
+        const QString splitter = QStandardPaths::findExecutable("tiffsplit");
+        if (splitter.isEmpty())
+            QSKIP("tiffsplit is not installed (Debian package libtiff-tools)");
         m_controls->items << input("three.tif", 3) << input("one.tif", 1) << input("two.tif", 2);
         const QString tools = m_dir->filePath("reference");
         QVERIFY(QDir().mkpath(tools));
@@ -615,7 +591,7 @@ private slots:
         QList<QByteArray> expected;
         for (const QString &item : std::as_const(m_controls->items)) {
             QVERIFY(QDir().mkpath(tools + "/pages"));
-            QCOMPARE(toolrun::runProgram(tools + "/" + ToolFile::Splitter, {item, "page"}, tools + "/pages").exitCode, 0);
+            QCOMPARE(toolrun::runProgram(splitter, {item, "page"}, tools + "/pages").exitCode, 0);
             const QStringList pages = QDir(tools + "/pages").entryList({"page*.tif"}, QDir::Files, QDir::Name);
             for (const QString &page : pages) {
                 const QString path = tools + "/pages/" + page;
@@ -738,6 +714,7 @@ private:
     std::unique_ptr<ConversionRun> m_run;
     QList<QSize> m_pictureSizes;
     QList<QByteArray> m_pictureDigests;
+    std::function<void()> m_pictureHook;
 };
 
 QTEST_GUILESS_MAIN(ConversionRunTest)

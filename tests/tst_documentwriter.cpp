@@ -293,6 +293,7 @@ private slots:
     void failedSaveKeepsEarlierFile_data();
     void failedSaveKeepsEarlierFile();
     void stagingFolderIsRemoved();
+    void expectedSaveLeavesOnlyTheDocument();
     void documentProperties();
     void sourceDateEpochMakesDocumentsReproducible_data();
     void sourceDateEpochMakesDocumentsReproducible();
@@ -437,29 +438,40 @@ QList<QByteArray> DocumentWriterTest::place(DocumentWriter &writer, const QStrin
 
 void DocumentWriterTest::flowOfPicturesAndBreaks_data()
 {
+    QTest::addColumn<bool>("expected");
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QStringList>("flow");
 
     const QString picture = QStringLiteral("picture");
     const QString pageBreak = QStringLiteral("break:page");
-    QTest::newRow("three pages of one file")
-        << QStringList{picture, "break", picture, "break", picture}
-        << QStringList{picture, pageBreak, picture, pageBreak, picture};
-    QTest::newRow("two one-page files combined") << QStringList{picture, picture} << QStringList{picture, picture};
-    QTest::newRow("one page") << QStringList{picture} << QStringList{picture};
-    QTest::newRow("no page") << QStringList() << QStringList();
+    // The same document whether it is written as its pictures arrive (the place of the save is
+    // known before) or all at once when saved.
+    for (const bool expected : {false, true}) {
+        const auto row = [expected](const char *name) {
+            return &(QTest::newRow(qPrintable(QStringLiteral("%1%2").arg(expected ? "expected save: " : "", name)))
+                     << expected);
+        };
+        *row("three pages of one file") << QStringList{picture, "break", picture, "break", picture}
+                                         << QStringList{picture, pageBreak, picture, pageBreak, picture};
+        *row("two one-page files combined") << QStringList{picture, picture} << QStringList{picture, picture};
+        *row("one page") << QStringList{picture} << QStringList{picture};
+        *row("no page") << QStringList() << QStringList();
+    }
 }
 
 void DocumentWriterTest::flowOfPicturesAndBreaks()
 {
+    QFETCH(bool, expected);
     QFETCH(QStringList, steps);
     QFETCH(QStringList, flow);
 
     DocumentWriter writer(PageSetup::letter());
     writer.start();
     writer.addDocument();
-    const QList<QByteArray> pictures = place(writer, steps);
     const QString target = out(QStringLiteral("result.doc"));
+    if (expected)
+        writer.expectSaveAs(target);
+    const QList<QByteArray> pictures = place(writer, steps);
     writer.saveAs(target);
     writer.quit();
     QCOMPARE(folderEntries(m_out->path()), QStringList{QStringLiteral("result.doc")});
@@ -824,6 +836,39 @@ void DocumentWriterTest::stagingFolderIsRemoved()
     }
     // Destroyed without quit.
     QCOMPARE(folderEntries(m_temp.path()).size(), 2);
+}
+
+void DocumentWriterTest::expectedSaveLeavesOnlyTheDocument()
+{
+    const QString target = out(QStringLiteral("result.doc"));
+    DocumentWriter writer(PageSetup::letter());
+    writer.start();
+    writer.addDocument();
+    writer.expectSaveAs(target);
+    place(writer, {QStringLiteral("picture"), QStringLiteral("break"), QStringLiteral("picture")});
+    // The package grows beside its target under a hidden name, claimed by this process.
+    const QStringList partial = folderEntries(m_out->path());
+    QCOMPARE(partial.size(), 2);
+    QVERIFY2(partial.first().startsWith(QStringLiteral(".result.doc.kestrune-")), qPrintable(partial.first()));
+    // A document dropped unsaved leaves nothing there.
+    writer.addDocument();
+    QCOMPARE(folderEntries(m_out->path()), QStringList());
+
+    // Saved under another name in another folder than expected, it moves there whole; saved once
+    // more, it is written anew from the pictures kept for that.
+    writer.expectSaveAs(target);
+    place(writer, {QStringLiteral("picture"), QStringLiteral("break"), QStringLiteral("picture")});
+    QTemporaryDir elsewhere(m_temp.filePath(QStringLiteral("elsewhere-XXXXXX")));
+    const QString moved = elsewhere.filePath(QStringLiteral("moved.doc"));
+    writer.saveAs(moved);
+    QCOMPARE(folderEntries(m_out->path()), QStringList());
+    QCOMPARE(folderEntries(elsewhere.path()), QStringList{QStringLiteral("moved.doc")});
+    writer.saveAs(target);
+    writer.quit();
+    const QStringList flow{QStringLiteral("picture"), QStringLiteral("break:page"), QStringLiteral("picture")};
+    QCOMPARE(openSaved(moved).document.flow, flow);
+    QCOMPARE(openSaved(target).document.flow, flow);
+    QCOMPARE(folderEntries(m_out->path()), QStringList{QStringLiteral("result.doc")});
 }
 
 void DocumentWriterTest::documentProperties()

@@ -1,9 +1,12 @@
 #include "util/filecopy.h"
+#include "fileaccessoverride.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using namespace kestrune;
 
@@ -17,6 +20,7 @@ private slots:
 
     void workFileCopy_data();
     void workFileCopy();
+    void sharedFileIsTheSourceUnderAnotherName();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -54,21 +58,29 @@ QByteArray FileCopyTest::read(const QString &name) const
 
 void FileCopyTest::workFileCopy_data()
 {
+    QTest::addColumn<bool>("share");
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("destination");
     QTest::addColumn<bool>("copied");
     QTest::addColumn<QByteArray>("destinationAfter");
-    // "big.tif" spans several of the copy's chunks; "out/old.tif" holds "old".
-    QTest::newRow("copy") << "a.tif" << "out/b.tif" << true << QByteArray("new");
-    QTest::newRow("several chunks") << "big.tif" << "out/b.tif" << true << bigContent();
-    QTest::newRow("empty file") << "empty.tif" << "out/b.tif" << true << QByteArray();
-    QTest::newRow("existing destination is kept") << "a.tif" << "out/old.tif" << false << QByteArray("old");
-    QTest::newRow("missing source") << "none.tif" << "out/b.tif" << false << QByteArray("<missing>");
-    QTest::newRow("missing folder") << "a.tif" << "gone/b.tif" << false << QByteArray("<missing>");
+    // Sharing a file for reading gives the same results as copying it.
+    for (const bool share : {false, true}) {
+        const auto row = [share](const char *name) {
+            return &(QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(share ? "share" : "copy", name))) << share);
+        };
+        // "big.tif" spans several of the copy's chunks; "out/old.tif" holds "old".
+        *row("copy") << "a.tif" << "out/b.tif" << true << QByteArray("new");
+        *row("several chunks") << "big.tif" << "out/b.tif" << true << bigContent();
+        *row("empty file") << "empty.tif" << "out/b.tif" << true << QByteArray();
+        *row("existing destination is kept") << "a.tif" << "out/old.tif" << false << QByteArray("old");
+        *row("missing source") << "none.tif" << "out/b.tif" << false << QByteArray("<missing>");
+        *row("missing folder") << "a.tif" << "gone/b.tif" << false << QByteArray("<missing>");
+    }
 }
 
 void FileCopyTest::workFileCopy()
 {
+    QFETCH(bool, share);
     QFETCH(QString, source);
     QFETCH(QString, destination);
     QFETCH(bool, copied);
@@ -79,9 +91,30 @@ void FileCopyTest::workFileCopy()
     write(QStringLiteral("out/old.tif"), "old");
 
     QString error;
-    QCOMPARE(copyWorkFile(path(source), path(destination), &error), copied);
+    QCOMPARE((share ? shareWorkFile : copyWorkFile)(path(source), path(destination), &error), copied);
     QCOMPARE(error.isEmpty(), copied);
     QCOMPARE(read(destination), destinationAfter);
+}
+
+void FileCopyTest::sharedFileIsTheSourceUnderAnotherName()
+{
+    write(QStringLiteral("a.tif"), "new");
+    QString error;
+    QVERIFY(shareWorkFile(path(QStringLiteral("a.tif")), path(QStringLiteral("out/b.tif")), &error));
+    // On one file system no byte is copied: both names are one file.
+    struct stat shared {}, source {};
+    QCOMPARE(::stat(QFile::encodeName(path(QStringLiteral("out/b.tif"))).constData(), &shared), 0);
+    QCOMPARE(::stat(QFile::encodeName(path(QStringLiteral("a.tif"))).constData(), &source), 0);
+    QCOMPARE(shared.st_ino, source.st_ino);
+    QVERIFY(QFile::remove(path(QStringLiteral("out/b.tif"))));
+    QCOMPARE(read(QStringLiteral("a.tif")), QByteArray("new"));
+
+    // A file its user may not read is refused as a copy would be, though a link could be made.
+    QVERIFY(QFile::setPermissions(path(QStringLiteral("a.tif")), QFileDevice::WriteOwner));
+    FileAccessOverrideDropped asOrdinaryUser;
+    QVERIFY(!shareWorkFile(path(QStringLiteral("a.tif")), path(QStringLiteral("out/b.tif")), &error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(!QFileInfo::exists(path(QStringLiteral("out/b.tif"))));
 }
 
 QByteArray FileCopyTest::bigContent()

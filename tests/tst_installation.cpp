@@ -172,11 +172,11 @@ void InstallationTest::packageControlFields_data()
     QTest::newRow("Section") << "Section" << QStringList{"graphics"};
     QTest::newRow("Maintainer") << "Maintainer" << QStringList{"Marrowfen <"};
     QTest::newRow("Description") << "Description" << QStringList{"Word documents"};
-    // The tools the run starts, the window's font and the program's own libraries; the image
-    // converter that travels inside it needs only LittleCMS beyond them.
+    // The window's font and the program's own libraries; the image converter that travels inside
+    // it needs only LittleCMS beyond them.
     QTest::newRow("Depends") << "Depends"
-                             << QStringList{"libtiff-tools", "fonts-liberation", "libqt6widgets6", "libqt6core6",
-                                            "libzip4", "libtiff6", "liblcms2-2"};
+                             << QStringList{"fonts-liberation", "libqt6widgets6", "libqt6core6", "libminizip1",
+                                            "libtiff6", "liblcms2-2"};
 }
 
 void InstallationTest::packageControlFields()

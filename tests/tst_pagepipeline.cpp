@@ -1,5 +1,7 @@
 #include "convert/pagepipeline.h"
 #include "convert/toolpayloads.h"
+#include "converterchildren.h"
+#include "core/apperror.h"
 #include "tifffixture.h"
 
 #include <QDir>
@@ -14,33 +16,9 @@
 
 using namespace kestrune;
 
-namespace {
-
-// A stand-in for the converter that logs every page it is given ("start INPUT" and "end INPUT"),
-// fails pages holding the fixture's undecodable data, and, while a file "hold" lies beside it,
-// records its process id and sleeps instead of converting. Its output is its input, renamed as
-// the real converter names its picture.
-const char *const FakeConverter = R"(#!/bin/sh
-tools=$(dirname "$0")
-for input; do :; done
-echo "start $input" >> "$tools/log"
-if [ -e "$tools/hold" ]; then
-    echo $$ > "$tools/pid"
-    exec sleep 60
-fi
-if grep -q ZZZZZZZZZZZZZZZZ "$input"; then
-    echo "end $input" >> "$tools/log"
-    exit 1
-fi
-sleep 0.05
-cp "$input" "${input%.*}.jpg"
-echo "end $input" >> "$tools/log"
-)";
-
-} // namespace
-
-// The pipeline that converts pages ahead of the run, with the real splitter and a converter played
-// by a script: how far ahead it works, what dropping a file stops, and the order the run sees.
+// The pipeline that converts pages ahead of the run with the real converter, living for the run:
+// how far ahead it works, what dropping a file stops, what a converter that dies costs, and the
+// order the run sees.
 class PagePipelineTest : public QObject
 {
     Q_OBJECT
@@ -49,53 +27,57 @@ private slots:
     void init();
 
     void convertsNoFurtherAheadThanItsBound();
-    void leavingAFileStopsItsToolAndRemovesItsFolder();
+    void leavingAFileStopsItsConverterAndRemovesItsFolder();
+    void aKilledConverterCostsOnlyThePageItHeld();
     void failuresMetAheadReachTheRunInListOrder();
+    void aConverterThatCannotRunIsReported();
 
 private:
+    QString writeTiff(const QString &name, const QList<QSize> &pages, const QList<int> &damaged = {});
     QString writeTiff(const QString &name, int pages, const QList<int> &damaged = {});
-    QStringList logged(const QString &what) const;
+    QStringList pictures() const;
     QString tools() const { return m_dir->filePath(QStringLiteral("tools")); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
+namespace {
+
+// A page that keeps the converter busy for a good part of a second.
+const QSize BigPage(6000, 6000);
+
+} // namespace
+
 void PagePipelineTest::init()
 {
-    const QString splitter = findSystemSplitter();
-    if (splitter.isEmpty())
-        QSKIP("tiffsplit is not installed (Debian package libtiff-tools)");
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     QVERIFY(QDir().mkdir(tools()));
-    QVERIFY(QFile::link(splitter, tools() + '/' + ToolFile::Splitter));
-    QFile converter(tools() + '/' + ToolFile::Converter);
-    QVERIFY(converter.open(QIODevice::WriteOnly));
-    converter.write(FakeConverter);
-    converter.close();
-    QVERIFY(converter.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    writeToolFiles(tools());
 }
 
-QString PagePipelineTest::writeTiff(const QString &name, int pages, const QList<int> &damaged)
+QString PagePipelineTest::writeTiff(const QString &name, const QList<QSize> &pages, const QList<int> &damaged)
 {
     const QString path = m_dir->filePath(name);
-    if (!fixture::writeGrayTiff(path, QList<QSize>(pages, QSize(16, 16)), damaged))
+    if (!fixture::writeGrayTiff(path, pages, damaged))
         qFatal("cannot write %s", qPrintable(path));
     return path;
 }
 
-// The inputs of the logged lines that begin with what ("start" or "end").
-QStringList PagePipelineTest::logged(const QString &what) const
+QString PagePipelineTest::writeTiff(const QString &name, int pages, const QList<int> &damaged)
 {
-    QFile log(tools() + QStringLiteral("/log"));
-    QStringList inputs;
-    if (!log.open(QIODevice::ReadOnly))
-        return inputs;
-    for (const QByteArray &line : log.readAll().split('\n')) {
-        if (line.startsWith(what.toUtf8() + ' '))
-            inputs << QString::fromUtf8(line.mid(what.size() + 1));
+    return writeTiff(name, QList<QSize>(pages, QSize(16, 16)), damaged);
+}
+
+// The pictures lying in the files' folders: pages converted and not yet taken by the run.
+QStringList PagePipelineTest::pictures() const
+{
+    QStringList found;
+    for (const QString &folder : QDir(tools()).entryList({"file*"}, QDir::Dirs)) {
+        for (const QString &name : QDir(tools() + '/' + folder).entryList({"image*"}, QDir::Files))
+            found << folder + '/' + name;
     }
-    return inputs;
+    return found;
 }
 
 void PagePipelineTest::convertsNoFurtherAheadThanItsBound()
@@ -106,55 +88,74 @@ void PagePipelineTest::convertsNoFurtherAheadThanItsBound()
     const QString nextFile = writeTiff(QStringLiteral("next.tif"), 3);
     PagePipeline pipeline(tools(), converters, BilevelFormat::Jpeg,
                           [&](int position) { return position == 2 ? nextFile : QString(); });
+    pipeline.startConverter();
     FileConversion &file = pipeline.reach(1, longFile);
     QCOMPARE(file.pagesInFile(), 40);
 
     QVERIFY(pipeline.waitForPage(file, 1, {}));
-    // Every tool stays idle once the window is full; give them time to overrun it if they would.
-    QTRY_COMPARE_WITH_TIMEOUT(logged("end").size(), bound, 5000);
-    QTest::qWait(500);
-    QCOMPARE(logged("start").size(), bound);
+    // The converters stay idle once the window is full; give them time to overrun it if they would.
+    QTRY_COMPARE_WITH_TIMEOUT(pictures().size(), bound, 5000);
+    QTest::qWait(300);
+    QCOMPARE(pictures().size(), bound);
+    QCOMPARE(converterChildren().size(), converters);
 
     // Each page the run takes lets at most one more page start, the next file's pages included.
     for (int page = 2; page <= 40; ++page) {
         QVERIFY(pipeline.waitForPage(file, page, {}));
         QCOMPARE(file.status(page), FileConversion::PageStatus::Ready);
-        QVERIFY2(logged("start").size() <= page - 1 + bound, qPrintable(QString::number(page)));
+        file.removeImage(page - 1);
+        QVERIFY2(pictures().size() <= bound, qPrintable(QString::number(page)));
     }
-    QTRY_COMPARE_WITH_TIMEOUT(logged("end").size(), 40 + 3, 5000);
+    // The same converters took every page: none was started for a page.
+    QCOMPARE(converterChildren().size(), converters);
 }
 
-void PagePipelineTest::leavingAFileStopsItsToolAndRemovesItsFolder()
+void PagePipelineTest::leavingAFileStopsItsConverterAndRemovesItsFolder()
 {
-    const QString first = writeTiff(QStringLiteral("first.tif"), 1);
+    const QString first = writeTiff(QStringLiteral("first.tif"), {BigPage});
     const QString second = writeTiff(QStringLiteral("second.tif"), 1);
     PagePipeline pipeline(tools(), 1, BilevelFormat::Jpeg);
-    QFile(tools() + QStringLiteral("/hold")).open(QIODevice::WriteOnly);
     FileConversion &file = pipeline.reach(1, first);
     const QString folder = file.folder();
 
     std::stop_source stop;
-    QTimer::singleShot(10000, [&stop] { stop.request_stop(); });
-    QTimer poll;
-    connect(&poll, &QTimer::timeout, [&] {
-        if (QFile::exists(tools() + QStringLiteral("/pid")))
-            stop.request_stop();
-    });
-    poll.start(20);
+    QTimer::singleShot(50, [&stop] { stop.request_stop(); });
     QVERIFY(!pipeline.waitForPage(file, 1, stop.get_token()));
-    QFile pidFile(tools() + QStringLiteral("/pid"));
-    QVERIFY(pidFile.open(QIODevice::ReadOnly));
-    const pid_t pid = pid_t(pidFile.readAll().trimmed().toInt());
-    QVERIFY(pid > 0);
-    QCOMPARE(::kill(pid, 0), 0);
+    const QList<pid_t> converters = converterChildren();
+    QCOMPARE(converters.size(), 1);
 
-    // The run moves on: the held tool is stopped at once, not left to finish its page.
-    QFile::remove(tools() + QStringLiteral("/hold"));
+    // The run moves on: the converter holding the dropped page is stopped at once, not left to
+    // finish it, and a fresh one takes the next file.
     FileConversion &next = pipeline.reach(2, second);
-    QVERIFY(::kill(pid, 0) != 0);
+    QVERIFY(::kill(converters.first(), 0) != 0);
     QVERIFY(!QFileInfo::exists(folder));
     QVERIFY(pipeline.waitForPage(next, 1, {}));
     QCOMPARE(next.status(1), FileConversion::PageStatus::Ready);
+}
+
+void PagePipelineTest::aKilledConverterCostsOnlyThePageItHeld()
+{
+    const QString path = writeTiff(QStringLiteral("pages.tif"), {QSize(16, 16), BigPage, QSize(16, 16), QSize(20, 20)});
+    PagePipeline pipeline(tools(), 1, BilevelFormat::Jpeg);
+    pipeline.startConverter();
+    FileConversion &file = pipeline.reach(1, path);
+    QVERIFY(pipeline.waitForPage(file, 1, {}));
+    QCOMPARE(file.status(1), FileConversion::PageStatus::Ready);
+    // Page 2 went to the converter the moment page 1 came back.
+    QCOMPARE(file.status(2), FileConversion::PageStatus::Converting);
+    const QList<pid_t> converters = converterChildren();
+    QCOMPARE(converters.size(), 1);
+    QCOMPARE(::kill(converters.first(), SIGKILL), 0);
+
+    QVERIFY(pipeline.waitForPage(file, 2, {}));
+    QCOMPARE(file.status(2), FileConversion::PageStatus::Failed);
+    for (int page = 3; page <= 4; ++page) {
+        QVERIFY(pipeline.waitForPage(file, page, {}));
+        QCOMPARE(file.status(page), FileConversion::PageStatus::Ready);
+    }
+    const QList<pid_t> replaced = converterChildren();
+    QCOMPARE(replaced.size(), 1);
+    QVERIFY(replaced.first() != converters.first());
 }
 
 void PagePipelineTest::failuresMetAheadReachTheRunInListOrder()
@@ -168,9 +169,10 @@ void PagePipelineTest::failuresMetAheadReachTheRunInListOrder()
     for (int position = 1; position <= list.size(); ++position) {
         FileConversion &file = pipeline.reach(position, list.at(position - 1));
         if (position == 1) {
-            // Let the tools run ahead into the failing files before the run takes any page.
+            // Let the converters run ahead into the failing files before the run takes any page:
+            // every page of a, b and c but the two damaged ones ends as a picture.
             QVERIFY(pipeline.waitForPage(file, 1, {}));
-            QTRY_VERIFY_WITH_TIMEOUT(logged("end").size() >= 6, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(pictures().size(), 5, 5000);
         }
         for (int page = 1; page <= file.pagesInFile(); ++page) {
             QVERIFY(pipeline.waitForPage(file, page, {}));
@@ -180,6 +182,27 @@ void PagePipelineTest::failuresMetAheadReachTheRunInListOrder()
         pipeline.leave(file);
     }
     QCOMPARE(seen, QStringList({"a:1:ok", "a:2:ok", "a:3:ok", "b:1:ok", "b:2:failed", "c:1:failed", "c:2:ok", "d:1:ok"}));
+}
+
+void PagePipelineTest::aConverterThatCannotRunIsReported()
+{
+    // Executable but no program, as on a system with a broken install.
+    const QString broken = m_dir->filePath(QStringLiteral("broken"));
+    QVERIFY(QDir().mkdir(broken));
+    QFile fake(broken + '/' + ToolFile::Converter);
+    QVERIFY(fake.open(QIODevice::WriteOnly));
+    fake.write("\x7f" "ELF broken");
+    fake.close();
+    QVERIFY(fake.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    PagePipeline pipeline(broken, 2, BilevelFormat::Jpeg);
+    try {
+        pipeline.startConverter();
+        QFAIL("a converter that cannot run was not reported");
+    } catch (const AppError &error) {
+        QVERIFY2(error.description().startsWith(QStringLiteral("Cannot run ") + QDir::toNativeSeparators(fake.fileName())),
+                 qPrintable(error.description()));
+    }
+    QVERIFY(converterChildren().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(PagePipelineTest)

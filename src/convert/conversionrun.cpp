@@ -127,34 +127,29 @@ const RunSummary &ConversionRun::run(std::stop_token stop)
     context.clock.start();
 
     proc.step(104, [&] { m_controls.setBusy(true); });
-    // Without working tools no page can come out; that is reported once here instead of
+    // Without a working converter no page can come out; that is reported once here instead of
     // leaving every page silently without a picture.
-    bool toolsReady = false;
     proc.step(106, [&] {
         try {
             context.workingFolder.emplace(m_platform);
             writeToolFiles(context.workingFolder->path());
-            verifyToolsStart(context.workingFolder->path());
-            toolsReady = true;
+            const int limit = m_controls.converterLimit();
+            // Files further down the list are prepared while earlier pages are placed; the run
+            // still reads each item again when it reaches it.
+            auto upcoming = [this, &context](int position) {
+                if (position > context.listBound || position > m_controls.itemCount())
+                    return QString();
+                return m_controls.itemText(position);
+            };
+            auto pipeline = std::make_unique<PagePipeline>(
+                context.workingFolder->path(), limit > 0 ? limit : PagePipeline::defaultConverters(),
+                m_controls.bilevelPages(), upcoming);
+            pipeline->startConverter();
+            context.pipeline = std::move(pipeline);
         } catch (...) {
             context.toolsFailure = describeFailure(std::current_exception());
             throw;
         }
-    });
-    proc.step(108, [&] {
-        if (!toolsReady)
-            return;
-        const int limit = m_controls.converterLimit();
-        // Files further down the list are prepared while earlier pages are placed; the run
-        // still reads each item again when it reaches it.
-        auto upcoming = [this, &context](int position) {
-            if (position > context.listBound || position > m_controls.itemCount())
-                return QString();
-            return m_controls.itemText(position);
-        };
-        context.pipeline = std::make_unique<PagePipeline>(
-            context.workingFolder->path(), limit > 0 ? limit : PagePipeline::defaultConverters(),
-            m_controls.bilevelPages(), upcoming);
     });
 
     bool combine = true;
@@ -394,6 +389,15 @@ void ConversionRun::saveDocument(Context &context, WordSession *word, const QStr
     });
 }
 
+void ConversionRun::expectSave(Context &context, WordSession *word, const QString &outputPath)
+{
+    // The writer can then put each picture into the document where it is saved, as it is placed.
+    context.proc.step(156, [&] {
+        if (word)
+            word->expectSaveAs(outputPath);
+    });
+}
+
 void ConversionRun::runCombined(Context &context)
 {
     ReportingProcedure &proc = context.proc;
@@ -415,6 +419,7 @@ void ConversionRun::runCombined(Context &context)
     }
     std::unique_ptr<WordSession> word;
     startDocument(context, word, 122);
+    expectSave(context, word.get(), outputPath);
     int pagesPlaced = 0;
     // Items may be removed while the run yields; a position the list no longer has ends the run's loop.
     for (int i = 1; i <= n && !m_stop.stop_requested() && i <= m_controls.itemCount(); ++i) {
@@ -451,6 +456,7 @@ void ConversionRun::runSeparate(Context &context)
             skipFile(context, i, tiffPath, outputPath);
             continue;
         }
+        expectSave(context, word.get(), outputPath);
         const int pagesPlaced = placePages(context, word.get(), i, tiffPath, outputPath);
         if (m_stop.stop_requested())
             return;

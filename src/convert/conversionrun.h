@@ -101,6 +101,7 @@ private:
     // Leaves the file at position out: its document existed before the run and is kept.
     void skipFile(Context &context, int position, const QString &tiffPath, const QString &document);
     void startDocument(Context &context, std::unique_ptr<WordSession> &word, int firstLine);
+    void expectSave(Context &context, WordSession *word, const QString &outputPath);
     void saveDocument(Context &context, WordSession *word, const QString &outputPath, int pagesPlaced);
     void showFileProgress(Context &context, int i, const QString &tiffPath, int firstLine);
     void showPageProgress(Context &context, int i, const QString &tiffPath, int page, int pagesInFile);

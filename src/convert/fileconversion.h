@@ -1,28 +1,16 @@
 #pragma once
 
-#include "convert/bilevelformat.h"
+#include "convert/pagerequest.h"
 #include "core/apperror.h"
 
 #include <QList>
 #include <QString>
-#include <QStringList>
 
+#include <map>
 #include <optional>
 #include <vector>
 
 namespace kestrune {
-
-// One run of an outside tool that a file's conversion needs: the splitter over the working copy,
-// the converter over one split page, or the converter reading one page of the working copy
-// directly (for a page the splitter did not give or the converter could not read).
-struct ToolTask
-{
-    enum class Kind { Split, Convert, ConvertFromCopy };
-    Kind kind = Kind::Split;
-    int page = 0; // 1-based; 0 for the split
-    QString program;
-    QStringList arguments;
-};
 
 // A failure met while preparing a file ahead of the run, kept until the run reaches the file
 // and reports it under the statement where it happened.
@@ -33,20 +21,21 @@ struct RecordedFailure
 };
 
 // The conversion of one TIFF file into page images "image1.jpg", "image2.jpg", ... in a folder of
-// its own: a working copy under a fixed name, split into pages, each page converted. Every page
-// of a readable file ends either as a picture or as failed; none is silently left out. Starts no
-// process itself: it names the tool runs it needs next and takes their results.
+// its own: a working copy under a fixed name whose pages the converters read where they lie.
+// Every page of a readable file ends either as a picture or as failed; none is silently left out.
+// Starts no process itself: it names the pages to convert next and takes the converters' answers.
 class FileConversion
 {
 public:
     enum class PageStatus { Waiting, Converting, Ready, Failed };
 
-    // source: the user's file; toolFolder: where the splitter and converter lie; folder: this
-    // file's own folder, which must exist. bilevel: how 1-bit pages are stored.
-    FileConversion(QString source, QString toolFolder, QString folder, BilevelFormat bilevel);
+    // source: the user's file; folder: this file's own folder, which must exist. bilevel: how
+    // 1-bit pages are stored.
+    FileConversion(QString source, QString folder, BilevelFormat bilevel);
 
-    // Copies the file under the fixed working name and counts its pages. The user's file is never
-    // changed; a file that cannot be read has no pages.
+    // Makes the working copy (a second name of the file where the file system allows, else a
+    // copy) and counts its pages. The user's file is never changed; a file that cannot be read
+    // has no pages.
     void prepare();
 
     const QString &source() const { return m_source; }
@@ -56,17 +45,17 @@ public:
     // The picture of a ready page.
     QString image(int page) const { return m_pages.at(std::size_t(page - 1)).image; }
     // The first page, counting from 1, that is neither ready nor failed; past the last when none.
-    int firstUnfinishedPage() const;
+    int firstUnfinishedPage() const { return m_firstUnfinished; }
     bool finished() const { return firstUnfinishedPage() > pagesInFile(); }
     const QList<RecordedFailure> &failures() const { return m_failures; }
     // The file could not be copied into its folder (a full disk, say); its pages are failed.
     bool copyFailed() const { return m_copyFailed; }
 
-    // The next tool run this file needs, among pages up to lastPage; none while the split runs,
-    // or when every page is finished or already being converted.
-    std::optional<ToolTask> nextTask(int lastPage);
-    // Takes the result of a task from nextTask(): succeeded is whether the tool ended with 0.
-    void taskEnded(const ToolTask &task, bool succeeded);
+    // The next page to convert, among pages up to lastPage; none when every one of them is
+    // finished or already being converted.
+    std::optional<PageRequest> nextRequest(int lastPage);
+    // Takes a converter's answer to a request from nextRequest().
+    void pageEnded(const PageRequest &request, const PageAnswer &answer);
 
     // Deletes a placed page's picture.
     void removeImage(int page);
@@ -77,32 +66,22 @@ private:
     struct Page
     {
         PageStatus status = PageStatus::Waiting;
-        bool split = false;          // the splitter's file of this page is there to convert
-        bool fromCopyTried = false;  // the working copy was read directly for this page
         QString image;
     };
 
     QString inFolder(const QString &name) const;
-    QStringList converterArguments(const QString &input) const;
-    void splitEnded();
-    bool takeConverterOutput(int page, const QString &converterInput);
-    void removeWorkingCopyWhenDone();
+    void advanceFirstUnfinished();
 
     QString m_source;
-    QString m_toolFolder;
     QString m_folder;
     BilevelFormat m_bilevel = BilevelFormat::Jpeg;
-    bool m_prepared = false;
     bool m_copyFailed = false;
-    bool m_splitStarted = false;
-    bool m_splitDone = false;
-    bool m_fromCopyRunning = false;
     std::vector<Page> m_pages;
+    int m_firstUnfinished = 1;
+    int m_nextWaiting = 1;
+    // Directory offsets the converters reported, by page; only the ones a later page can use are kept.
+    std::map<int, quint64> m_offsets;
     QList<RecordedFailure> m_failures;
 };
-
-// The name the splitter gives the page with this 1-based number: "marrowfenaaa.tif" for 1,
-// "marrowfenaab.tif" for 2, ... up to "marrowfenzzz.tif" for 17576, its last.
-QString splitPageName(int page);
 
 } // namespace kestrune

@@ -1,5 +1,8 @@
 #include "convert/pagepipeline.h"
 
+#include "convert/toolpayloads.h"
+#include "convert/toolprocess.h"
+#include "core/apperror.h"
 #include "util/paths.h"
 #include "util/usablecores.h"
 
@@ -16,9 +19,11 @@ Q_LOGGING_CATEGORY(lcPipeline, "kestrune.tools.pipeline", QtWarningMsg)
 
 namespace {
 
-// Pages converted ahead of the one the run waits for, per tool running at once: enough to keep
-// every tool busy while the run places pages, few enough that memory and disk stay flat.
+// Pages converted ahead of the one the run waits for, per converter: enough to keep every
+// converter busy while the run places pages, few enough that memory and disk stay flat.
 constexpr int LookAheadPerConverter = 4;
+// A converter says it is ready as soon as it runs; this only guards against a hang.
+constexpr std::chrono::milliseconds ReadyTimeLimit{10000};
 
 } // namespace
 
@@ -37,6 +42,26 @@ PagePipeline::~PagePipeline()
         job.file->removeFiles();
 }
 
+ConverterProcess &PagePipeline::converter(Slot &slot)
+{
+    if (!slot.process) {
+        slot.process = std::make_unique<ConverterProcess>(m_toolFolder + pathSeparator() + ToolFile::Converter,
+                                                          m_toolFolder, ToolTimeLimit);
+    }
+    return *slot.process;
+}
+
+void PagePipeline::startConverter()
+{
+    ConverterProcess &first = converter(m_slots.front());
+    if (!first.startAndWaitUntilReady(ReadyTimeLimit)) {
+        throw AppError(ErrorNumber::PathFileAccess,
+                       QStringLiteral("Cannot run %1: %2")
+                           .arg(QDir::toNativeSeparators(m_toolFolder + pathSeparator() + ToolFile::Converter),
+                                first.errorString()));
+    }
+}
+
 int PagePipeline::defaultConverters()
 {
     return usableCores();
@@ -51,7 +76,7 @@ PagePipeline::Job &PagePipeline::startJob(int position, const QString &path)
     } while (QFileInfo::exists(folder));
     // A folder that cannot be made (a full disk) fails the file's copy, which is reported.
     QDir().mkdir(folder);
-    auto file = std::make_unique<FileConversion>(path, m_toolFolder, folder, m_bilevel);
+    auto file = std::make_unique<FileConversion>(path, folder, m_bilevel);
     file->prepare();
     m_furthestPosition = std::max(m_furthestPosition, position);
     const auto place = std::find_if(m_jobs.begin(), m_jobs.end(), [&](const Job &job) { return job.position > position; });
@@ -63,7 +88,8 @@ void PagePipeline::dropJob(std::size_t index)
     FileConversion *file = m_jobs[index].file.get();
     for (Slot &slot : m_slots) {
         if (slot.file == file) {
-            slot.process.reset();
+            // The page it holds is of no more use; the next page starts a fresh converter.
+            slot.process->stop();
             slot.file = nullptr;
         }
     }
@@ -161,40 +187,35 @@ bool PagePipeline::startNext(Slot &slot)
         FileConversion &file = *m_jobs[i].file;
         const int from = i == 0 ? m_runPage : 1;
         const int last = std::min(file.pagesInFile(), from + room - 1);
-        std::optional<ToolTask> task = file.nextTask(last);
-        if (!task) {
+        std::optional<PageRequest> request = file.nextRequest(last);
+        if (!request) {
             room -= std::max(0, file.pagesInFile() - from + 1);
             continue;
         }
-        if (!slot.process)
-            slot.process = std::make_unique<ToolProcess>();
-        slot.file = &file;
-        slot.task = *task;
-        Slot *watched = &slot;
-        const bool started = slot.process->start(task->program, task->arguments, file.folder(), ToolTimeLimit,
-                                                 [this, watched](ToolProcess::Outcome outcome) {
-                                                     taskEnded(*watched, outcome);
-                                                 });
-        if (!started) {
-            qCInfo(lcPipeline) << "cannot start" << task->program << slot.process->errorString();
-            slot.file = nullptr;
-            file.taskEnded(*task, false);
+        ConverterProcess &process = converter(slot);
+        if (!process.start()) {
+            qCInfo(lcPipeline) << "cannot start the converter:" << process.errorString();
+            PageAnswer failed;
+            failed.reason = process.errorString();
+            file.pageEnded(*request, failed);
+            return true;
         }
+        slot.file = &file;
+        slot.request = *request;
+        Slot *held = &slot;
+        process.convert(*request, [this, held](const PageAnswer &answer) { pageEnded(*held, answer); });
         return true;
     }
 }
 
-void PagePipeline::taskEnded(Slot &slot, ToolProcess::Outcome outcome)
+void PagePipeline::pageEnded(Slot &slot, const PageAnswer &answer)
 {
     FileConversion *file = std::exchange(slot.file, nullptr);
-    const bool succeeded = outcome == ToolProcess::Outcome::Finished && slot.process->exitCode() == 0;
-    if (!succeeded) {
-        qCInfo(lcPipeline) << slot.task.program << slot.task.arguments << "failed:" << int(outcome)
-                           << slot.process->exitCode() << slot.process->standardError();
-    }
+    if (!answer.converted)
+        qCInfo(lcPipeline) << "page" << slot.request.page << "of" << slot.request.input << "failed:" << answer.reason;
     if (file)
-        file->taskEnded(slot.task, succeeded);
-    // Started from the event loop, not from inside the ended tool's own signal.
+        file->pageEnded(slot.request, answer);
+    // The next page is sent from the event loop, not from inside the answer's own signal.
     scheduleLater();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "convert/converterprocess.h"
 #include "convert/fileconversion.h"
-#include "convert/toolprocess.h"
 
 #include <QObject>
 #include <QString>
@@ -17,21 +17,23 @@ class QEventLoop;
 
 namespace kestrune {
 
-// Converts the pages of the run's files with several tools at once, while the run places
-// finished pages in order. Files are taken in list order and prepared a few ahead of the run; only
-// a bounded number of pages is converted ahead of the one the run waits for, so memory and disk
-// stay flat however long the list or the file. Everything runs on the caller's thread: the tools
-// are separate processes, watched from the event loop.
+// Converts the pages of the run's files with several converters at once, while the run places
+// finished pages in order. Each converter is a process that lives for the run and takes page after
+// page; one that fails is replaced, costing only the page it held. Files are taken in list order
+// and prepared a few ahead of the run; only a bounded number of pages is converted ahead of the
+// one the run waits for, so memory and disk stay flat however long the list or the file.
+// Everything runs on the caller's thread: the converters are separate processes, watched from the
+// event loop.
 class PagePipeline
 {
 public:
     // The text of the list item at a 1-based position, "" past the end of the run's list.
     using Upcoming = std::function<QString(int position)>;
 
-    // toolFolder holds the tools and receives one folder per file. converters: how many tools may
+    // toolFolder holds the converter and receives one folder per file. converters: how many may
     // run at once (at least 1). bilevel: how 1-bit pages are stored.
     PagePipeline(QString toolFolder, int converters, BilevelFormat bilevel, Upcoming upcoming = {});
-    // Stops every tool still running and removes every file's folder.
+    // Stops every converter and removes every file's folder.
     ~PagePipeline();
     PagePipeline(const PagePipeline &) = delete;
     PagePipeline &operator=(const PagePipeline &) = delete;
@@ -47,7 +49,11 @@ public:
     // The page counts of the files prepared so far, as (list position, pages) pairs.
     std::vector<std::pair<int, int>> preparedPageCounts() const;
 
-    // The number of tools to run at once on this machine: one per core this process may use.
+    // Starts the first converter and waits until it is ready to take pages. Throws AppError when
+    // it cannot run: no page could ever be converted.
+    void startConverter();
+
+    // The number of converters to run at once on this machine: one per core this process may use.
     static int defaultConverters();
 
 private:
@@ -58,9 +64,9 @@ private:
     };
     struct Slot
     {
-        std::unique_ptr<ToolProcess> process;
+        std::unique_ptr<ConverterProcess> process;
         FileConversion *file = nullptr;
-        ToolTask task;
+        PageRequest request;
     };
 
     Job &startJob(int position, const QString &path);
@@ -68,8 +74,8 @@ private:
     void schedule();
     void scheduleLater();
     bool startNext(Slot &slot);
-    void taskEnded(Slot &slot, ToolProcess::Outcome outcome);
-    int pagesAhead() const;
+    void pageEnded(Slot &slot, const PageAnswer &answer);
+    ConverterProcess &converter(Slot &slot);
 
     QString m_toolFolder;
     int m_converters;

@@ -7,6 +7,12 @@
 
 #ifdef Q_OS_UNIX
 #include <sys/resource.h>
+#include <unistd.h>
+#endif
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
+
+#include <csignal>
 #endif
 
 namespace kestrune {
@@ -22,18 +28,33 @@ constexpr std::chrono::milliseconds StopGrace{2000};
 
 } // namespace
 
+void limitTool(QProcess &process)
+{
+#ifdef Q_OS_UNIX
+    const pid_t parent = ::getpid();
+    // Runs in the child between fork and exec, so only the tool is limited, never the program.
+    process.setChildProcessModifier([parent] {
+        const rlimit limit{rlim_t(ToolAddressSpaceLimit), rlim_t(ToolAddressSpaceLimit)};
+        setrlimit(RLIMIT_AS, &limit);
+#ifdef Q_OS_LINUX
+        // Killed with the thread that started it; a parent that died before this line is
+        // noticed by its absence.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(127);
+#endif
+    });
+#else
+    Q_UNUSED(process);
+#endif
+}
+
 ToolProcess::ToolProcess()
 {
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_process.setStandardInputFile(QProcess::nullDevice());
     m_process.setStandardOutputFile(QProcess::nullDevice());
-#ifdef Q_OS_UNIX
-    // Runs in the child between fork and exec, so only the tool is limited, never the program.
-    m_process.setChildProcessModifier([] {
-        const rlimit limit{rlim_t(ToolAddressSpaceLimit), rlim_t(ToolAddressSpaceLimit)};
-        setrlimit(RLIMIT_AS, &limit);
-    });
-#endif
+    limitTool(m_process);
     // Read as it comes so a full pipe can never stall the tool.
     QObject::connect(&m_process, &QProcess::readyReadStandardError, &m_process, [this] { keepStandardError(); });
     QObject::connect(&m_process, &QProcess::finished, &m_process, [this] { ended(); });

@@ -19,6 +19,10 @@ constexpr qint64 ToolAddressSpaceLimit = qint64(2) * 1024 * 1024 * 1024;
 // How long one tool run may take before it is stopped and counted as failed.
 constexpr std::chrono::milliseconds ToolTimeLimit{120000};
 
+// Makes every program process starts limited to ToolAddressSpaceLimit, and ended when this
+// program ends however it ends, so no tool is ever left running on its own.
+void limitTool(QProcess &process);
+
 // One run of an outside program: started directly with an argument list (never through a
 // shell), without a window, in a given folder, with its address space limited to
 // ToolAddressSpaceLimit; its end is reported from the event loop, never waited for; stopped when

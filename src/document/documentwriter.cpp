@@ -45,26 +45,20 @@ void applyInsertedSize(const PictureInfo &info, const PageSetup &page, DocumentI
 }
 
 // Keeps the picture under the document's own name, since the caller deletes its file next.
-// A hard link costs nothing; a copy serves where a link is not possible (another file system).
-bool stagePictureFile(const QString &source, const QString &staged, QString *error)
+// A hard link costs nothing; a copy serves where a link is not possible (another file system),
+// unless copying is not wanted.
+bool stagePictureFile(const QString &source, const QString &staged, bool copyIfNeeded, QString *error)
 {
 #ifdef Q_OS_UNIX
     if (::linkat(AT_FDCWD, QFile::encodeName(source).constData(), AT_FDCWD, QFile::encodeName(staged).constData(),
                  AT_SYMLINK_FOLLOW) == 0)
         return true;
 #endif
+    if (!copyIfNeeded) {
+        *error = QStringLiteral("no link could be made");
+        return false;
+    }
     return copyWorkFile(source, staged, error);
-}
-
-void writeStagingFile(const QString &path, const QString &target,
-                      const std::function<bool(QIODevice *)> &write)
-{
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && write(&file) && file.flush())
-        return;
-    throw AppError(ErrorNumber::PathFileAccess,
-                   QStringLiteral("Cannot save %1: cannot write the temporary file %2: %3")
-                       .arg(nativePath(target), nativePath(path), file.errorString()));
 }
 
 } // namespace
@@ -111,11 +105,15 @@ void DocumentWriter::addPicture(const QString &fileName, bool linkToFile, bool s
     applyInsertedSize(info, m_page, picture);
 
     staging(action);
+    const bool streamed = streamPicture(picture, fileName);
     const QString staged = stagedPicturePath(picture);
     QString error;
-    if (!stagePictureFile(fileName, staged, &error)) {
+    // A streamed picture is staged only where that costs no copy: it is needed only to save again.
+    if (!stagePictureFile(fileName, staged, !streamed, &error)) {
         QFile::remove(staged);
-        throw AppError(ErrorNumber::PathFileAccess, QStringLiteral("Cannot %1: %2").arg(action, error));
+        if (!streamed)
+            throw AppError(ErrorNumber::PathFileAccess, QStringLiteral("Cannot %1: %2").arg(action, error));
+        m_allStaged = false;
     }
     m_items.append(picture);
     m_pictureCount = picture.pictureNumber;
@@ -189,6 +187,39 @@ void DocumentWriter::saveAs(const QString &fileName)
     writePackage(target);
 }
 
+void DocumentWriter::expectSaveAs(const QString &fileName)
+{
+    // Only a document that has no picture yet, and a name that says its folder: anything else is
+    // left to the save.
+    if (!m_documentOpen || m_pictureCount > 0 || m_stream || QFileInfo(fileName).isRelative())
+        return;
+    m_expectedPath = QDir::cleanPath(fileName);
+}
+
+bool DocumentWriter::streamPicture(const DocumentItem &picture, const QString &fileName)
+{
+    if (!m_stream && !m_expectedPath.isEmpty()) {
+        try {
+            m_stream = std::make_unique<PackageFile>(m_expectedPath);
+        } catch (const AppError &) {
+            // The folder cannot take the package now; the save says why, if it still cannot.
+            m_expectedPath.clear();
+        }
+    }
+    if (!m_stream)
+        return false;
+    try {
+        m_stream->addFile(ooxml::mediaPartName(picture), fileName, true);
+    } catch (const AppError &) {
+        // The package there is broken (a full disk, say); the pictures staged so far still make
+        // the document, and this one is staged as without a package.
+        m_stream.reset();
+        m_expectedPath.clear();
+        return false;
+    }
+    return true;
+}
+
 void DocumentWriter::quit()
 {
     if (!m_started)
@@ -201,6 +232,9 @@ void DocumentWriter::quit()
 
 void DocumentWriter::discardDocument()
 {
+    m_stream.reset();
+    m_expectedPath.clear();
+    m_allStaged = true;
     if (m_staging)
         m_staging->clear(); // the staged pictures
     m_documentOpen = false;
@@ -246,6 +280,30 @@ QString DocumentWriter::stagedPicturePath(const DocumentItem &picture) const
 
 void DocumentWriter::writePackage(const QString &target)
 {
+    if (m_stream) {
+        // Written while the pictures arrived: only the document's own parts are left.
+        const std::unique_ptr<PackageFile> stream = std::move(m_stream);
+        m_expectedPath.clear();
+        writeParts(*stream, target);
+        stream->commit(target);
+        return;
+    }
+    if (!m_allStaged)
+        throw AppError(ErrorNumber::PathFileAccess,
+                       QStringLiteral("Cannot save %1: the pictures of this document were written into its first "
+                                      "package only, and that package is gone")
+                           .arg(nativePath(target)));
+    PackageFile package(target);
+    writeParts(package, target);
+    for (const DocumentItem &item : std::as_const(m_items)) {
+        if (item.kind == DocumentItem::Kind::Picture)
+            package.addFile(ooxml::mediaPartName(item), stagedPicturePath(item), true);
+    }
+    package.commit(target);
+}
+
+void DocumentWriter::writeParts(PackageFile &package, const QString &target)
+{
     const bool withPng = std::any_of(m_items.cbegin(), m_items.cend(), [](const DocumentItem &item) {
         return item.kind == DocumentItem::Kind::Picture && item.format == PictureFormat::Png;
     });
@@ -254,30 +312,18 @@ void DocumentWriter::writePackage(const QString &target)
     properties.savedAt = documentTime();
     properties.pages = ooxml::pageCount(m_items, m_page);
 
-    // The two parts that grow with the pictures are written to the staging folder and streamed.
-    const PrivateFolder &folder = staging(QStringLiteral("save %1").arg(nativePath(target)));
-    const QString documentXml = folder.filePath(QStringLiteral("document.xml"));
-    const QString documentRels = folder.filePath(QStringLiteral("document.xml.rels"));
-    writeStagingFile(documentXml, target, [this](QIODevice *device) {
-        return ooxml::writeDocument(device, m_items, m_page);
-    });
-    writeStagingFile(documentRels, target, [this](QIODevice *device) {
-        return ooxml::writeDocumentRelationships(device, m_items);
-    });
-
-    PackageFile package(target);
     package.abandonOn(m_saveStop);
     package.addData(QStringLiteral("[Content_Types].xml"), ooxml::contentTypes(withPng));
     package.addData(QStringLiteral("_rels/.rels"), ooxml::packageRelationships());
     package.addData(QStringLiteral("docProps/core.xml"), ooxml::coreProperties(properties));
     package.addData(QStringLiteral("docProps/app.xml"), ooxml::appProperties(properties));
-    package.addFile(QStringLiteral("word/document.xml"), documentXml, false);
-    package.addFile(QStringLiteral("word/_rels/document.xml.rels"), documentRels, false);
-    for (const DocumentItem &item : m_items) {
-        if (item.kind == DocumentItem::Kind::Picture)
-            package.addFile(ooxml::mediaPartName(item), stagedPicturePath(item), true);
-    }
-    package.commit();
+    // The two parts that grow with the pictures are written straight into the package.
+    package.addStream(QStringLiteral("word/document.xml"), [this](QIODevice *device) {
+        return ooxml::writeDocument(device, m_items, m_page);
+    });
+    package.addStream(QStringLiteral("word/_rels/document.xml.rels"), [this](QIODevice *device) {
+        return ooxml::writeDocumentRelationships(device, m_items);
+    });
 }
 
 } // namespace kestrune

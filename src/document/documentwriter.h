@@ -10,14 +10,19 @@
 
 namespace kestrune {
 
+class PackageFile;
 class PrivateFolder;
 
 // Writes the Word document itself (Office Open XML) behind the session's operations.
-// Each picture (JPEG or PNG) is kept in a private staging folder from addPicture until the
-// document is discarded, and only copied into the package while saving, so memory does not grow
-// with pages. The staging folder is made when the first picture or save needs it and kept for
-// the next document of the same start, so a document that never gets a picture needs no
-// temporary folder, and a run without one reports that once, not once more for each document.
+// When the place of the save is known before the first picture (expectSaveAs), each picture
+// (JPEG or PNG) goes into the package there as it is inserted, and the save adds only the
+// document's own parts and renames the package into place. Each picture is also kept in a private
+// staging folder (a second name of its file, no copy) from addPicture until the document is
+// discarded, so a document can be saved again, or after a failed save, from the staged pictures;
+// without an expected place every save is written that way. Memory does not grow with pages. The
+// staging folder is made when the first picture or save needs it and kept for the next document
+// of the same start, so a document that never gets a picture needs no temporary folder, and a run
+// without one reports that once, not once more for each document.
 class DocumentWriter : public WordSession
 {
 public:
@@ -32,6 +37,7 @@ public:
     void setPictureWidth(qint16 points) override;
     void insertBreak(qint16 type) override;
     void saveAs(const QString &fileName) override;
+    void expectSaveAs(const QString &fileName) override;
     void quit() override;
     void abandonSavesOn(std::stop_token stop) override { m_saveStop = std::move(stop); }
 
@@ -44,11 +50,18 @@ private:
     void setPictureExtent(const QString &dimension, qint16 points, qint64 DocumentItem::*extentEmu);
     QString stagedPicturePath(const DocumentItem &picture) const;
     void writePackage(const QString &target);
+    void writeParts(PackageFile &package, const QString &target);
+    // Adds the picture to the package being written where the document is expected to go; false
+    // when there is none.
+    bool streamPicture(const DocumentItem &picture, const QString &fileName);
 
     PageSetup m_page;
     bool m_started = false;
     bool m_documentOpen = false;
     std::unique_ptr<PrivateFolder> m_staging; // made on first need, dropped by start() and quit()
+    QString m_expectedPath;                   // where the document is expected to be saved
+    std::unique_ptr<PackageFile> m_stream;    // the package being written there
+    bool m_allStaged = true;                  // every picture has its staged file
     QList<DocumentItem> m_items;
     qint32 m_pictureCount = 0;
     qsizetype m_lastPicture = -1;

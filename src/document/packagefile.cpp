@@ -2,12 +2,17 @@
 
 #include "core/apperror.h"
 #include "document/documenttime.h"
+#include "util/filecopy.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QIODevice>
 
-#include <zip.h>
+#include <minizip/zip.h>
+
+#include <algorithm>
+#include <limits>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -21,14 +26,9 @@ namespace kestrune {
 
 namespace {
 
-QString zipErrorText(int code)
-{
-    zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    const QString text = QString::fromLocal8Bit(zip_error_strerror(&error));
-    zip_error_fini(&error);
-    return text;
-}
+// A member this large needs zip64 fields in its own header.
+constexpr qint64 Zip32Limit = 0xffffffffLL;
+constexpr qint64 ChunkBytes = 1 << 20;
 
 // Renames over an existing file in one step, as a save replaces an earlier document.
 bool replaceFile(const QString &from, const QString &to, QString *error)
@@ -46,6 +46,27 @@ bool replaceFile(const QString &from, const QString &to, QString *error)
 #endif
 }
 
+// Writes what a QIODevice user writes into the member that is open in the package.
+class MemberDevice : public QIODevice
+{
+public:
+    explicit MemberDevice(const std::function<void(const char *, qint64)> &write) : m_write(write)
+    {
+        open(QIODevice::WriteOnly);
+    }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        m_write(data, size);
+        return size;
+    }
+
+private:
+    std::function<void(const char *, qint64)> m_write;
+};
+
 } // namespace
 
 PackageFile::PackageFile(const QString &path) : m_path(path)
@@ -56,78 +77,122 @@ PackageFile::PackageFile(const QString &path) : m_path(path)
     if (!m_partial)
         fail(QStringLiteral("cannot write a temporary file in %1: %2")
                  .arg(QDir::toNativeSeparators(target.absolutePath()), error));
-    int code = 0;
-    m_archive = zip_open(QFile::encodeName(m_partial->path()).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-    if (!m_archive)
-        fail(zipErrorText(code));
-    if (const std::optional<QDateTime> fixed = sourceDateEpoch())
-        m_entryTime = zipEntryTime(*fixed);
+    m_zip = zipOpen64(QFile::encodeName(m_partial->path()).constData(), APPEND_STATUS_CREATE);
+    if (!m_zip)
+        fail(QStringLiteral("cannot write %1").arg(QDir::toNativeSeparators(m_partial->path())));
 }
 
 PackageFile::~PackageFile()
 {
-    if (m_archive)
-        zip_discard(m_archive);
-    // The claim removes the partial file after a failure; a committed one has moved on.
+    // The claim removes the partial file; a committed one has moved on.
+    if (m_zip)
+        zipClose(m_zip, nullptr);
+}
+
+void PackageFile::openMember(const QString &name, bool store, bool large)
+{
+    if (!m_zip)
+        fail(QStringLiteral("the package is closed"));
+    zip_fileinfo info{};
+    info.tmz_date.tm_mday = 1;
+    info.tmz_date.tm_year = 1980;
+    // A zip entry holds a wall-clock time; SOURCE_DATE_EPOCH's is stored as it reads in UTC, so
+    // every machine writes the same bytes. Times before 1980 cannot be held and stay at its start.
+    if (const std::optional<QDateTime> fixed = sourceDateEpoch(); fixed && fixed->date().year() >= 1980) {
+        const QDateTime utc = fixed->toUTC();
+        info.tmz_date.tm_year = uInt(utc.date().year());
+        info.tmz_date.tm_mon = uInt(utc.date().month() - 1);
+        info.tmz_date.tm_mday = uInt(utc.date().day());
+        info.tmz_date.tm_hour = uInt(utc.time().hour());
+        info.tmz_date.tm_min = uInt(utc.time().minute());
+        info.tmz_date.tm_sec = uInt(utc.time().second());
+    }
+    const int result = zipOpenNewFileInZip64(m_zip, name.toUtf8().constData(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                             store ? 0 : Z_DEFLATED, store ? 0 : Z_DEFAULT_COMPRESSION, large ? 1 : 0);
+    if (result != ZIP_OK)
+        fail(QStringLiteral("cannot add %1 (error %2)").arg(name).arg(result));
+}
+
+void PackageFile::writeMember(const char *data, qint64 size)
+{
+    while (size > 0) {
+        const unsigned part = unsigned(std::min<qint64>(size, std::numeric_limits<int>::max()));
+        const int result = zipWriteInFileInZip(m_zip, data, part);
+        if (result != ZIP_OK)
+            fail(result == ZIP_ERRNO ? qt_error_string(errno) : QStringLiteral("zip error %1").arg(result));
+        data += part;
+        size -= part;
+    }
+}
+
+void PackageFile::closeMember()
+{
+    const int result = zipCloseFileInZip(m_zip);
+    if (result != ZIP_OK)
+        fail(result == ZIP_ERRNO ? qt_error_string(errno) : QStringLiteral("zip error %1").arg(result));
 }
 
 void PackageFile::addData(const QString &name, const QByteArray &data)
 {
-    m_buffers.append(data);
-    zip_source_t *source = zip_source_buffer(m_archive, m_buffers.constLast().constData(),
-                                             zip_uint64_t(data.size()), 0);
-    add(name, source, false);
+    openMember(name, false, data.size() >= Zip32Limit);
+    writeMember(data.constData(), data.size());
+    closeMember();
 }
 
 void PackageFile::addFile(const QString &name, const QString &sourcePath, bool store)
 {
-    zip_source_t *source = zip_source_file(m_archive, QFile::encodeName(sourcePath).constData(), 0, -1);
-    add(name, source, store);
-}
-
-void PackageFile::add(const QString &name, zip_source_t *source, bool store)
-{
-    if (!source)
-        fail(QString::fromLocal8Bit(zip_strerror(m_archive)));
-    const zip_int64_t index = zip_file_add(m_archive, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
-    if (index < 0) {
-        zip_source_free(source);
-        fail(QString::fromLocal8Bit(zip_strerror(m_archive)));
+    QFile source(sourcePath);
+    if (!source.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("cannot read %1: %2").arg(QDir::toNativeSeparators(sourcePath), source.errorString()));
+    openMember(name, store, source.size() >= Zip32Limit);
+    QByteArray chunk(std::min<qint64>(ChunkBytes, std::max<qint64>(source.size(), 1)), Qt::Uninitialized);
+    for (qint64 read = 0; (read = source.read(chunk.data(), chunk.size())) != 0;) {
+        if (read < 0)
+            fail(QStringLiteral("cannot read %1: %2").arg(QDir::toNativeSeparators(sourcePath), source.errorString()));
+        writeMember(chunk.constData(), read);
     }
-    if (store && zip_set_file_compression(m_archive, zip_uint64_t(index), ZIP_CM_STORE, 0) != 0)
-        fail(QString::fromLocal8Bit(zip_strerror(m_archive)));
-    applyEntryTime(quint64(index));
+    closeMember();
 }
 
-// Otherwise libzip dates each entry by its source: the file's time, or the time of the save.
-void PackageFile::applyEntryTime(quint64 index)
+void PackageFile::addStream(const QString &name, const std::function<bool(QIODevice *)> &write)
 {
-    if (m_entryTime && zip_file_set_mtime(m_archive, zip_uint64_t(index), *m_entryTime, 0) != 0)
-        fail(QString::fromLocal8Bit(zip_strerror(m_archive)));
+    openMember(name, false, false);
+    MemberDevice device([this](const char *data, qint64 size) { writeMember(data, size); });
+    if (!write(&device))
+        fail(QStringLiteral("cannot write %1").arg(name));
+    closeMember();
 }
 
-void PackageFile::abandonOn(std::stop_token stop)
+void PackageFile::commit(const QString &path)
 {
-    m_stop = std::move(stop);
-    // libzip asks between the blocks it writes, so a multi-gigabyte save ends within moments.
-    zip_register_cancel_callback_with_state(
-        m_archive, [](zip_t *, void *state) { return static_cast<PackageFile *>(state)->m_stop.stop_requested() ? 1 : 0; },
-        nullptr, this);
-}
-
-void PackageFile::commit()
-{
-    if (zip_close(m_archive) != 0)
-        fail(m_stop.stop_requested() ? QStringLiteral("the save was stopped")
-                                     : QString::fromLocal8Bit(zip_strerror(m_archive)));
-    m_archive = nullptr;
-    m_buffers.clear();
+    const int result = zipClose(m_zip, nullptr);
+    m_zip = nullptr;
+    if (result != ZIP_OK)
+        fail(result == ZIP_ERRNO ? qt_error_string(errno) : QStringLiteral("zip error %1").arg(result));
+    m_path = path;
+    QString from = m_partial->path();
+    // A package meant for another folder moves over: at once on the same file system, else copied
+    // beside its target first, so the rename into place stays one step.
+    std::unique_ptr<PartialFileClaim> moved;
+    const QFileInfo target(path);
+    if (QFileInfo(from).absolutePath() != target.absolutePath()) {
+        QString error;
+        moved = PartialFileClaim::make(target.absolutePath(), target.fileName(), &error);
+        if (!moved)
+            fail(QStringLiteral("cannot write a temporary file in %1: %2")
+                     .arg(QDir::toNativeSeparators(target.absolutePath()), error));
+        if (!replaceFile(from, moved->path(), &error) && !copyWorkFile(from, moved->path(), &error))
+            fail(error);
+        from = moved->path();
+    }
     // A replaced document keeps the permissions its owner gave it.
-    const QFileInfo earlier(m_path);
-    if (earlier.isFile())
-        QFile::setPermissions(m_partial->path(), earlier.permissions());
+    if (target.isFile())
+        QFile::setPermissions(from, target.permissions());
+    // The last moment a stop can keep the earlier document: the claims remove what was written.
+    if (m_stop.stop_requested())
+        fail(QStringLiteral("the save was stopped"));
     QString error;
-    if (!replaceFile(m_partial->path(), m_path, &error))
+    if (!replaceFile(from, path, &error))
         fail(error);
 }
 

@@ -3,50 +3,57 @@
 #include "util/workclaim.h"
 
 #include <QByteArray>
-#include <QList>
 #include <QString>
 
-#include <ctime>
+#include <functional>
 #include <memory>
-#include <optional>
 #include <stop_token>
 
-struct zip;
-struct zip_source;
+class QIODevice;
 
 namespace kestrune {
 
-// A zip package written under its final name in one step: it is written as a hidden, claimed
-// partial file beside its target (".<name>.kestrune-XXXXXX") and renamed into place on commit(),
-// so a failed write leaves an existing file untouched and no partial file behind, and a partial
-// file of a process that died is recognised and removed later. Member files are streamed from
-// disk only while committing. With SOURCE_DATE_EPOCH set, every entry carries that time.
+// A zip package written member after member as its content arrives, under a hidden, claimed
+// partial name (".<name>.kestrune-XXXXXX") beside the name it is meant for, and renamed into place
+// on commit(): a failed write leaves an existing file untouched and no partial file behind, and a
+// partial file of a process that died is recognised and removed later. Members are written once,
+// CRC computed on the way, with zip64 where a member or the package outgrows 4 GB. Every member is
+// dated SOURCE_DATE_EPOCH where it is set, else 1 January 1980 as Word dates its own, so a
+// document's bytes depend on its content.
 class PackageFile
 {
 public:
-    // Throws AppError ("Cannot save <path>: <reason>") for every failure.
+    // path: the name the package is meant to get. Throws AppError ("Cannot save <path>: <reason>")
+    // for every failure, here and below.
     explicit PackageFile(const QString &path);
+    // A package not committed is removed.
     ~PackageFile();
     PackageFile(const PackageFile &) = delete;
     PackageFile &operator=(const PackageFile &) = delete;
 
+    // Where the package is being written and what it is meant to be called.
+    const QString &plannedPath() const { return m_path; }
+
     void addData(const QString &name, const QByteArray &data);
-    // A stored member is copied as it is; use it for data that is compressed already (JPEG).
+    // A stored member is copied as it is; use it for data that is compressed already (JPEG, PNG).
     void addFile(const QString &name, const QString &sourcePath, bool store);
+    // A deflated member written by write into the device it is given; write returns false on failure.
+    void addStream(const QString &name, const std::function<bool(QIODevice *)> &write);
     // Once stop is requested, a commit in progress ends with a failure and leaves nothing behind.
-    void abandonOn(std::stop_token stop);
-    void commit();
+    void abandonOn(std::stop_token stop) { m_stop = std::move(stop); }
+    // Ends the package and gives it the name path: a rename when it lies on the same file system,
+    // else a copy under a claimed partial name beside path, then renamed.
+    void commit(const QString &path);
 
 private:
     [[noreturn]] void fail(const QString &reason) const;
-    void add(const QString &name, zip_source *source, bool store);
-    void applyEntryTime(quint64 index);
+    void openMember(const QString &name, bool store, bool large);
+    void writeMember(const char *data, qint64 size);
+    void closeMember();
 
     QString m_path;
     std::unique_ptr<PartialFileClaim> m_partial;
-    zip *m_archive = nullptr;
-    QList<QByteArray> m_buffers; // libzip reads them only in commit()
-    std::optional<std::time_t> m_entryTime;
+    void *m_zip = nullptr;
     std::stop_token m_stop;
 };
 

@@ -34,6 +34,10 @@ public:
     virtual void insertBreak(qint16 type) = 0;
     // Saves the document under fileName, a full path.
     virtual void saveAs(const QString &fileName) = 0;
+    // Says where the open document is going to be saved, before its first picture: a writer may
+    // then write the document there, under a hidden name, while its pictures arrive, so the save
+    // itself has little left to do. saveAs still decides; nothing is reported here.
+    virtual void expectSaveAs(const QString &fileName) { Q_UNUSED(fileName); }
     virtual void quit() = 0;
 
     // A save in progress when stop is requested is abandoned: saveAs throws and leaves neither a

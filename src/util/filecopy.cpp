@@ -2,7 +2,46 @@
 
 #include <QFile>
 
+#ifdef Q_OS_LINUX
+#include <cerrno>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#endif
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace kestrune {
+
+namespace {
+
+#ifdef Q_OS_LINUX
+enum class KernelCopy { Done, Unsupported, Failed };
+
+// Shares the blocks (FICLONE) or copies inside the kernel (copy_file_range). Unsupported, with
+// nothing copied, where neither works between these two files (another file system, say).
+KernelCopy copyInKernel(const QFile &from, const QFile &to, QString *error)
+{
+    const int in = from.handle();
+    const int out = to.handle();
+    if (::ioctl(out, FICLONE, in) == 0)
+        return KernelCopy::Done;
+    for (bool first = true;; first = false) {
+        const ssize_t copied = ::copy_file_range(in, nullptr, out, nullptr, std::size_t(1) << 30, 0);
+        if (copied == 0)
+            return KernelCopy::Done;
+        if (copied < 0) {
+            if (first && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP))
+                return KernelCopy::Unsupported;
+            *error = qt_error_string(errno);
+            return KernelCopy::Failed;
+        }
+    }
+}
+#endif
+
+} // namespace
 
 bool copyWorkFile(const QString &source, const QString &destination, QString *error)
 {
@@ -18,10 +57,22 @@ bool copyWorkFile(const QString &source, const QString &destination, QString *er
         }
         return false;
     };
-    if (!from.open(QIODevice::ReadOnly))
+    if (!from.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return failed(from);
-    if (!to.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    if (!to.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
         return failed(to);
+#ifdef Q_OS_LINUX
+    switch (copyInKernel(from, to, error)) {
+    case KernelCopy::Done:
+        return true;
+    case KernelCopy::Failed:
+        to.close();
+        to.remove();
+        return false;
+    case KernelCopy::Unsupported:
+        break;
+    }
+#endif
     QByteArray chunk(ChunkBytes, Qt::Uninitialized);
     for (qint64 read = 0; (read = from.read(chunk.data(), ChunkBytes)) != 0;) {
         if (read < 0)
@@ -29,10 +80,27 @@ bool copyWorkFile(const QString &source, const QString &destination, QString *er
         if (to.write(chunk.constData(), read) != read)
             return failed(to);
     }
-    if (!to.flush())
-        return failed(to);
     to.close();
+    if (to.error() != QFileDevice::NoError)
+        return failed(to);
     return true;
+}
+
+bool shareWorkFile(const QString &source, const QString &destination, QString *error)
+{
+#ifdef Q_OS_UNIX
+    // A link can be made to a file its reader may not read; that is found out here, as a copy would.
+    QFile readable(source);
+    if (!readable.open(QIODevice::ReadOnly)) {
+        *error = readable.errorString();
+        return false;
+    }
+    // A symbolic link is followed, so the new name is the file itself and not a second link.
+    if (::linkat(AT_FDCWD, QFile::encodeName(source).constData(), AT_FDCWD, QFile::encodeName(destination).constData(),
+                 AT_SYMLINK_FOLLOW) == 0)
+        return true;
+#endif
+    return copyWorkFile(source, destination, error);
 }
 
 } // namespace kestrune

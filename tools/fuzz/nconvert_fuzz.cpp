@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (const BilevelFormat bilevel : {BilevelFormat::Png, BilevelFormat::Jpeg}) {
         try {
             // Warnings (an unusable colour profile) would only flood the fuzzer's output.
-            convertPage(input, {bilevel, 0, kFuzzPageBytes, [](const std::string &) {}});
+            convertPage(input, {bilevel, 0, kFuzzPageBytes, [](const std::string &) {}, {}});
         } catch (const std::exception &) {
             // Refused or damaged: what nconvert reports as its one error line.
         }

@@ -96,28 +96,36 @@ void writePng(TiffPage &page, const fs::path &output, std::uint64_t maxPageBytes
 
 } // namespace
 
-fs::path convertPage(const fs::path &input, const ConvertOptions &options)
+ConvertedPage convertPage(const fs::path &input, const fs::path &outputStem, const ConvertOptions &options)
 {
     std::error_code error;
     if (!fs::is_regular_file(input, error))
         throw ConvertError("not an existing file");
-    TiffPage page(input.string().c_str(), options.pageIndex);
+    TiffPage page(input.string().c_str(), options.pageIndex, options.hint);
     for (const std::string &warning : page.warnings()) {
         if (options.warn)
             options.warn(warning);
         else
             std::fprintf(stderr, "nconvert: warning: %s: %s\n", input.string().c_str(), warning.c_str());
     }
-    const bool png = options.bilevel == BilevelFormat::Png && page.readBlackWhitePaletteAsGray();
-    const fs::path output = fs::path(input).replace_extension(png ? ".png" : ".jpg");
+    ConvertedPage converted;
+    converted.png = options.bilevel == BilevelFormat::Png && page.readBlackWhitePaletteAsGray();
+    converted.output = outputStem;
+    converted.output += converted.png ? ".png" : ".jpg";
+    converted.directoryOffset = page.directoryOffset();
     // A TIFF named *.jpg would otherwise be replaced by its own conversion.
-    if (fs::equivalent(input, output, error))
+    if (fs::equivalent(input, converted.output, error))
         throw ConvertError("the output would replace the input file");
-    if (png)
-        writePng(page, output, options.maxPageBytes);
+    if (converted.png)
+        writePng(page, converted.output, options.maxPageBytes);
     else
-        writeJpeg(page, output, options.maxPageBytes);
-    return output;
+        writeJpeg(page, converted.output, options.maxPageBytes);
+    return converted;
+}
+
+fs::path convertPage(const fs::path &input, const ConvertOptions &options)
+{
+    return convertPage(input, fs::path(input).replace_extension(), options).output;
 }
 
 } // namespace kestrune::nconvert

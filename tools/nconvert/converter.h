@@ -1,6 +1,7 @@
 #pragma once
 
 #include "memorybudget.h"
+#include "tiffpage.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -22,11 +23,25 @@ struct ConvertOptions
     // Told what was ignored while the page still converts; without it, one
     // "nconvert: warning: FILE: ..." line on stderr each.
     std::function<void(const std::string &)> warn;
+    // A directory already found in this file, on the way to pageIndex.
+    DirectoryHint hint;
 };
 
-// Converts one page of the TIFF file `input` into a picture beside it, named after it with
-// its last extension replaced: ".png" for a one-bit page when the options ask for PNG, else ".jpg".
-// Returns the path written. Throws ConvertError (or std::bad_alloc) and then leaves no file behind.
+struct ConvertedPage
+{
+    std::filesystem::path output;
+    bool png = false;
+    // Where the page's directory lies: a hint for reading a later page of the same file.
+    std::uint64_t directoryOffset = 0;
+};
+
+// Converts one page of the TIFF file `input` into the picture outputStem + ".png" for a one-bit
+// page when the options ask for PNG, else outputStem + ".jpg". Throws ConvertError (or
+// std::bad_alloc) and then leaves no file behind.
+ConvertedPage convertPage(const std::filesystem::path &input, const std::filesystem::path &outputStem,
+                          const ConvertOptions &options);
+
+// The same, beside the input: named after it with its last extension replaced. Returns the path written.
 std::filesystem::path convertPage(const std::filesystem::path &input, const ConvertOptions &options = {});
 
 } // namespace kestrune::nconvert

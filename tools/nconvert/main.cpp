@@ -4,14 +4,18 @@
 //     replaced by ".jpg"; with "-bilevel png" a page of one bit per pixel is written losslessly as
 //     a 1-bit PNG, FILE with ".png". The options may also stand between "-out jpeg" and FILE.
 // Exits 0 on success; otherwise prints one "nconvert: error: ..." line and leaves no output file.
+//   nconvert -serve
+//     converts page after page as requested on standard input (see serveloop.h).
 
 #include "converter.h"
 #include "converterror.h"
+#include "serveloop.h"
 
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <iostream>
 #include <new>
 #include <optional>
 #include <string>
@@ -72,9 +76,13 @@ bool parseOptions(int argc, char *argv[], ConvertOptions &options)
 
 int main(int argc, char *argv[])
 {
+    if (argc == 2 && std::string_view(argv[1]) == "-serve") {
+        std::ios::sync_with_stdio(false);
+        return serveRequests(std::cin, stdout);
+    }
     ConvertOptions options;
     if (argc < 4 || argc % 2 != 0 || *argv[argc - 1] == '\0' || !parseOptions(argc, argv, options))
-        return report("usage: nconvert [-page N] [-bilevel png|jpeg] -out jpeg FILE", kExitUsage);
+        return report("usage: nconvert [-page N] [-bilevel png|jpeg] -out jpeg FILE | nconvert -serve", kExitUsage);
     const std::string name = argv[argc - 1];
     try {
         convertPage(name, options);

@@ -45,14 +45,14 @@ bool isPassedOverPrivateTag(const char *module, const std::string &message)
 
 } // namespace
 
-TIFF *TiffDiagnostics::open(const char *path)
+TIFF *TiffDiagnostics::open(const char *path, bool headerOnly)
 {
     std::unique_ptr<TIFFOpenOptions, OptionsDeleter> options(TIFFOpenOptionsAlloc());
     if (!options)
         throw std::bad_alloc();
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), &TiffDiagnostics::onError, this);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), &TiffDiagnostics::onWarning, this);
-    TIFF *tif = TIFFOpenExt(path, "r", options.get());
+    TIFF *tif = TIFFOpenExt(path, headerOnly ? "rh" : "r", options.get());
     if (!tif)
         fail("not a readable TIFF file");
     return tif;

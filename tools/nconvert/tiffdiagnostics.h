@@ -14,7 +14,9 @@ class TiffDiagnostics
 {
 public:
     // Opens `path` with this object's handlers; throws ConvertError when libtiff cannot open it.
-    TIFF *open(const char *path);
+    // headerOnly leaves the first directory unread, for a caller that goes to another one by its
+    // offset: libtiff would otherwise walk every directory of the file to number the one it is given.
+    TIFF *open(const char *path, bool headerOnly = false);
 
     // Throws ConvertError "<what>: <first libtiff error>" when an error has been reported.
     void check(const std::string &what) const;

@@ -22,10 +22,11 @@ std::uint16_t densityValue(double value)
 
 } // namespace
 
-TiffPage::TiffPage(const char *path, std::uint32_t directory)
-    : m_path(path), m_directory(directory)
+TiffPage::TiffPage(const char *path, std::uint32_t directory, DirectoryHint hint)
+    : m_path(path), m_directory(directory), m_hint(hint)
 {
     m_tif.reset(open());
+    m_directoryOffset = TIFFCurrentDirOffset(m_tif.get());
     // libtiff opens some damaged directories after reporting an error; such a page is not trusted.
     m_diagnostics.check("the image directory is damaged");
     readLayout();
@@ -37,14 +38,34 @@ TiffPage::TiffPage(const char *path, std::uint32_t directory)
 // Every handle on the file reports to the one diagnostics object and decodes JPEG the same way.
 TIFF *TiffPage::open()
 {
-    TIFF *tif = m_diagnostics.open(m_path.c_str());
-    if (m_directory != 0 && !TIFFSetDirectory(tif, m_directory)) {
+    TIFF *tif = m_diagnostics.open(m_path.c_str(), usesHint());
+    if (!seek(tif)) {
         TIFFClose(tif);
         throw ConvertError("the file has no page " + std::to_string(std::uint64_t(m_directory) + 1));
     }
     if (m_jpegAsRgb)
         TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
     return tif;
+}
+
+// Moves tif to this page's directory: from the hinted directory when there is one on the way,
+// else from the first.
+bool TiffPage::usesHint() const
+{
+    return m_hint.offset != 0 && m_hint.index != 0 && m_hint.index <= m_directory;
+}
+
+bool TiffPage::seek(TIFF *tif) const
+{
+    if (!usesHint())
+        return m_directory == 0 || TIFFSetDirectory(tif, m_directory) != 0;
+    if (!TIFFSetSubDirectory(tif, m_hint.offset))
+        return false;
+    for (std::uint32_t at = m_hint.index; at < m_directory; ++at) {
+        if (!TIFFReadDirectory(tif))
+            return false;
+    }
+    return true;
 }
 
 void TiffPage::Closer::operator()(TIFF *tif) const

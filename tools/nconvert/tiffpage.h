@@ -34,13 +34,22 @@ struct Resolution
     double y = 0;
 };
 
+// A page whose directory offset is known: reading a later page starts there instead of walking
+// every directory from the first, so the pages of a long file cost the same each.
+struct DirectoryHint
+{
+    std::uint32_t index = 0; // 0-based page index
+    std::uint64_t offset = 0; // 0 when nothing is known
+};
+
 // One page of a TIFF file, decoded into 8-bit gray or RGB rows in stored order.
 class TiffPage
 {
 public:
     // Opens the file at the page with the 0-based index `directory` and checks it; throws
-    // ConvertError when it cannot be converted.
-    explicit TiffPage(const char *path, std::uint32_t directory = 0);
+    // ConvertError when it cannot be converted. A hint for the same or an earlier page shortens
+    // the way there.
+    explicit TiffPage(const char *path, std::uint32_t directory = 0, DirectoryHint hint = {});
     // libtiff keeps a pointer to m_diagnostics, so the object never moves.
     TiffPage(const TiffPage &) = delete;
     TiffPage &operator=(const TiffPage &) = delete;
@@ -49,6 +58,8 @@ public:
     int orientation() const { return m_orientation; }
     Density density() const { return m_density; }
     const Resolution &resolution() const { return m_resolution; }
+    // Where this page's directory lies in the file: the hint for a later page.
+    std::uint64_t directoryOffset() const { return m_directoryOffset; }
 
     // One bit per pixel, black and white, decoded into 8-bit gray rows of only 0 and 255.
     bool isBilevel() const;
@@ -70,6 +81,8 @@ public:
 
 private:
     TIFF *open();
+    bool usesHint() const;
+    bool seek(TIFF *tif) const;
     void readLayout();
     void readDensity();
     void readFloatRange();
@@ -82,6 +95,8 @@ private:
 
     std::string m_path;
     std::uint32_t m_directory = 0;
+    DirectoryHint m_hint;
+    std::uint64_t m_directoryOffset = 0;
     bool m_jpegAsRgb = false;
     TiffDiagnostics m_diagnostics;
     // Owned here so that the file is closed even when the constructor refuses the page.

@@ -1,0 +1,165 @@
+#include "convert/converterprocess.h"
+
+#include "convert/toolprocess.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QLoggingCategory>
+
+#include <utility>
+
+namespace kestrune {
+
+Q_LOGGING_CATEGORY(lcConverter, "kestrune.tools.converter", QtWarningMsg)
+
+namespace {
+
+// Enough to hold any message of the converter's; a chatty one must not grow memory without bound.
+constexpr qsizetype StandardErrorLimit = 64 * 1024;
+const QByteArray ReadyLine = QByteArrayLiteral("ready");
+
+QByteArray field(const QString &text)
+{
+    return QFile::encodeName(text) + '\0';
+}
+
+} // namespace
+
+ConverterProcess::ConverterProcess(QString program, QString folder, std::chrono::milliseconds pageLimit)
+    : m_program(std::move(program)), m_folder(std::move(folder)), m_pageLimit(pageLimit)
+{
+    m_process.setProcessChannelMode(QProcess::SeparateChannels);
+    m_process.setWorkingDirectory(m_folder);
+    limitTool(m_process);
+    QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &m_process, [this] { readAnswers(); });
+    // Read as it comes so a full pipe can never stall the converter.
+    QObject::connect(&m_process, &QProcess::readyReadStandardError, &m_process, [this] { keepStandardError(); });
+    QObject::connect(&m_process, &QProcess::finished, &m_process, [this] { ended(); });
+    m_limitTimer.setSingleShot(true);
+    QObject::connect(&m_limitTimer, &QTimer::timeout, &m_process, [this] { overran(); });
+}
+
+ConverterProcess::~ConverterProcess()
+{
+    QObject::disconnect(&m_process, nullptr, nullptr, nullptr);
+    stop();
+}
+
+bool ConverterProcess::start()
+{
+    if (isRunning())
+        return true;
+    m_ready = false;
+    m_standardError.clear();
+    m_process.start(m_program, {QStringLiteral("-serve")});
+    if (!m_process.waitForStarted()) {
+        m_error = m_process.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool ConverterProcess::startAndWaitUntilReady(std::chrono::milliseconds limit)
+{
+    if (!start())
+        return false;
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &loop, &QEventLoop::quit);
+    QObject::connect(&m_process, &QProcess::finished, &loop, &QEventLoop::quit);
+    timer.start(limit);
+    while (!m_ready && isRunning() && timer.isActive())
+        loop.exec();
+    if (m_ready)
+        return true;
+    m_error = isRunning() ? QStringLiteral("it did not answer") : QString::fromLocal8Bit(m_standardError).trimmed();
+    if (m_error.isEmpty())
+        m_error = QStringLiteral("it ended with exit code %1").arg(m_process.exitCode());
+    stop();
+    return false;
+}
+
+void ConverterProcess::convert(const PageRequest &request, AnswerHandler answered)
+{
+    m_answered = std::move(answered);
+    QByteArray line = field(request.input) + field(request.outputStem) + field(QString::number(request.page))
+        + field(QString::number(request.hintPage)) + field(QString::number(request.hintOffset))
+        + field(bilevelFormatName(request.bilevel));
+    m_process.write(line);
+    m_limitTimer.start(m_pageLimit);
+}
+
+void ConverterProcess::stop()
+{
+    m_limitTimer.stop();
+    m_answered = nullptr;
+    if (isRunning()) {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+}
+
+void ConverterProcess::readAnswers()
+{
+    while (m_process.canReadLine()) {
+        const QByteArray line = m_process.readLine().trimmed();
+        if (!m_ready) {
+            m_ready = line == ReadyLine;
+            continue;
+        }
+        PageAnswer answer;
+        const QList<QByteArray> words = line.split(' ');
+        if (words.size() == 3 && words.at(0) == "ok") {
+            answer.converted = true;
+            answer.png = words.at(1) == "png";
+            answer.directoryOffset = words.at(2).toULongLong();
+        } else {
+            answer.reason = QString::fromLocal8Bit(line.startsWith("error ") ? line.mid(6) : line);
+        }
+        finishPage(answer);
+    }
+}
+
+void ConverterProcess::finishPage(const PageAnswer &answer)
+{
+    m_limitTimer.stop();
+    // Taken out first: the handler may send the next page at once.
+    const AnswerHandler handler = std::exchange(m_answered, nullptr);
+    if (handler)
+        handler(answer);
+}
+
+void ConverterProcess::keepStandardError()
+{
+    const QByteArray chunk = m_process.readAllStandardError();
+    m_standardError.append(chunk.left(StandardErrorLimit - m_standardError.size()));
+}
+
+void ConverterProcess::ended()
+{
+    keepStandardError();
+    // Answers written just before the end still count.
+    readAnswers();
+    if (!m_answered)
+        return;
+    PageAnswer answer;
+    answer.reason = m_process.exitStatus() == QProcess::CrashExit
+        ? QStringLiteral("the converter stopped while converting the page")
+        : QStringLiteral("the converter ended with exit code %1 while converting the page").arg(m_process.exitCode());
+    qCInfo(lcConverter) << answer.reason << m_standardError;
+    finishPage(answer);
+}
+
+void ConverterProcess::overran()
+{
+    const AnswerHandler handler = std::exchange(m_answered, nullptr);
+    stop();
+    PageAnswer answer;
+    answer.reason = QStringLiteral("the page took longer than %1 seconds").arg(m_pageLimit.count() / 1000);
+    if (handler)
+        handler(answer);
+}
+
+} // namespace kestrune

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "convert/bilevelformat.h"
+
+#include <QString>
+
+namespace kestrune {
+
+// One page for a converter: read page `page` of `input` and write outputStem + ".jpg" (or ".png"
+// for a one-bit page when bilevel asks for it). hintPage and hintOffset name an earlier page of the
+// same file whose directory offset is known, so the converter does not walk from the first page.
+struct PageRequest
+{
+    int page = 0; // 1-based
+    QString input;
+    QString outputStem;
+    BilevelFormat bilevel = BilevelFormat::Jpeg;
+    int hintPage = 0; // 0: nothing known
+    quint64 hintOffset = 0;
+};
+
+// A converter's answer to a PageRequest.
+struct PageAnswer
+{
+    bool converted = false;
+    bool png = false;
+    quint64 directoryOffset = 0; // of the converted page
+    QString reason;              // why nothing was written
+};
+
+} // namespace kestrune
