@@ -144,9 +144,12 @@ void InstallationTest::installsOnlyTheProgramInBin()
     const QStringList installed = filesBelow(m_prefix);
     for (const QString &file : QStringList{"bin/kestrune"} + DataFiles + DesktopFiles + IconFiles)
         QVERIFY2(installed.contains(file), qPrintable(file + " was not installed"));
-    // The converter is written out by each run; installed on its own it would be on the PATH.
-    for (const QString &file : installed)
-        QVERIFY2(!file.contains("nconvert"), qPrintable(file));
+    // The converter is a program of its own, off the PATH, run from where it is installed.
+    for (const QString &file : installed) {
+        if (file.contains("nconvert"))
+            QCOMPARE(file, QString("libexec/kestrune/nconvert"));
+    }
+    QVERIFY(installed.contains("libexec/kestrune/nconvert"));
 }
 
 void InstallationTest::installedProgramConverts()
@@ -194,9 +197,11 @@ void InstallationTest::packageFiles()
 {
     for (const QString &file : QStringList{"bin/kestrune"} + DataFiles + DesktopFiles + IconFiles)
         QVERIFY2(m_packageFiles.contains("./usr/" + file), qPrintable(file + " is not in the package"));
+    QVERIFY(m_packageFiles.contains("./usr/libexec/kestrune/nconvert"));
     for (const QString &file : std::as_const(m_packageFiles)) {
         QVERIFY2(file.startsWith("./usr/"), qPrintable(file));
-        QVERIFY2(!file.contains("nconvert"), qPrintable(file));
+        if (file.contains("nconvert"))
+            QCOMPARE(file, QString("./usr/libexec/kestrune/nconvert"));
         if (file.startsWith("./usr/bin/"))
             QCOMPARE(file, QString("./usr/bin/kestrune"));
     }

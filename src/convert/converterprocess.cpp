@@ -5,7 +5,9 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QThread>
 
+#include <cerrno>
 #include <utility>
 
 namespace kestrune {
@@ -51,12 +53,18 @@ bool ConverterProcess::start()
         return true;
     m_ready = false;
     m_standardError.clear();
-    m_process.start(m_program, {QStringLiteral("-serve")});
-    if (!m_process.waitForStarted()) {
+    // The converter just written can still be open for writing in a child that another thread of
+    // the program forked and that has not reached its exec yet ("Text file busy"); that passes in
+    // moments.
+    for (int attempt = 1;; ++attempt) {
+        m_process.start(m_program, {QStringLiteral("-serve")});
+        if (m_process.waitForStarted())
+            return true;
         m_error = m_process.errorString();
-        return false;
+        if (attempt == BusyStartAttempts || !m_error.contains(qt_error_string(ETXTBSY)))
+            return false;
+        QThread::msleep(20);
     }
-    return true;
 }
 
 bool ConverterProcess::startAndWaitUntilReady(std::chrono::milliseconds limit)

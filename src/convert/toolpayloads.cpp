@@ -3,8 +3,10 @@
 #include "core/apperror.h"
 #include "util/paths.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace kestrune {
 
@@ -31,11 +33,28 @@ void writeTool(const QByteArray &bytes, const QString &path)
 
 } // namespace
 
+QString installedConverter()
+{
+    const QFileInfo converter(QCoreApplication::applicationDirPath()
+                              + QStringLiteral("/../libexec/kestrune/") + ToolFile::Converter);
+    return converter.isFile() && converter.isExecutable() ? converter.canonicalFilePath() : QString();
+}
+
 void writeToolFiles(const QString &workingFolder)
 {
     QString folder = workingFolder;
     if (!folder.endsWith(pathSeparator()))
         folder.append(pathSeparator());
+
+    const QString installed = installedConverter();
+    if (!installed.isEmpty()) {
+        const QString link = folder + ToolFile::Converter;
+        if (!FileExists(link) && !QFile::link(installed, link))
+            throw AppError(ErrorNumber::PathFileAccess,
+                           QStringLiteral("Cannot link the image converter %1 into %2")
+                               .arg(QDir::toNativeSeparators(installed), QDir::toNativeSeparators(folder)));
+        return;
+    }
 
     writeTool(readWhole(ConverterResource,
                         QStringLiteral("The image converter 'nconvert' is missing from this program. "

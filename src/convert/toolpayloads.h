@@ -17,11 +17,16 @@ inline const QString Converter = QStringLiteral("nconvert");
 // Where the converter travels inside the program.
 inline const QString ConverterResource = QStringLiteral(":/payloads/nconvert");
 
-// Writes the converter, executable, from the program's resources into the working folder. The
-// converter reads every page where it lies in its file, so no splitter is needed. A file that
-// already carries its name is left as it is. Throws AppError naming what is missing or what could
-// not be written.
+// Puts the converter into the working folder under ToolFile::Converter: a link to the converter
+// installed with the program (libexec/kestrune beside its bin folder) where there is one, so
+// nothing is run from the temporary folder; else the converter the program carries, written out
+// executable. The converter reads every page where it lies in its file, so no splitter is needed.
+// A file that already carries its name is left as it is. Throws AppError naming what is missing or
+// what could not be written.
 void writeToolFiles(const QString &workingFolder);
+
+// The converter installed with the program, or "" when it runs from a build folder.
+QString installedConverter();
 
 // Writes bytes as a new file at path unless a file of that name exists. Throws AppError when the
 // file cannot be written.

@@ -21,8 +21,6 @@ namespace {
 
 // Enough to hold any tool's message; a chatty tool must not grow memory without bound.
 constexpr qsizetype StandardErrorLimit = 64 * 1024;
-// How often a start that found the tool busy is tried, 20 ms apart.
-constexpr int BusyStartAttempts = 25;
 // Time a tool gets to stop by itself after being asked to, before it is killed.
 constexpr std::chrono::milliseconds StopGrace{2000};
 
