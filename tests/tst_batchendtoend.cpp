@@ -227,7 +227,7 @@ private slots:
                                            AccessOverride::Kept, {}, epoch);
         QVERIFY2(single.exitCode == 0, qPrintable(single.diagnostics));
 
-        const QStringList parallelArguments = QStringList{"--will-cite", "-j2", "-X", "-n", "4", KESTRUNE_PROGRAM}
+        const QStringList parallelArguments = QStringList{"--will-cite", "-j2", "-X", "-n", "2", KESTRUNE_PROGRAM}
                                               + options + QStringList{"--output", "out", ":::"} + inputs;
         QProcess stopped;
         QProcessEnvironment variables = environment();

@@ -393,6 +393,11 @@ void ConversionRun::expectSave(Context &context, WordSession *word, const QStrin
 {
     // The writer can then put each picture into the document where it is saved, as it is placed.
     context.proc.step(156, [&] {
+        // A document kept at its input's place below the chosen folder may need its folder made,
+        // so that it too is written where it is saved.
+        const QString folder = FolderOfPath(outputPath);
+        if (!folder.isEmpty() && !FolderExists(folder))
+            QDir().mkpath(folder);
         if (word)
             word->expectSaveAs(outputPath);
     });

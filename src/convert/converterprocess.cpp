@@ -1,6 +1,6 @@
 #include "convert/converterprocess.h"
 
-#include "convert/toolprocess.h"
+#include "convert/toollimits.h"
 
 #include <QEventLoop>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "convert/pagepipeline.h"
 
 #include "convert/toolpayloads.h"
-#include "convert/toolprocess.h"
+#include "convert/toollimits.h"
 #include "core/apperror.h"
 #include "util/paths.h"
 #include "util/usablecores.h"

@@ -33,10 +33,7 @@ constexpr qint32 PathFileAccess = 75;
 constexpr qint32 PathNotFound = 76;
 constexpr qint32 InvalidCall = 5;
 constexpr qint32 TypeMismatch = 13;
-constexpr qint32 LibraryNotLoaded = 48;
 constexpr qint32 ObjectNotSet = 91;
-constexpr qint32 DdeRefused = 285;
-constexpr qint32 DdeTimedOut = 286;
 constexpr qint32 CannotCreateObject = 429;
 constexpr qint32 DialogBufferTooSmall = 20476;
 }

@@ -293,12 +293,14 @@ void DocumentWriter::writePackage(const QString &target)
                        QStringLiteral("Cannot save %1: the pictures of this document were written into its first "
                                       "package only, and that package is gone")
                            .arg(nativePath(target)));
+    // Pictures first, as a package written while they arrived holds them, so a document's bytes
+    // never depend on the way it was written.
     PackageFile package(target);
-    writeParts(package, target);
     for (const DocumentItem &item : std::as_const(m_items)) {
         if (item.kind == DocumentItem::Kind::Picture)
             package.addFile(ooxml::mediaPartName(item), stagedPicturePath(item), true);
     }
+    writeParts(package, target);
     package.commit(target);
 }
 
