@@ -1,5 +1,7 @@
 #include "cli/batchinputs.h"
 
+#include "cli/commandline.h"
+
 #include "core/errorreport.h"
 #include "filelist/folderscan.h"
 #include "util/extensionrule.h"
@@ -103,13 +105,12 @@ QString mirroredFolder(const QString &outputFolder, const QString &root, const Q
 QStringList readInputList(QIODevice &list, bool nullSeparated, const QString &currentFolder)
 {
     const char separator = nullSeparated ? '\0' : '\n';
-    const QDir base(currentFolder);
     QStringList paths;
     const auto take = [&](QByteArray name) {
         if (!nullSeparated && name.endsWith('\r'))
             name.chop(1);
         if (!name.isEmpty())
-            paths.append(QDir::toNativeSeparators(QDir::cleanPath(base.absoluteFilePath(QFile::decodeName(name)))));
+            paths.append(absoluteNativePath(QFile::decodeName(name), currentFolder));
     };
     // Read in blocks, so a list of any length from a pipe costs no more than its names. A read
     // waits for data; nothing read means the list has ended.

@@ -90,12 +90,12 @@ CommandLine usageError(const QString &message)
     return commandLine;
 }
 
+} // namespace
+
 QString absoluteNativePath(const QString &path, const QString &currentFolder)
 {
     return QDir::toNativeSeparators(QDir::cleanPath(QDir(currentFolder).absoluteFilePath(path)));
 }
-
-} // namespace
 
 CommandLine parseCommandLine(const QStringList &arguments, const QString &currentFolder)
 {

@@ -47,6 +47,9 @@ struct CommandLine
 // looked at; inputs (and a list named by --files-from) are judged when they are converted or added.
 CommandLine parseCommandLine(const QStringList &arguments, const QString &currentFolder);
 
+// A path as the command line names it: relative ones from currentFolder, cleaned, native separators.
+QString absoluteNativePath(const QString &path, const QString &currentFolder);
+
 // The text of `kestrune --help`.
 QString commandLineHelp();
 

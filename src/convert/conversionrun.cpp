@@ -354,10 +354,8 @@ void ConversionRun::saveDocument(Context &context, WordSession *word, const QStr
         QString failure;
         bool abandoned = false;
         const bool saved = context.proc.step(160, [&] {
+            // The folder was made, where it had to be, when the document was announced (statement 156).
             const QString folder = FolderOfPath(outputPath);
-            // A document kept at its input's place below the chosen folder may need its folder made.
-            if (!folder.isEmpty() && !FolderExists(folder))
-                QDir().mkpath(folder);
             if (!folder.isEmpty() && !context.sweptOutputFolders.contains(folder)) {
                 context.sweptOutputFolders.insert(folder);
                 removeAbandonedWork(folder);
