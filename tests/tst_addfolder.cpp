@@ -3,6 +3,7 @@
 #include "core/errorreport.h"
 #include "filelist/filelistwidget.h"
 #include "support/scriptedplatform.h"
+#include "core/nativepath.h"
 #include "windowfixture.h"
 
 #include <QDir>
@@ -17,7 +18,12 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <filesystem>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kestrune;
 
@@ -426,6 +432,48 @@ private slots:
             relative << QDir::fromNativeSeparators(path.mid(m_dir->path().size() + 1));
         QCOMPARE(relative, (QStringList{"z-first.tif", "pages/p1.tif", "pages/p2.tif", "pages/P3.TIF",
                                         "pages/p10.tif", "pages/part2/b.tif", "pages/part10/a.tif", "a-last.tif"}));
+    }
+
+    // Names are bytes: one written under a Latin-1 locale, one with a lone continuation byte, in a
+    // folder named in Latin-1. The scan and a drop list them by their own bytes, shown with U+FFFD.
+    void namesThatAreNotUtf8AreListedWhole_data()
+    {
+        QTest::addColumn<bool>("dropped");
+        QTest::newRow("scan") << false;
+        QTest::newRow("drop") << true;
+    }
+
+    void namesThatAreNotUtf8AreListedWhole()
+    {
+        QFETCH(bool, dropped);
+        const QByteArray folder = QFile::encodeName(m_dir->path()) + "/bytes-\xe9";
+        const QList<QByteArray> files{folder + "/cont-\x80.tif", folder + "/lat1-\xe9.tif"};
+        QVERIFY(::mkdir(folder.constData(), 0700) == 0);
+        for (const QByteArray &file : files) {
+            const int descriptor = ::open(file.constData(), O_CREAT | O_WRONLY, 0600);
+            QVERIFY(descriptor >= 0);
+            ::close(descriptor);
+        }
+        if (dropped) {
+            auto *data = new QMimeData;
+            data->setUrls({QUrl::fromEncoded("file://" + files.at(0).toPercentEncoding("/")),
+                           QUrl::fromEncoded("file://" + files.at(1).toPercentEncoding("/"))});
+            const std::unique_ptr<QMimeData> owned(data);
+            QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(control<FileListWidget>(*m_form, "ListView1")->viewport(), &enter);
+            QDropEvent drop(QPointF(5, 5), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(control<FileListWidget>(*m_form, "ListView1")->viewport(), &drop);
+        } else {
+            m_platform->inputAnswers.enqueue("tif");
+            m_platform->folderAnswers.enqueue(pathFromBytes(folder));
+            m_form->PushButton3_Click();
+        }
+
+        const FileListWidget *list = control<FileListWidget>(*m_form, "ListView1");
+        QCOMPARE(list->paths(), (QStringList{pathFromBytes(files.at(0)), pathFromBytes(files.at(1))}));
+        QCOMPARE(list->topLevelItem(1)->text(0), m_dir->path() + QStringLiteral("/bytes-\uFFFD/lat1-\uFFFD.tif"));
+        QVERIFY(m_platform->shownMessages.isEmpty());
+        std::filesystem::remove_all(folder.toStdString());
     }
 
     void closingTheWindowStopsAScanWhereItIs()

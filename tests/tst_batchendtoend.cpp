@@ -1,5 +1,6 @@
 #include "libreofficecheck.h"
 #include "tifffixture.h"
+#include "core/nativepath.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -14,11 +15,14 @@
 #include <QTest>
 #include <QTimer>
 
+#include <filesystem>
 #include <memory>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 #ifdef Q_OS_LINUX
 #include <linux/capability.h>
@@ -203,6 +207,45 @@ private slots:
         QCOMPARE(statuses, (QStringList{"ok", "skipped", "skipped"}));
         QVERIFY(second.out.contains(native(m_dir->filePath("out/b/x.doc"))));
         QVERIFY(QFile::exists(m_dir->filePath("out/b/x.doc")));
+    }
+
+    // Names are bytes: files named in Latin-1 and with a lone continuation byte, found in a folder
+    // named in Latin-1 and listed on standard input, convert into documents under the same bytes,
+    // and the report names them so that they can be found again.
+    void namesThatAreNotUtf8ConvertUnderTheirOwnBytes()
+    {
+        const QByteArray root = QFile::encodeName(m_dir->path());
+        QVERIFY(::mkdir((root + "/in/sub-\xe9").constData(), 0700) == 0);
+        const QList<QPair<QByteArray, QByteArray>> files{{"in/sub-\xe9/lat1-\xe9.tif", "out/lat1-\xe9.doc"},
+                                                         {"in/sub/cont-\x80x.tif", "out/cont-\x80x.doc"},
+                                                         {"listed-\xe9.tif", "out/listed-\xe9.doc"}};
+        for (const auto &[input, document] : files)
+            QVERIFY(::rename(QFile::encodeName(tiff("plain.tif", {{40, 30}, {50, 30}})).constData(),
+                             (root + '/' + input).constData()) == 0);
+
+        const ProgramRun run = kestrune({"--convert", "--separate", "--output", "out", "--report", "report.json",
+                                         "--files-from", "-", "in"},
+                                        AccessOverride::Kept, files.at(2).first + '\n');
+        QVERIFY2(run.exitCode == 0, qPrintable(run.diagnostics));
+        QFile report(m_dir->filePath("report.json"));
+        QVERIFY(report.open(QIODevice::ReadOnly));
+        QSet<QByteArray> reported;
+        for (const QByteArray &line : report.readAll().split('\n')) {
+            const QJsonObject object = QJsonDocument::fromJson(line).object();
+            if (object.isEmpty())
+                continue;
+            QCOMPARE(object.value("status").toString(), QStringLiteral("ok"));
+            reported << pathBytes(object.value("input").toString()) + " > " + pathBytes(object.value("document").toString());
+        }
+        QSet<QByteArray> expected;
+        for (const auto &[input, document] : files) {
+            QVERIFY2(::access((root + '/' + document).constData(), F_OK) == 0, document.constData());
+            expected << root + '/' + input + " > " + root + '/' + document;
+        }
+        QCOMPARE(reported, expected);
+        // Qt's own removal of the test's folder cannot name these files.
+        for (const char *made : {"/in", "/out", "/listed-\xe9.tif"})
+            std::filesystem::remove_all((root + made).toStdString());
     }
 
     // GNU parallel with two job slots over a tree of repeated names, stopped midway and run

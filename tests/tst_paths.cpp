@@ -1,4 +1,5 @@
 #include "core/apperror.h"
+#include "core/nativepath.h"
 #include "util/paths.h"
 
 #include <QDir>
@@ -6,12 +7,24 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <filesystem>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kestrune;
 
 namespace {
 QString native(const QString &path) { return QDir::toNativeSeparators(path); }
+
+// Makes a file under its exact bytes, as a program running under another locale would.
+bool makeFileNamed(const QByteArray &path)
+{
+    const int descriptor = ::open(path.constData(), O_CREAT | O_WRONLY | O_EXCL, 0600);
+    return descriptor >= 0 && ::write(descriptor, "x", 1) == 1 && ::close(descriptor) == 0;
+}
 
 void touch(const QString &path)
 {
@@ -31,6 +44,9 @@ private slots:
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
     }
+
+    // Qt's own removal cannot name files whose names are not UTF-8.
+    void cleanup() { std::filesystem::remove_all(QFile::encodeName(m_dir->path()).toStdString()); }
 
     void cleanPath_data()
     {
@@ -168,6 +184,79 @@ private slots:
         QCOMPARE(fileAttributes(m_dir->filePath("d")), std::optional<int>(16));
         QCOMPARE(fileAttributes(m_dir->filePath("link")), std::optional<int>(16 | 1024));
         QCOMPARE(fileAttributes(m_dir->filePath("missing")), std::nullopt);
+    }
+
+    // Every byte string comes back as the same bytes; valid UTF-8 reads as its characters, and
+    // each byte that is not part of it shows as U+FFFD.
+    void namesKeepTheirBytes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("ascii") << QByteArray("/a/b.tif") << QStringLiteral("/a/b.tif");
+        QTest::newRow("utf-8") << QByteArray("/\xc3\xa9t\xc3\xa9 \xf0\x9f\x93\x84.tif") << QStringLiteral("/été 📄.tif");
+        QTest::newRow("latin-1") << QByteArray("lat1-\xe9.tif") << QStringLiteral("lat1-\uFFFD.tif");
+        QTest::newRow("lone continuation") << QByteArray("\x80x") << QStringLiteral("\uFFFDx");
+        QTest::newRow("cut short at the end") << QByteArray("a\xe2\x82") << QStringLiteral("a\uFFFD\uFFFD");
+        QTest::newRow("overlong slash") << QByteArray("\xc0\xaf") << QStringLiteral("\uFFFD\uFFFD");
+        QTest::newRow("encoded surrogate") << QByteArray("\xed\xb3\xa9") << QStringLiteral("\uFFFD\uFFFD\uFFFD");
+        QTest::newRow("past U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << QStringLiteral("\uFFFD\uFFFD\uFFFD\uFFFD");
+        QTest::newRow("mixed") << QByteArray("\xe9\xc3\xa9\xff") << QStringLiteral("\uFFFDé\uFFFD");
+    }
+
+    void namesKeepTheirBytes()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, shown);
+        const QString path = pathFromBytes(bytes);
+        QCOMPARE(pathBytes(path), bytes);
+        QCOMPARE(shownPath(path), shown);
+        QCOMPARE(holdsForeignBytes(path), shown.contains(QChar::ReplacementCharacter));
+    }
+
+    // A file whose name is not UTF-8 is found, tested and opened by the path read from the system.
+    void filesNamedInOtherEncodingsAreFoundAndOpened()
+    {
+        const QByteArray folder = QFile::encodeName(m_dir->path()) + "/lat1-\xe9";
+        QVERIFY(::mkdir(folder.constData(), 0700) == 0);
+        QVERIFY(makeFileNamed(folder + "/scan-\xe9.tif"));
+        QVERIFY(makeFileNamed(folder + "/scan-\x80.tif"));
+        const QString folderPath = pathFromBytes(folder);
+
+        QStringList names = ListMatchingFiles(folderPath, "*.tif");
+        names.sort();
+        QCOMPARE(names, (QStringList{pathFromBytes("scan-\x80.tif"), pathFromBytes("scan-\xe9.tif")}));
+        for (const QString &name : names) {
+            const QString path = folderPath + '/' + name;
+            QVERIFY(FileExistsOnDisk(path));
+            QCOMPARE(fileAttributes(path), std::optional<int>(Attribute::Archive));
+            QFile file;
+            QString error;
+            QVERIFY2(openNative(file, path, QIODevice::ReadOnly, &error), qPrintable(error));
+            QCOMPARE(file.readAll(), QByteArray("x"));
+            QFile again;
+            QVERIFY(!openNative(again, path, QIODevice::WriteOnly | QIODevice::NewOnly, &error));
+        }
+        QVERIFY(FolderExists(folderPath));
+        QVERIFY(!FileExists(pathFromBytes(folder + "/scan-\xe8.tif")));
+    }
+
+    // A file dialog gives names decoded with U+FFFD; the file meant is found by that shown form,
+    // in any part of the path, and only where one entry fits.
+    void shownPathsFindTheirFile()
+    {
+        const QByteArray root = QFile::encodeName(m_dir->path());
+        QVERIFY(::mkdir((root + "/d-\xe9").constData(), 0700) == 0);
+        QVERIFY(makeFileNamed(root + "/d-\xe9/f-\xe9.tif"));
+        QVERIFY(makeFileNamed(root + "/d-\xe9/two-\xe8.tif"));
+        QVERIFY(makeFileNamed(root + "/d-\xe9/two-\xe9.tif"));
+        const QString shownFolder = m_dir->path() + QStringLiteral("/d-\uFFFD");
+
+        QCOMPARE(findShownPath(shownFolder + QStringLiteral("/f-\uFFFD.tif")), pathFromBytes(root + "/d-\xe9/f-\xe9.tif"));
+        QCOMPARE(findShownPath(shownFolder), pathFromBytes(root + "/d-\xe9"));
+        for (const QString &unresolved : {shownFolder + QStringLiteral("/two-\uFFFD.tif"),
+                                          shownFolder + QStringLiteral("/gone-\uFFFD.tif"),
+                                          m_dir->filePath("plain.tif")})
+            QCOMPARE(findShownPath(unresolved), unresolved);
     }
 
 private:

@@ -5,6 +5,7 @@
 #include "cli/consoleplatform.h"
 #include "core/makerinfo.h"
 #include "platform/qtplatform.h"
+#include "core/nativepath.h"
 
 #include <QApplication>
 #include <QDir>
@@ -15,13 +16,13 @@ using namespace kestrune;
 
 namespace {
 
-// The arguments in the system's narrow encoding, as every path the program hands on: read before
-// any application object exists, since the command line decides which one is made.
+// The arguments as the paths they may be, every byte kept: read before any application object
+// exists, since the command line decides which one is made.
 QStringList narrowArguments(int argc, char *argv[])
 {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
+        arguments.append(pathFromBytes(QByteArray(argv[i])));
     return arguments;
 }
 

@@ -4,6 +4,7 @@
 #include "cli/batchreport.h"
 #include "cli/consoleplatform.h"
 #include "cli/interruption.h"
+#include "core/nativepath.h"
 #include "document/documentwriter.h"
 #include "util/paths.h"
 
@@ -44,8 +45,14 @@ void printSummary(const RunSummary &summary, qsizetype filesListed, bool quiet, 
     for (const DocumentFailure &document : summary.documentsFailed)
         diagnostics << "kestrune: not saved: " << document.path << ": " << document.reason << Qt::endl;
     if (listDocuments) {
-        for (const QString &document : summary.documentsSaved)
-            out << document << Qt::endl;
+        // Each name as its own bytes, so a script reading the list finds every document.
+        out.flush();
+        for (const QString &document : summary.documentsSaved) {
+            if (QIODevice *device = out.device())
+                device->write(pathBytes(document) + '\n');
+            else
+                out << shownPath(document) << Qt::endl;
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include "cli/commandline.h"
 
 #include "core/errorreport.h"
+#include "core/nativepath.h"
 #include "filelist/folderscan.h"
 #include "util/extensionrule.h"
 #include "util/paths.h"
@@ -110,7 +111,7 @@ QStringList readInputList(QIODevice &list, bool nullSeparated, const QString &cu
         if (!nullSeparated && name.endsWith('\r'))
             name.chop(1);
         if (!name.isEmpty())
-            paths.append(absoluteNativePath(QFile::decodeName(name), currentFolder));
+            paths.append(absoluteNativePath(pathFromBytes(name), currentFolder));
     };
     // Read in blocks, so a list of any length from a pipe costs no more than its names. A read
     // waits for data; nothing read means the list has ended.

@@ -9,6 +9,7 @@
 #include "convert/workingfolder.h"
 #include "core/apperror.h"
 #include "core/errorreport.h"
+#include "core/nativepath.h"
 #include "document/wordsession.h"
 #include "platform/platform.h"
 #include "util/paths.h"
@@ -20,6 +21,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 
 namespace kestrune {
@@ -199,7 +201,7 @@ QStringList ConversionRun::existingDocuments() const
     }
     QStringList existing;
     for (const QString &path : std::as_const(planned)) {
-        if (QFileInfo(path).isFile())
+        if (FileExistsOnDisk(path))
             existing << path;
     }
     return existing;
@@ -394,8 +396,10 @@ void ConversionRun::expectSave(Context &context, WordSession *word, const QStrin
         // A document kept at its input's place below the chosen folder may need its folder made,
         // so that it too is written where it is saved.
         const QString folder = FolderOfPath(outputPath);
-        if (!folder.isEmpty() && !FolderExists(folder))
-            QDir().mkpath(folder);
+        if (!folder.isEmpty() && !FolderExists(folder)) {
+            std::error_code ignored; // a folder that cannot be made is reported by the save
+            std::filesystem::create_directories(std::filesystem::path(pathBytes(folder).toStdString()), ignored);
+        }
         if (word)
             word->expectSaveAs(outputPath);
     });

@@ -1,5 +1,7 @@
 #include "convert/finalmessage.h"
 
+#include "core/nativepath.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
@@ -12,7 +14,7 @@ namespace {
 
 QString native(const QString &path)
 {
-    return QDir::toNativeSeparators(path);
+    return QDir::toNativeSeparators(shownPath(path));
 }
 
 QString withReason(const QString &line, const QString &reason)

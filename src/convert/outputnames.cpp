@@ -1,5 +1,6 @@
 #include "convert/outputnames.h"
 
+#include "core/nativepath.h"
 #include "util/paths.h"
 
 #include <QDir>
@@ -33,7 +34,7 @@ QString StripExtension(const QString &name)
 
 QString pictureDescription(int page, int pages, const QString &tiffPath)
 {
-    return QStringLiteral("Page %1 of %2 from %3").arg(page).arg(pages).arg(StripExtension(FileNameOfPath(tiffPath)));
+    return QStringLiteral("Page %1 of %2 from %3").arg(page).arg(pages).arg(shownPath(StripExtension(FileNameOfPath(tiffPath))));
 }
 
 QString combinedOutputPath(const QString &folder, const QString &name)
@@ -55,7 +56,7 @@ OutputNames::OutputNames(const QStringList &inputPaths)
 bool OutputNames::taken(const QString &path) const
 {
     const QString id = identity(path);
-    return m_written.contains(id) || m_inputs.contains(id) || (m_keepExisting && QFileInfo::exists(path));
+    return m_written.contains(id) || m_inputs.contains(id) || (m_keepExisting && FileExists(path));
 }
 
 QString OutputNames::claim(const QString &path)

@@ -1,5 +1,7 @@
 #include "convert/pagecount.h"
 
+#include "core/nativepath.h"
+
 #include <QFile>
 
 #include <tiffio.h>
@@ -32,7 +34,7 @@ int tiffPageCount(const QString &path)
     // "m": read, not mapped; a mapped file's pages touched on the way through its directories
     // would count towards the program's memory, as large as the file.
     std::unique_ptr<TIFF, decltype(&TIFFClose)> tiff(
-        TIFFOpenExt(QFile::encodeName(path).constData(), "rm", options.get()), &TIFFClose);
+        TIFFOpenExt(pathBytes(path).constData(), "rm", options.get()), &TIFFClose);
     if (!tiff)
         return 0;
     const tdir_t count = TIFFNumberOfDirectories(tiff.get());

@@ -1,5 +1,8 @@
 #include "convert/problemreasons.h"
 
+#include "core/nativepath.h"
+#include "util/paths.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
@@ -41,15 +44,15 @@ bool saysDiskFull(const QString &failure)
 
 QString unreadableFileReason(const QString &path)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
+    if (!FileExists(path))
         return QStringLiteral("file not found");
-    if (info.isDir())
+    if (FolderExists(path))
         return QStringLiteral("a folder, not a file");
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("cannot be read: ") + file.errorString();
-    if (info.size() == 0)
+    QFile file;
+    QString error;
+    if (!openNative(file, path, QIODevice::ReadOnly, &error))
+        return QStringLiteral("cannot be read: ") + error;
+    if (file.size() == 0)
         return QStringLiteral("empty file");
     if (!isTiffSignature(file.read(4)))
         return QStringLiteral("not a TIFF file");

@@ -1,6 +1,7 @@
 #include "document/documentwriter.h"
 
 #include "core/apperror.h"
+#include "core/nativepath.h"
 #include "document/documentproperties.h"
 #include "document/documenttime.h"
 #include "document/packagefile.h"
@@ -25,9 +26,10 @@ namespace kestrune {
 
 namespace {
 
+// A path in a message: as people read it.
 QString nativePath(const QString &path)
 {
-    return QDir::toNativeSeparators(path);
+    return QDir::toNativeSeparators(shownPath(path));
 }
 
 // The size Word gives a newly inserted picture: its physical size from its density, scaled down
@@ -170,19 +172,18 @@ void DocumentWriter::saveAs(const QString &fileName)
     const QString target = QDir::cleanPath(fileName);
 
     const QFileInfo targetInfo(target);
-    if (targetInfo.isDir())
+    if (FolderExists(target))
         throw AppError(ErrorNumber::PathFileAccess,
                        QStringLiteral("Cannot %1: a folder of that name exists").arg(action));
     // The read-only attribute protects a file from being saved over, as Word respects it.
     const std::optional<int> attributes = fileAttributes(target);
-    if (targetInfo.isFile() && attributes && (*attributes & Attribute::ReadOnly))
+    if (FileExistsOnDisk(target) && attributes && (*attributes & Attribute::ReadOnly))
         throw AppError(ErrorNumber::PermissionDenied, QStringLiteral("Cannot %1: the file is read-only").arg(action));
     const QString folder = targetInfo.absolutePath();
-    const QFileInfo folderInfo(folder);
-    if (!folderInfo.isDir())
+    if (!FolderExists(folder))
         throw AppError(ErrorNumber::PathNotFound,
                        QStringLiteral("Cannot %1: %2 %3").arg(action, nativePath(folder),
-                                                              folderInfo.exists() ? QStringLiteral("is not a folder")
+                                                              FileExists(folder) ? QStringLiteral("is not a folder")
                                                                                   : QStringLiteral("does not exist")));
     writePackage(target);
 }
@@ -310,7 +311,7 @@ void DocumentWriter::writeParts(PackageFile &package, const QString &target)
         return item.kind == DocumentItem::Kind::Picture && item.format == PictureFormat::Png;
     });
     DocumentProperties properties;
-    properties.title = QFileInfo(target).completeBaseName();
+    properties.title = shownPath(QFileInfo(target).completeBaseName());
     properties.savedAt = documentTime();
     properties.pages = ooxml::pageCount(m_items, m_page);
 

@@ -1,6 +1,7 @@
 #include "document/packagefile.h"
 
 #include "core/apperror.h"
+#include "core/nativepath.h"
 #include "document/documenttime.h"
 #include "util/filecopy.h"
 
@@ -17,6 +18,7 @@
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <cstdio>
+#include <sys/stat.h>
 #else
 #include <filesystem>
 #include <system_error>
@@ -34,7 +36,7 @@ constexpr qint64 ChunkBytes = 1 << 20;
 bool replaceFile(const QString &from, const QString &to, QString *error)
 {
 #ifdef Q_OS_UNIX
-    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+    if (std::rename(pathBytes(from).constData(), pathBytes(to).constData()) == 0)
         return true;
     *error = qt_error_string(errno);
     return false;
@@ -77,7 +79,7 @@ PackageFile::PackageFile(const QString &path) : m_path(path)
     if (!m_partial)
         fail(QStringLiteral("cannot write a temporary file in %1: %2")
                  .arg(QDir::toNativeSeparators(target.absolutePath()), error));
-    m_zip = zipOpen64(QFile::encodeName(m_partial->path()).constData(), APPEND_STATUS_CREATE);
+    m_zip = zipOpen64(pathBytes(m_partial->path()).constData(), APPEND_STATUS_CREATE);
     if (!m_zip)
         fail(QStringLiteral("cannot write %1").arg(QDir::toNativeSeparators(m_partial->path())));
 }
@@ -175,7 +177,7 @@ void PackageFile::commit(const QString &path)
     // beside its target first, so the rename into place stays one step.
     std::unique_ptr<PartialFileClaim> moved;
     const QFileInfo target(path);
-    if (QFileInfo(from).absolutePath() != target.absolutePath()) {
+    if (m_partial->folder() != target.absolutePath()) {
         QString error;
         moved = PartialFileClaim::make(target.absolutePath(), target.fileName(), &error);
         if (!moved)
@@ -186,8 +188,9 @@ void PackageFile::commit(const QString &path)
         from = moved->path();
     }
     // A replaced document keeps the permissions its owner gave it.
-    if (target.isFile())
-        QFile::setPermissions(from, target.permissions());
+    struct stat replaced;
+    if (::stat(pathBytes(path).constData(), &replaced) == 0 && S_ISREG(replaced.st_mode))
+        ::chmod(pathBytes(from).constData(), replaced.st_mode & 0777);
     // The last moment a stop can keep the earlier document: the claims remove what was written.
     if (m_stop.stop_requested())
         fail(QStringLiteral("the save was stopped"));

@@ -1,5 +1,7 @@
 #include "filelist/droppedpaths.h"
 
+#include "core/nativepath.h"
+
 #include <QDir>
 #include <QMimeData>
 #include <QUrl>
@@ -12,8 +14,9 @@ QStringList localPathsOf(const QMimeData *data)
     if (!data || !data->hasUrls())
         return paths;
     for (const QUrl &url : data->urls()) {
+        // The path's own bytes, percent-encoded in the address: a name that is not UTF-8 stays whole.
         if (url.isLocalFile())
-            paths.append(QDir::toNativeSeparators(url.toLocalFile()));
+            paths.append(pathFromBytes(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1())));
     }
     return paths;
 }

@@ -1,5 +1,6 @@
 #include "filelist/filelistwidget.h"
 
+#include "core/nativepath.h"
 #include "filelist/droppedpaths.h"
 #include "filelist/listedpaths.h"
 #include "platform/platform.h"
@@ -26,19 +27,29 @@ constexpr int DesignedWidthTwips = 7800;
 constexpr int ScrollUpBelowRow = 305;
 constexpr int ScrollDownFromRow = 365;
 
+// The path as the system knows it; people see a byte that is not UTF-8 as U+FFFD.
+constexpr int PathRole = Qt::UserRole;
+
 // An item whose tooltip is its full path, so a path shortened in the list can still be read whole.
 class PathItem : public QTreeWidgetItem
 {
 public:
-    explicit PathItem(const QString &path) : QTreeWidgetItem(QStringList{path}) {}
+    explicit PathItem(const QString &path) { setData(0, PathRole, path); }
 
     QVariant data(int column, int role) const override
     {
         if (role == Qt::ToolTipRole)
-            return QDir::toNativeSeparators(text(0));
+            return QDir::toNativeSeparators(shownPath(QTreeWidgetItem::data(column, PathRole).toString()));
+        if (role == Qt::DisplayRole)
+            return shownPath(QTreeWidgetItem::data(column, PathRole).toString());
         return QTreeWidgetItem::data(column, role);
     }
 };
+
+QString pathOf(const QTreeWidgetItem *item)
+{
+    return item->data(0, PathRole).toString();
+}
 } // namespace
 
 FileListWidget::FileListWidget(Platform &platform, QWidget *parent)
@@ -85,7 +96,7 @@ void FileListWidget::countListed(int first, int last, int change)
         const QTreeWidgetItem *item = topLevelItem(row);
         if (!item)
             continue;
-        const QString identity = listedPathIdentity(item->text(0));
+        const QString identity = listedPathIdentity(pathOf(item));
         const int count = m_listed.value(identity) + change;
         if (count > 0)
             m_listed.insert(identity, count);
@@ -123,14 +134,14 @@ QStringList FileListWidget::paths() const
 {
     QStringList result;
     for (int i = 0; i < topLevelItemCount(); ++i)
-        result.append(topLevelItem(i)->text(0));
+        result.append(pathOf(topLevelItem(i)));
     return result;
 }
 
 QString FileListWidget::pathAt(int row) const
 {
     const QTreeWidgetItem *item = topLevelItem(row);
-    return item ? item->text(0) : QString();
+    return item ? pathOf(item) : QString();
 }
 
 void FileListWidget::removeSelectedItems()
@@ -181,12 +192,12 @@ void FileListWidget::pointerMoved(const QPoint &listPosition)
         return;
     QTreeWidgetItem *under = itemAt(listPosition);
     QTreeWidgetItem *moving = m_movingItem.isValid() ? itemFromIndex(m_movingItem) : nullptr;
-    if (!under || !moving || under->text(0) == moving->text(0))
+    if (!under || !moving || pathOf(under) == pathOf(moving))
         return;
 
-    const QString carried = moving->text(0);
-    moving->setText(0, under->text(0));
-    under->setText(0, carried);
+    const QString carried = pathOf(moving);
+    moving->setData(0, PathRole, pathOf(under));
+    under->setData(0, PathRole, carried);
     setCurrentItem(under, 0, QItemSelectionModel::ClearAndSelect);
     m_movingItem = indexFromItem(under);
 

@@ -2,6 +2,7 @@
 
 #include "core/apperror.h"
 #include "core/errorreport.h"
+#include "core/nativepath.h"
 #include "platform/platform.h"
 #include "util/naturalorder.h"
 #include "util/paths.h"
@@ -50,7 +51,12 @@ bool isEnterable(const QString &folder)
 // The real folder behind a path, so two paths to one folder are known as one.
 QString realFolder(const QString &folder)
 {
-    return QFileInfo(folder).canonicalFilePath();
+    char *real = ::realpath(pathBytes(folder).constData(), nullptr);
+    if (!real)
+        return {};
+    const QString path = pathFromBytes(QByteArray(real));
+    ::free(real);
+    return path;
 }
 
 AppError listingFailure(const std::error_code &error, const QString &folder)
@@ -61,7 +67,7 @@ AppError listingFailure(const std::error_code &error, const QString &folder)
         return AppError(ErrorNumber::PathNotFound, QStringLiteral("Path not found"));
     return AppError(ErrorNumber::PathFileAccess,
                     QStringLiteral("Cannot list the folders in %1: %2")
-                        .arg(QDir::toNativeSeparators(folder), QString::fromLocal8Bit(error.message())));
+                        .arg(QDir::toNativeSeparators(shownPath(folder)), QString::fromLocal8Bit(error.message())));
 }
 
 // Appends folder + name + separator to found for every usable subfolder of folder, in natural
@@ -70,7 +76,7 @@ void collectSubfolders(const QString &folder, QStringList &found, QSet<QString> 
 {
     namespace fs = std::filesystem;
     std::error_code error;
-    fs::directory_iterator it(QFileInfo(folder).filesystemFilePath(), error);
+    fs::directory_iterator it(fs::path(pathBytes(folder).toStdString()), error);
     QStringList names;
     int sinceYield = 0;
     for (; !error && it != fs::directory_iterator(); it.increment(error)) {
@@ -85,7 +91,7 @@ void collectSubfolders(const QString &folder, QStringList &found, QSet<QString> 
         }
         if (!yieldToWindow(stop))
             return;
-        const QString name = QFileInfo(it->path()).fileName();
+        const QString name = pathFromBytes(QByteArray::fromStdString(it->path().filename().native()));
         if (!isSkippedFolderName(name))
             names.append(name);
     }

@@ -1,5 +1,6 @@
 #include "platform/qtplatform.h"
 
+#include "core/nativepath.h"
 #include "platform/datafolder.h"
 #include "platform/namefilter.h"
 
@@ -89,15 +90,16 @@ QStringList QtPlatform::openFiles(const OpenFileRequest &request)
     else
         files.append(QFileDialog::getOpenFileName(m_owner, request.title, QString(), filter, nullptr, options));
     files.removeAll(QString());
+    // The dialog shows a name that is not UTF-8 with U+FFFD in it; the file meant is found by that.
     for (QString &file : files)
-        file = QDir::toNativeSeparators(file);
+        file = QDir::toNativeSeparators(findShownPath(file));
     return files;
 }
 
 QString QtPlatform::browseForFolder(const QString &title, const QString &startFolder)
 {
     const QString start = QFileInfo(startFolder).isDir() ? startFolder : QString();
-    const QString chosen = QFileDialog::getExistingDirectory(m_owner, title, start);
+    const QString chosen = findShownPath(QFileDialog::getExistingDirectory(m_owner, title, start));
     if (chosen.isEmpty())
         return {};
     QString native = QDir::toNativeSeparators(QDir::cleanPath(chosen));
@@ -109,7 +111,11 @@ QString QtPlatform::browseForFolder(const QString &title, const QString &startFo
 
 bool QtPlatform::openWithDesktop(const QString &target)
 {
-    const QUrl url = target.contains(QLatin1String("://")) ? QUrl(target) : QUrl::fromLocalFile(target);
+    // A local path goes as its own bytes, percent-encoded, so a folder whose name is not UTF-8 opens.
+    const QUrl url = target.contains(QLatin1String("://"))
+                         ? QUrl(target)
+                         : QUrl(QStringLiteral("file://") + QString::fromLatin1(pathBytes(target).toPercentEncoding("/")),
+                                QUrl::StrictMode);
     return QDesktopServices::openUrl(url);
 }
 

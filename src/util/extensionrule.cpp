@@ -1,5 +1,7 @@
 #include "util/extensionrule.h"
 
+#include "core/nativepath.h"
+
 namespace kestrune {
 
 namespace {
@@ -23,10 +25,12 @@ ExtensionRule::ExtensionRule(const QString &extension)
         m_shortened = wildcard(extension);
 }
 
-bool ExtensionRule::matches(const QString &fileName) const
+bool ExtensionRule::matches(const QString &givenName) const
 {
     if (m_everything)
         return true;
+    // A pattern never matches text holding a lone surrogate: the shown form is matched instead.
+    const QString fileName = shownPath(givenName);
     if (m_whole.match(fileName).hasMatch())
         return true;
     if (!m_shortened)

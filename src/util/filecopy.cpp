@@ -1,5 +1,7 @@
 #include "util/filecopy.h"
 
+#include "core/nativepath.h"
+
 #include <QFile>
 
 #ifdef Q_OS_LINUX
@@ -46,28 +48,29 @@ KernelCopy copyInKernel(const QFile &from, const QFile &to, QString *error)
 bool copyWorkFile(const QString &source, const QString &destination, QString *error)
 {
     constexpr qint64 ChunkBytes = 1 << 20;
-    QFile from(source);
-    QFile to(destination);
+    QFile from;
+    QFile to;
+    // Only a file this copy made is removed, never one that was there before.
+    const auto removeMade = [&] {
+        to.close();
+        ::unlink(pathBytes(destination).constData());
+    };
     const auto failed = [&](const QFile &file) {
         *error = file.errorString();
-        // Only a file this copy made is removed, never one that was there before.
-        if (to.isOpen()) {
-            to.close();
-            to.remove();
-        }
+        if (to.isOpen())
+            removeMade();
         return false;
     };
-    if (!from.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return failed(from);
-    if (!to.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
-        return failed(to);
+    if (!openNative(from, source, QIODevice::ReadOnly | QIODevice::Unbuffered, error))
+        return false;
+    if (!openNative(to, destination, QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered, error))
+        return false;
 #ifdef Q_OS_LINUX
     switch (copyInKernel(from, to, error)) {
     case KernelCopy::Done:
         return true;
     case KernelCopy::Failed:
-        to.close();
-        to.remove();
+        removeMade();
         return false;
     case KernelCopy::Unsupported:
         break;
@@ -90,13 +93,11 @@ bool shareWorkFile(const QString &source, const QString &destination, QString *e
 {
 #ifdef Q_OS_UNIX
     // A link can be made to a file its reader may not read; that is found out here, as a copy would.
-    QFile readable(source);
-    if (!readable.open(QIODevice::ReadOnly)) {
-        *error = readable.errorString();
+    QFile readable;
+    if (!openNative(readable, source, QIODevice::ReadOnly, error))
         return false;
-    }
     // A symbolic link is followed, so the new name is the file itself and not a second link.
-    if (::linkat(AT_FDCWD, QFile::encodeName(source).constData(), AT_FDCWD, QFile::encodeName(destination).constData(),
+    if (::linkat(AT_FDCWD, pathBytes(source).constData(), AT_FDCWD, pathBytes(destination).constData(),
                  AT_SYMLINK_FOLLOW) == 0)
         return true;
 #endif

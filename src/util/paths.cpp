@@ -1,16 +1,21 @@
 #include "util/paths.h"
 
 #include "core/apperror.h"
+#include "core/nativepath.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
+
+#include <filesystem>
 
 namespace kestrune {
 
@@ -21,9 +26,12 @@ QChar pathSeparator()
 
 bool FolderExists(const QString &path)
 {
-    if (path.isEmpty())
-        return false;
-    return QFileInfo(path).isDir();
+#ifdef Q_OS_WIN
+    return !path.isEmpty() && QFileInfo(path).isDir();
+#else
+    struct stat status;
+    return !path.isEmpty() && ::stat(pathBytes(path).constData(), &status) == 0 && S_ISDIR(status.st_mode);
+#endif
 }
 
 QString FolderOfPath(const QString &path)
@@ -102,20 +110,21 @@ QStringList ListMatchingFiles(const QString &folder, const QString &pattern)
     while (namePattern.startsWith(sep))
         namePattern.remove(0, 1);
 
-    QDir dir(base);
-    if (!dir.exists())
+    if (!FolderExists(base))
         return {};
-    if (!QFileInfo(base).isReadable())
+    // Read with the system's own names, so a name that is not UTF-8 is found as it is.
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::directory_iterator it(fs::path(pathBytes(base).toStdString()), error);
+    if (error)
         throw AppError(ErrorNumber::PermissionDenied,
-                       QStringLiteral("Permission denied: %1").arg(QDir::toNativeSeparators(base)));
+                       QStringLiteral("Permission denied: %1").arg(QDir::toNativeSeparators(shownPath(base))));
 
     const QRegularExpression matcher = wildcardPattern(namePattern);
     QStringList names;
-    QDirIterator it(base, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
-        it.next();
-        const QString name = it.fileName();
-        if (matcher.match(name).hasMatch() && FileExistsOnDisk(base + name))
+    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+        const QString name = pathFromBytes(QByteArray::fromStdString(it->path().filename().native()));
+        if (matcher.match(shownPath(name)).hasMatch() && FileExistsOnDisk(base + name))
             names.append(name);
     }
     return names;
@@ -123,15 +132,23 @@ QStringList ListMatchingFiles(const QString &folder, const QString &pattern)
 
 bool FileExistsOnDisk(const QString &path)
 {
-    if (path.isEmpty())
-        return false;
+#ifdef Q_OS_WIN
     const QFileInfo info(path);
-    return info.exists() && info.isFile();
+    return !path.isEmpty() && info.exists() && info.isFile();
+#else
+    struct stat status;
+    return !path.isEmpty() && ::stat(pathBytes(path).constData(), &status) == 0 && S_ISREG(status.st_mode);
+#endif
 }
 
 bool FileExists(const QString &path)
 {
+#ifdef Q_OS_WIN
     return !path.isEmpty() && QFileInfo::exists(path);
+#else
+    struct stat status;
+    return !path.isEmpty() && ::stat(pathBytes(path).constData(), &status) == 0;
+#endif
 }
 
 QString expandHomeFolder(const QString &typed)
@@ -155,21 +172,27 @@ std::optional<int> fileAttributes(const QString &path)
     QString plain = path;
     while (plain.size() > 1 && plain.endsWith(pathSeparator()))
         plain.chop(1);
-    const QFileInfo info(plain);
-    if (!info.exists() && !info.isSymLink())
+    const QByteArray native = pathBytes(plain);
+    struct stat link;
+    if (::lstat(native.constData(), &link) != 0)
+        return std::nullopt;
+    const bool isLink = S_ISLNK(link.st_mode);
+    struct stat target;
+    const bool targetExists = ::stat(native.constData(), &target) == 0;
+    if (!targetExists && !isLink)
         return std::nullopt;
 
     int attributes = 0;
-    if (info.fileName().startsWith(QLatin1Char('.')))
+    if (FileNameOfPath(plain).startsWith(QLatin1Char('.')))
         attributes |= Attribute::Hidden;
-    if (info.isSymLink()) {
+    if (isLink) {
         attributes |= Attribute::ReparsePoint;
-    } else if (!info.permission(QFileDevice::WriteOwner)) {
+    } else if (!(target.st_mode & S_IWUSR)) {
         attributes |= Attribute::ReadOnly;
     }
-    if (info.isDir())
+    if (targetExists && S_ISDIR(target.st_mode))
         attributes |= Attribute::Directory;
-    else if (info.isFile())
+    else if (targetExists && S_ISREG(target.st_mode))
         attributes |= Attribute::Archive;
     return attributes;
 #endif

@@ -1,5 +1,7 @@
 #include "util/workclaim.h"
 
+#include "core/nativepath.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -47,7 +49,7 @@ bool ownedByCurrentUser(const QString &path)
 {
 #ifdef Q_OS_UNIX
     struct stat status{};
-    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && !S_ISLNK(status.st_mode)
+    return ::lstat(pathBytes(path).constData(), &status) == 0 && !S_ISLNK(status.st_mode)
            && status.st_uid == ::geteuid();
 #else
     // The temporary folder is the user's own; permissions elsewhere are not owner ids.
@@ -93,8 +95,9 @@ QString lockFailure(const QLockFile &lock, int savedErrno)
 
 QString embeddedFileName(const QString &fileName)
 {
-    QString embedded = fileName;
-    while (QFile::encodeName(embedded).size() > MaxEmbeddedNameBytes) {
+    // Shown form: the claim's own name is always valid UTF-8, whatever bytes the document's name holds.
+    QString embedded = shownPath(fileName);
+    while (embedded.toUtf8().size() > MaxEmbeddedNameBytes) {
         embedded.chop(1);
         if (!embedded.isEmpty() && embedded.back().isHighSurrogate())
             embedded.chop(1);
@@ -152,8 +155,9 @@ void WorkFolderClaim::removeContent()
     removeContentButLock(m_path);
 }
 
-PartialFileClaim::PartialFileClaim(QString path, std::unique_ptr<QLockFile> lock)
-    : m_path(std::move(path)), m_lock(std::move(lock))
+PartialFileClaim::PartialFileClaim(QString folder, std::unique_ptr<FolderAlias> alias, QString path,
+                                   std::unique_ptr<QLockFile> lock)
+    : m_folder(std::move(folder)), m_alias(std::move(alias)), m_path(std::move(path)), m_lock(std::move(lock))
 {
 }
 
@@ -189,7 +193,8 @@ std::unique_ptr<WorkFolderClaim> WorkFolderClaim::make(const QString &parent, co
 
 std::unique_ptr<PartialFileClaim> PartialFileClaim::make(const QString &folder, const QString &fileName, QString *error)
 {
-    const QDir dir(folder);
+    auto alias = std::make_unique<FolderAlias>(folder);
+    const QDir dir(alias->path());
     const QString prefix = u'.' + embeddedFileName(fileName) + QStringLiteral(".kestrune-");
     for (int attempt = 0; attempt < Attempts; ++attempt) {
         const QString path = QDir::cleanPath(dir.absoluteFilePath(prefix + randomSuffix()));
@@ -200,7 +205,8 @@ std::unique_ptr<PartialFileClaim> PartialFileClaim::make(const QString &folder, 
         errno = 0;
         if (lock->tryLock(0)) {
             if (!entryExists(path))
-                return std::unique_ptr<PartialFileClaim>(new PartialFileClaim(path, std::move(lock)));
+                return std::unique_ptr<PartialFileClaim>(
+                    new PartialFileClaim(folder, std::move(alias), path, std::move(lock)));
             continue; // someone else's file took the name meanwhile; it is none of ours to remove
         }
         if (lock->error() != QLockFile::LockFailedError) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/folderalias.h"
+
 #include <QLockFile>
 #include <QString>
 
@@ -47,12 +49,17 @@ public:
     PartialFileClaim(const PartialFileClaim &) = delete;
     PartialFileClaim &operator=(const PartialFileClaim &) = delete;
 
-    // Absolute path of the partial file, with "/" separators.
+    // Absolute path of the partial file, with "/" separators (through the folder's alias, when
+    // the folder needs one).
     const QString &path() const { return m_path; }
+    // The folder the claim was made in, as it was given.
+    const QString &folder() const { return m_folder; }
 
 private:
-    PartialFileClaim(QString path, std::unique_ptr<QLockFile> lock);
+    PartialFileClaim(QString folder, std::unique_ptr<FolderAlias> alias, QString path, std::unique_ptr<QLockFile> lock);
 
+    QString m_folder;
+    std::unique_ptr<FolderAlias> m_alias;
     QString m_path;
     std::unique_ptr<QLockFile> m_lock;
 };
