@@ -12,18 +12,19 @@ using namespace kestrune;
 using namespace std::chrono_literals;
 
 // The converter process of a run, played by scripts that say they are ready and then misbehave
-// on the first page: what the run is told, and that nothing is left running.
+// on the first page: what the run is told, that the page sent after it is converted by a fresh
+// process, and that nothing is left running.
 class ConverterProcessTest : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void aPageThatGoesWrongIsAnsweredAndTheProcessIsGone_data();
-    void aPageThatGoesWrongIsAnsweredAndTheProcessIsGone();
+    void aPageThatGoesWrongCostsOnlyThatPage_data();
+    void aPageThatGoesWrongCostsOnlyThatPage();
     void aConverterThatCannotStartSaysWhy();
 };
 
-void ConverterProcessTest::aPageThatGoesWrongIsAnsweredAndTheProcessIsGone_data()
+void ConverterProcessTest::aPageThatGoesWrongCostsOnlyThatPage_data()
 {
     QTest::addColumn<QByteArray>("onPage");
     QTest::addColumn<QString>("reason");
@@ -32,7 +33,7 @@ void ConverterProcessTest::aPageThatGoesWrongIsAnsweredAndTheProcessIsGone_data(
     QTest::newRow("exits") << QByteArray("exit 4") << "ended with exit code 4";
 }
 
-void ConverterProcessTest::aPageThatGoesWrongIsAnsweredAndTheProcessIsGone()
+void ConverterProcessTest::aPageThatGoesWrongCostsOnlyThatPage()
 {
     QFETCH(QByteArray, onPage);
     QFETCH(QString, reason);
@@ -40,24 +41,36 @@ void ConverterProcessTest::aPageThatGoesWrongIsAnsweredAndTheProcessIsGone()
     QVERIFY(dir.isValid());
     QFile script(dir.filePath(QStringLiteral("converter")));
     QVERIFY(script.open(QIODevice::WriteOnly));
-    // The first byte of a request is enough: the page has begun.
-    script.write("#!/bin/sh\necho ready\nhead -c 1 > /dev/null\n" + onPage + "\n");
+    // The first process misbehaves as soon as the first byte of a page arrives; the next one
+    // answers every request (six fields, each ending in a NUL) as converted.
+    script.write("#!/bin/sh\n"
+                 "if [ -e started ]; then\n"
+                 "  exec perl -e '$/ = \"\\0\"; $| = 1; print \"ready\\n\"; "
+                 "while (1) { for (1 .. 6) { defined(<STDIN>) or exit } print \"ok jpg 8\\n\" }'\n"
+                 "fi\n"
+                 "touch started\necho ready\nhead -c 1 > /dev/null\n"
+                 + onPage + "\n");
     script.close();
     QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 
     ConverterProcess converter(script.fileName(), dir.path(), 500ms);
     QVERIFY2(converter.startAndWaitUntilReady(10s), qPrintable(converter.errorString()));
     const qint64 pid = converter.processId();
-    std::optional<PageAnswer> answer;
-    PageRequest request;
-    request.page = 1;
-    request.input = dir.filePath(QStringLiteral("input.tif"));
-    request.outputStem = dir.filePath(QStringLiteral("image1"));
-    converter.convert(request, [&answer](const PageAnswer &given) { answer = given; });
-    QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 20000);
-    QVERIFY(!answer->converted);
-    QVERIFY2(answer->reason.contains(reason), qPrintable(answer->reason));
-    QTRY_VERIFY_WITH_TIMEOUT(!converter.isRunning(), 5000);
+    QList<PageAnswer> answers;
+    for (int page : {1, 2}) {
+        PageRequest request;
+        request.page = page;
+        request.input = dir.filePath(QStringLiteral("input.tif"));
+        request.outputStem = dir.filePath(QStringLiteral("image%1").arg(page));
+        converter.convert(request, [&answers](const PageAnswer &given) { answers.append(given); });
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(answers.size() == 2, 20000);
+    QVERIFY(!answers.at(0).converted);
+    QVERIFY2(answers.at(0).reason.contains(reason), qPrintable(answers.at(0).reason));
+    QVERIFY2(answers.at(1).converted, qPrintable(answers.at(1).reason));
+    QCOMPARE(answers.at(1).directoryOffset, 8u);
+    QCOMPARE(converter.pagesHeld(), 0u);
+    QVERIFY(converter.processId() != pid);
     QVERIFY(::kill(pid_t(pid), 0) != 0);
 }
 

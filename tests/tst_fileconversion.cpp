@@ -22,6 +22,7 @@ private slots:
     void pagesAreAskedForInOrderWithTheNearestKnownDirectory_data();
     void pagesAreAskedForInOrderWithTheNearestKnownDirectory();
     void aPageWithoutAPictureFails();
+    void aPageNotSentIsAskedForAgainOnce();
     void unreadableFileHasNoPages();
     void aFileThatCannotBeCopiedMissesAllItsPages();
 
@@ -145,6 +146,23 @@ void FileConversionTest::aPageWithoutAPictureFails()
     QVERIFY(file.finished());
     QVERIFY(!file.nextRequest(2));
     QVERIFY(!QFile::exists(folder() + QStringLiteral("/input.tif")));
+}
+
+void FileConversionTest::aPageNotSentIsAskedForAgainOnce()
+{
+    FileConversion file(source(4), folder(), BilevelFormat::Jpeg);
+    file.prepare();
+    QVERIFY(file.nextRequest(4));
+    const PageRequest second = *file.nextRequest(4);
+    QVERIFY(file.nextRequest(4));
+    // The converter holding page 2 was stopped; pages 1 and 3 are still being converted.
+    file.requestNotSent(second);
+    QCOMPARE(file.status(2), FileConversion::PageStatus::Waiting);
+    QCOMPARE(file.nextRequest(4)->page, 2);
+    QCOMPARE(file.nextRequest(4)->page, 4);
+    QVERIFY(!file.nextRequest(4));
+    QCOMPARE(file.status(1), FileConversion::PageStatus::Converting);
+    QCOMPARE(file.status(3), FileConversion::PageStatus::Converting);
 }
 
 void FileConversionTest::unreadableFileHasNoPages()

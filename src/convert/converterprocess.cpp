@@ -1,6 +1,7 @@
 #include "convert/converterprocess.h"
 
 #include "convert/toollimits.h"
+#include "core/nativepath.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -22,7 +23,14 @@ const QByteArray ReadyLine = QByteArrayLiteral("ready");
 
 QByteArray field(const QString &text)
 {
-    return QFile::encodeName(text) + '\0';
+    return pathBytes(text) + '\0';
+}
+
+QByteArray requestLine(const PageRequest &request)
+{
+    return field(request.input) + field(request.outputStem) + field(QString::number(request.page))
+        + field(QString::number(request.hintPage)) + field(QString::number(request.hintOffset))
+        + field(bilevelFormatName(request.bilevel));
 }
 
 } // namespace
@@ -91,18 +99,17 @@ bool ConverterProcess::startAndWaitUntilReady(std::chrono::milliseconds limit)
 
 void ConverterProcess::convert(const PageRequest &request, AnswerHandler answered)
 {
-    m_answered = std::move(answered);
-    QByteArray line = field(request.input) + field(request.outputStem) + field(QString::number(request.page))
-        + field(QString::number(request.hintPage)) + field(QString::number(request.hintOffset))
-        + field(bilevelFormatName(request.bilevel));
-    m_process.write(line);
-    m_limitTimer.start(m_pageLimit);
+    m_held.push_back({request, std::move(answered)});
+    m_process.write(requestLine(request));
+    // The time limit is the page's own: it starts when the converter takes the page up.
+    if (m_held.size() == 1)
+        m_limitTimer.start(m_pageLimit);
 }
 
 void ConverterProcess::stop()
 {
     m_limitTimer.stop();
-    m_answered = nullptr;
+    m_held.clear();
     if (isRunning()) {
         m_process.kill();
         m_process.waitForFinished();
@@ -133,8 +140,37 @@ void ConverterProcess::readAnswers()
 void ConverterProcess::finishPage(const PageAnswer &answer)
 {
     m_limitTimer.stop();
+    if (m_held.empty())
+        return;
     // Taken out first: the handler may send the next page at once.
-    const AnswerHandler handler = std::exchange(m_answered, nullptr);
+    const AnswerHandler handler = std::move(m_held.front().answered);
+    m_held.pop_front();
+    if (!m_held.empty())
+        m_limitTimer.start(m_pageLimit);
+    if (handler)
+        handler(answer);
+}
+
+void ConverterProcess::failPageInHand(const QString &reason)
+{
+    m_limitTimer.stop();
+    if (m_held.empty())
+        return;
+    const AnswerHandler handler = std::move(m_held.front().answered);
+    m_held.pop_front();
+    // The pages sent after it were never taken up: a fresh process gets them, in their order.
+    std::deque<HeldPage> waiting = std::exchange(m_held, {});
+    if (!waiting.empty() && !start()) {
+        PageAnswer failed;
+        failed.reason = m_error;
+        for (HeldPage &page : waiting)
+            page.answered(failed);
+        waiting.clear();
+    }
+    for (HeldPage &page : waiting)
+        convert(page.request, std::move(page.answered));
+    PageAnswer answer;
+    answer.reason = reason;
     if (handler)
         handler(answer);
 }
@@ -150,24 +186,24 @@ void ConverterProcess::ended()
     keepStandardError();
     // Answers written just before the end still count.
     readAnswers();
-    if (!m_answered)
+    QString reason = std::exchange(m_killReason, {});
+    if (m_held.empty())
         return;
-    PageAnswer answer;
-    answer.reason = m_process.exitStatus() == QProcess::CrashExit
-        ? QStringLiteral("the converter stopped while converting the page")
-        : QStringLiteral("the converter ended with exit code %1 while converting the page").arg(m_process.exitCode());
-    qCInfo(lcConverter) << answer.reason << m_standardError;
-    finishPage(answer);
+    if (reason.isEmpty()) {
+        reason = m_process.exitStatus() == QProcess::CrashExit
+            ? QStringLiteral("the converter stopped while converting the page")
+            : QStringLiteral("the converter ended with exit code %1 while converting the page").arg(m_process.exitCode());
+    }
+    qCInfo(lcConverter) << reason << m_standardError;
+    failPageInHand(reason);
 }
 
 void ConverterProcess::overran()
 {
-    const AnswerHandler handler = std::exchange(m_answered, nullptr);
-    stop();
-    PageAnswer answer;
-    answer.reason = QStringLiteral("the page took longer than %1 seconds").arg(m_pageLimit.count() / 1000);
-    if (handler)
-        handler(answer);
+    // The end of the process answers the page with this reason.
+    m_killReason = QStringLiteral("the page took longer than %1 seconds").arg(m_pageLimit.count() / 1000);
+    m_process.kill();
+    m_process.waitForFinished();
 }
 
 } // namespace kestrune

@@ -8,14 +8,17 @@
 #include <QTimer>
 
 #include <chrono>
+#include <deque>
 #include <functional>
 
 namespace kestrune {
 
 // The image converter as a process that lives for the run and converts one page at a time, so a
-// page costs no process start. Limited as every tool is (limitTool). A page that overruns its time
-// limit, or during which the process dies, is answered as failed; the process is then gone and
-// the next page starts a fresh one. Answers come from the event loop, never while waiting.
+// page costs no process start. Pages may be sent before the one in hand is answered: the converter
+// reads them in order, so it never waits for the program between pages. Limited as every tool is
+// (limitTool). The page in hand that overruns its time limit, or during which the process dies, is
+// answered as failed; the pages sent after it go to a fresh process. Answers come from the event
+// loop, never while waiting.
 class ConverterProcess
 {
 public:
@@ -35,20 +38,29 @@ public:
     // reason in errorString() when it cannot start or ends first.
     bool startAndWaitUntilReady(std::chrono::milliseconds limit);
     bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
-    bool isBusy() const { return bool(m_answered); }
-    // Sends a page to the running process; answered is called once, from the event loop.
+    // How many pages were sent and are not answered yet.
+    std::size_t pagesHeld() const { return m_held.size(); }
+    // Sends a page to the running process, after those it holds; answered is called once, from the
+    // event loop.
     void convert(const PageRequest &request, AnswerHandler answered);
-    // Kills the process now; a page it held is not answered.
+    // Kills the process now; the pages it held are not answered.
     void stop();
 
     qint64 processId() const { return m_process.processId(); }
     QString errorString() const { return m_error; }
 
 private:
+    struct HeldPage
+    {
+        PageRequest request;
+        AnswerHandler answered;
+    };
+
     void readAnswers();
     void ended();
     void overran();
     void finishPage(const PageAnswer &answer);
+    void failPageInHand(const QString &reason);
     void keepStandardError();
 
     QString m_program;
@@ -56,7 +68,8 @@ private:
     std::chrono::milliseconds m_pageLimit;
     QProcess m_process;
     QTimer m_limitTimer;
-    AnswerHandler m_answered;
+    std::deque<HeldPage> m_held;
+    QString m_killReason; // why the process was killed, for the page it held
     bool m_ready = false;
     QString m_error;
     QByteArray m_standardError;

@@ -57,7 +57,11 @@ void FileConversion::prepare()
 
 std::optional<PageRequest> FileConversion::nextRequest(int lastPage)
 {
-    if (m_nextWaiting > std::min(lastPage, pagesInFile()))
+    // A page given back (requestNotSent) can put pages being converted after this one.
+    const int last = std::min(lastPage, pagesInFile());
+    while (m_nextWaiting <= last && m_pages[std::size_t(m_nextWaiting - 1)].status != PageStatus::Waiting)
+        ++m_nextWaiting;
+    if (m_nextWaiting > last)
         return std::nullopt;
     const int page = m_nextWaiting++;
     m_pages[std::size_t(page - 1)].status = PageStatus::Converting;
@@ -97,6 +101,12 @@ void FileConversion::pageEnded(const PageRequest &request, const PageAnswer &ans
     // Kept until the last page is finished: any page may still need it.
     if (finished())
         QFile::remove(inFolder(WorkingCopyName));
+}
+
+void FileConversion::requestNotSent(const PageRequest &request)
+{
+    m_pages[std::size_t(request.page - 1)].status = PageStatus::Waiting;
+    m_nextWaiting = std::min(m_nextWaiting, request.page);
 }
 
 void FileConversion::advanceFirstUnfinished()

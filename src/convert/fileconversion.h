@@ -54,6 +54,8 @@ public:
     // The next page to convert, among pages up to lastPage; none when every one of them is
     // finished or already being converted.
     std::optional<PageRequest> nextRequest(int lastPage);
+    // A request from nextRequest() that no converter took up: its page waits to be asked for again.
+    void requestNotSent(const PageRequest &request);
     // Takes a converter's answer to a request from nextRequest().
     void pageEnded(const PageRequest &request, const PageAnswer &answer);
 

@@ -22,6 +22,9 @@ namespace {
 // Pages converted ahead of the one the run waits for, per converter: enough to keep every
 // converter busy while the run places pages, few enough that memory and disk stay flat.
 constexpr int LookAheadPerConverter = 4;
+// Pages sent to one converter at a time: the one it converts and the one it takes up next, so it
+// never waits for the program between pages.
+constexpr std::size_t PagesHeldPerConverter = 2;
 // A converter says it is ready as soon as it runs; this only guards against a hang.
 constexpr std::chrono::milliseconds ReadyTimeLimit{10000};
 
@@ -87,11 +90,18 @@ void PagePipeline::dropJob(std::size_t index)
 {
     FileConversion *file = m_jobs[index].file.get();
     for (Slot &slot : m_slots) {
-        if (slot.file == file) {
-            // The page it holds is of no more use; the next page starts a fresh converter.
-            slot.process->stop();
-            slot.file = nullptr;
+        const bool holdsFile = std::any_of(slot.held.begin(), slot.held.end(),
+                                           [file](const HeldPage &page) { return page.file == file; });
+        if (!holdsFile)
+            continue;
+        // Its pages are of no more use; the next page starts a fresh converter. Pages of other
+        // files it held wait to be sent again.
+        slot.process->stop();
+        for (const HeldPage &page : slot.held) {
+            if (page.file != file)
+                page.file->requestNotSent(page.request);
         }
+        slot.held.clear();
     }
     file->removeFiles();
     m_jobs.erase(m_jobs.begin() + std::ptrdiff_t(index));
@@ -142,7 +152,7 @@ bool PagePipeline::waitForPage(FileConversion &file, int page, std::stop_token s
         if (status == FileConversion::PageStatus::Ready || status == FileConversion::PageStatus::Failed)
             return true;
         // Nothing running and nothing to start: the page can never finish, and the run moves on.
-        if (std::none_of(m_slots.begin(), m_slots.end(), [](const Slot &slot) { return slot.file; }))
+        if (!anyPageHeld())
             return true;
         QEventLoop loop;
         QEventLoop *outer = std::exchange(m_waiting, &loop);
@@ -161,7 +171,7 @@ void PagePipeline::scheduleLater()
 void PagePipeline::schedule()
 {
     for (Slot &slot : m_slots) {
-        while (!slot.file) {
+        while (slot.held.size() < PagesHeldPerConverter) {
             if (!startNext(slot))
                 break;
         }
@@ -200,23 +210,28 @@ bool PagePipeline::startNext(Slot &slot)
             file.pageEnded(*request, failed);
             return true;
         }
-        slot.file = &file;
-        slot.request = *request;
-        Slot *held = &slot;
-        process.convert(*request, [this, held](const PageAnswer &answer) { pageEnded(*held, answer); });
+        slot.held.push_back({&file, *request});
+        Slot *holder = &slot;
+        process.convert(*request, [this, holder](const PageAnswer &answer) { pageEnded(*holder, answer); });
         return true;
     }
 }
 
 void PagePipeline::pageEnded(Slot &slot, const PageAnswer &answer)
 {
-    FileConversion *file = std::exchange(slot.file, nullptr);
+    // Answers come in the order the pages were sent.
+    const HeldPage page = slot.held.front();
+    slot.held.pop_front();
     if (!answer.converted)
-        qCInfo(lcPipeline) << "page" << slot.request.page << "of" << slot.request.input << "failed:" << answer.reason;
-    if (file)
-        file->pageEnded(slot.request, answer);
+        qCInfo(lcPipeline) << "page" << page.request.page << "of" << page.request.input << "failed:" << answer.reason;
+    page.file->pageEnded(page.request, answer);
     // The next page is sent from the event loop, not from inside the answer's own signal.
     scheduleLater();
+}
+
+bool PagePipeline::anyPageHeld() const
+{
+    return std::any_of(m_slots.begin(), m_slots.end(), [](const Slot &slot) { return !slot.held.empty(); });
 }
 
 } // namespace kestrune

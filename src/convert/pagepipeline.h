@@ -62,11 +62,15 @@ private:
         int position = 0;
         std::unique_ptr<FileConversion> file;
     };
+    struct HeldPage
+    {
+        FileConversion *file = nullptr;
+        PageRequest request;
+    };
     struct Slot
     {
         std::unique_ptr<ConverterProcess> process;
-        FileConversion *file = nullptr;
-        PageRequest request;
+        std::deque<HeldPage> held; // sent to the process, in its order
     };
 
     Job &startJob(int position, const QString &path);
@@ -75,6 +79,7 @@ private:
     void scheduleLater();
     bool startNext(Slot &slot);
     void pageEnded(Slot &slot, const PageAnswer &answer);
+    bool anyPageHeld() const;
     ConverterProcess &converter(Slot &slot);
 
     QString m_toolFolder;
