@@ -100,6 +100,11 @@ QByteArray pathBytes(const QString &path)
     return bytes;
 }
 
+QString pathFromLocalUrl(const QUrl &url)
+{
+    return pathFromBytes(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+}
+
 bool holdsForeignBytes(const QString &path)
 {
     for (qsizetype i = 0; i < path.size(); ++i) {

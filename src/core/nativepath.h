@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QUrl>
 
 namespace kestrune {
 
@@ -13,6 +14,10 @@ namespace kestrune {
 // no valid UTF-8 decodes to those), and goes back to the system as the very same bytes.
 QString pathFromBytes(const QByteArray &bytes);
 QByteArray pathBytes(const QString &path);
+
+// The path of a local file address (a drop, a desktop file dialog), from the bytes its address
+// carries percent-encoded, so a name that is not UTF-8 stays whole.
+QString pathFromLocalUrl(const QUrl &url);
 
 // The path as people read it: each kept byte shows as U+FFFD.
 QString shownPath(const QString &path);

@@ -14,9 +14,8 @@ QStringList localPathsOf(const QMimeData *data)
     if (!data || !data->hasUrls())
         return paths;
     for (const QUrl &url : data->urls()) {
-        // The path's own bytes, percent-encoded in the address: a name that is not UTF-8 stays whole.
         if (url.isLocalFile())
-            paths.append(pathFromBytes(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1())));
+            paths.append(pathFromLocalUrl(url));
     }
     return paths;
 }

@@ -84,24 +84,28 @@ QStringList QtPlatform::openFiles(const OpenFileRequest &request)
     // would hide B.TIF and c.Tiff. The added pattern list is hidden where the dialog can hide it.
     const QString filter = anyCaseNameFilter(request.filter);
     const QFileDialog::Options options = QFileDialog::HideNameFilterDetails;
-    QStringList files;
+    // Addresses, not names: a desktop's dialog gives each name's own bytes in them. A dialog that
+    // decoded a name that is not UTF-8 gives U+FFFD in its place; the file meant is found by that.
+    QList<QUrl> chosen;
     if (request.multiSelect)
-        files = QFileDialog::getOpenFileNames(m_owner, request.title, QString(), filter, nullptr, options);
+        chosen = QFileDialog::getOpenFileUrls(m_owner, request.title, QUrl(), filter, nullptr, options);
     else
-        files.append(QFileDialog::getOpenFileName(m_owner, request.title, QString(), filter, nullptr, options));
-    files.removeAll(QString());
-    // The dialog shows a name that is not UTF-8 with U+FFFD in it; the file meant is found by that.
-    for (QString &file : files)
-        file = QDir::toNativeSeparators(findShownPath(file));
+        chosen.append(QFileDialog::getOpenFileUrl(m_owner, request.title, QUrl(), filter, nullptr, options));
+    QStringList files;
+    for (const QUrl &url : std::as_const(chosen)) {
+        if (url.isLocalFile())
+            files.append(QDir::toNativeSeparators(findShownPath(pathFromLocalUrl(url))));
+    }
     return files;
 }
 
 QString QtPlatform::browseForFolder(const QString &title, const QString &startFolder)
 {
     const QString start = QFileInfo(startFolder).isDir() ? startFolder : QString();
-    const QString chosen = findShownPath(QFileDialog::getExistingDirectory(m_owner, title, start));
-    if (chosen.isEmpty())
+    const QUrl url = QFileDialog::getExistingDirectoryUrl(m_owner, title, QUrl::fromLocalFile(start));
+    if (!url.isLocalFile())
         return {};
+    const QString chosen = findShownPath(pathFromLocalUrl(url));
     QString native = QDir::toNativeSeparators(QDir::cleanPath(chosen));
     // A root keeps its separator; other folders come without one at the end.
     if (native.size() > 1 && native.endsWith(QDir::separator()) && !QDir(native).isRoot())
