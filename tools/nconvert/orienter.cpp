@@ -15,7 +15,8 @@ namespace {
 
 // Upright rows made per pass over the kept page: each pass reads a narrow column band of every
 // kept row, which stays in the cache, instead of striding down the whole page for every pixel.
-constexpr std::uint32_t kBlockRows = 64;
+// On a one-bit page the band is then one whole cache line (64 bytes) of each kept row.
+constexpr std::uint32_t kBlockRows = 512;
 
 // The eight 8-bit pixels (0 or 255) of each byte of a bilevel row; the first pixel is the high bit.
 const std::array<std::uint64_t, 256> &expansions()
@@ -106,7 +107,7 @@ void Orienter::mirror(const std::uint8_t *row, std::vector<std::uint8_t> &into) 
 void Orienter::keepRow(const std::uint8_t *row)
 {
     if (m_page.empty())
-        m_page.resize(m_keptRowBytes * m_shape.height);
+        m_page.allocate(m_keptRowBytes * m_shape.height);
     if (m_mirrorKept) {
         mirror(row, m_scratch);
         row = m_scratch.data();
@@ -139,7 +140,7 @@ void Orienter::finish()
         sendTransposedBilevel();
     else
         sendTransposedBytes();
-    m_page = {};
+    m_page.release();
 }
 
 // Orientations 3 and 4: the kept rows (mirrored for 3) go out bottom first.

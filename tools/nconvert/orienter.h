@@ -1,5 +1,6 @@
 #pragma once
 
+#include "keptpage.h"
 #include "rowsink.h"
 
 #include <cstdint>
@@ -49,7 +50,7 @@ private:
     std::uint32_t m_rowsReceived = 0;
     std::vector<std::uint8_t> m_row;
     std::vector<std::uint8_t> m_scratch;
-    std::vector<std::uint8_t> m_page;
+    KeptPage m_page;
 };
 
 } // namespace kestrune::nconvert
