@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include <cerrno>
+#include <iterator>
 #include <utility>
 
 namespace kestrune {
@@ -137,14 +138,20 @@ void ConverterProcess::readAnswers()
     }
 }
 
-void ConverterProcess::finishPage(const PageAnswer &answer)
+ConverterProcess::AnswerHandler ConverterProcess::takePageInHand()
 {
     m_limitTimer.stop();
     if (m_held.empty())
-        return;
-    // Taken out first: the handler may send the next page at once.
-    const AnswerHandler handler = std::move(m_held.front().answered);
+        return nullptr;
+    AnswerHandler handler = std::move(m_held.front().answered);
     m_held.pop_front();
+    return handler;
+}
+
+void ConverterProcess::finishPage(const PageAnswer &answer)
+{
+    // Taken out first: the handler may send the next page at once.
+    const AnswerHandler handler = takePageInHand();
     if (!m_held.empty())
         m_limitTimer.start(m_pageLimit);
     if (handler)
@@ -153,26 +160,27 @@ void ConverterProcess::finishPage(const PageAnswer &answer)
 
 void ConverterProcess::failPageInHand(const QString &reason)
 {
-    m_limitTimer.stop();
-    if (m_held.empty())
-        return;
-    const AnswerHandler handler = std::move(m_held.front().answered);
-    m_held.pop_front();
-    // The pages sent after it were never taken up: a fresh process gets them, in their order.
+    const AnswerHandler handler = takePageInHand();
     std::deque<HeldPage> waiting = std::exchange(m_held, {});
-    if (!waiting.empty() && !start()) {
-        PageAnswer failed;
-        failed.reason = m_error;
-        for (HeldPage &page : waiting)
-            page.answered(failed);
-        waiting.clear();
-    }
-    for (HeldPage &page : waiting)
-        convert(page.request, std::move(page.answered));
+    // Answered first, so answers keep the order the pages were sent in.
     PageAnswer answer;
     answer.reason = reason;
     if (handler)
         handler(answer);
+    // The pages sent after it were never taken up: a fresh process gets them, in their order.
+    std::move(m_held.begin(), m_held.end(), std::back_inserter(waiting));
+    m_held.clear();
+    if (waiting.empty())
+        return;
+    if (!start()) {
+        PageAnswer failed;
+        failed.reason = m_error;
+        for (HeldPage &page : waiting)
+            page.answered(failed);
+        return;
+    }
+    for (HeldPage &page : waiting)
+        convert(page.request, std::move(page.answered));
 }
 
 void ConverterProcess::keepStandardError()

@@ -59,6 +59,7 @@ private:
     void readAnswers();
     void ended();
     void overran();
+    AnswerHandler takePageInHand();
     void finishPage(const PageAnswer &answer);
     void failPageInHand(const QString &reason);
     void keepStandardError();
