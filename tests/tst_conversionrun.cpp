@@ -25,6 +25,10 @@
 
 using namespace kestrune;
 
+// What the converter says of a page of tifffixture's damaged kind: its data does not inflate.
+const QString DamagedPageReason =
+    QStringLiteral("cannot decode row 0: ZIPDecode: Decoding error at scanline 0, incorrect header check");
+
 class ConversionRunTest : public QObject
 {
     Q_OBJECT
@@ -495,9 +499,14 @@ private slots:
             }
             const int placed = plan.at(f).pages - int(plan.at(f).damaged.size());
             breaks += std::max(0, placed - 1);
+            // Every failed page is named with the converter's own reason.
+            QStringList damagedPages;
+            for (int p : plan.at(f).damaged)
+                damagedPages << QString::number(p + 1);
             const QString reason = plan.at(f).damaged.isEmpty()
                 ? QString()
-                : QStringLiteral(": damaged at page %1").arg(plan.at(f).damaged.first() + 1);
+                : (damagedPages.size() == 1 ? QStringLiteral(": page ") : QStringLiteral(": pages "))
+                    + damagedPages.join(", ") + ": " + DamagedPageReason;
             if (placed == 0)
                 none << m_controls->items.last() + reason;
             else if (!plan.at(f).damaged.isEmpty())

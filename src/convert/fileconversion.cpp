@@ -57,7 +57,11 @@ void FileConversion::prepare()
 
 std::optional<PageRequest> FileConversion::nextRequest(int lastPage)
 {
-    if (m_nextWaiting > std::min(lastPage, pagesInFile()))
+    // A page put back by retry() lies before pages already asked for.
+    const int last = std::min(lastPage, pagesInFile());
+    while (m_nextWaiting <= last && m_pages[std::size_t(m_nextWaiting - 1)].status != PageStatus::Waiting)
+        ++m_nextWaiting;
+    if (m_nextWaiting > last)
         return std::nullopt;
     const int page = m_nextWaiting++;
     m_pages[std::size_t(page - 1)].status = PageStatus::Converting;
@@ -87,6 +91,11 @@ void FileConversion::pageEnded(const PageRequest &request, const PageAnswer &ans
         m_offsets[request.page] = answer.directoryOffset;
     } else {
         entry.status = PageStatus::Failed;
+        // The converter names the file it read, the working copy: the user knows it by its own name.
+        QString reason = answer.reason;
+        if (reason.startsWith(request.input + QStringLiteral(": ")))
+            reason.remove(0, request.input.size() + 2);
+        entry.failure = reason.replace(request.input, FileNameOfPath(m_source));
     }
     advanceFirstUnfinished();
     // Pages are asked for in order, so offsets of pages before the first unfinished one but the
@@ -97,6 +106,19 @@ void FileConversion::pageEnded(const PageRequest &request, const PageAnswer &ans
     // Kept until the last page is finished: any page may still need it.
     if (finished())
         QFile::remove(inFolder(WorkingCopyName));
+}
+
+bool FileConversion::retry(const PageRequest &request)
+{
+    Page &entry = m_pages[std::size_t(request.page - 1)];
+    if (entry.retried || entry.status != PageStatus::Converting)
+        return false;
+    entry.retried = true;
+    entry.status = PageStatus::Waiting;
+    QFile::remove(request.outputStem + QStringLiteral(".jpg"));
+    QFile::remove(request.outputStem + QStringLiteral(".png"));
+    m_nextWaiting = std::min(m_nextWaiting, request.page);
+    return true;
 }
 
 void FileConversion::advanceFirstUnfinished()

@@ -1,10 +1,13 @@
 #include "convert/pagepipeline.h"
 
+#include "convert/lookaheadroom.h"
+#include "convert/problemreasons.h"
 #include "convert/toolpayloads.h"
 #include "convert/toollimits.h"
 #include "core/apperror.h"
 #include "util/paths.h"
 #include "util/usablecores.h"
+#include "util/volumeinfo.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -110,8 +113,44 @@ FileConversion &PagePipeline::reach(int position, const QString &path)
         // files still held their space on a nearly full disk: it is prepared again now.
         dropJob(0);
     }
-    FileConversion &file = *startJob(position, path).file;
-    return file;
+    FileConversion *file = startJob(position, path).file.get();
+    // Files prepared ahead may hold the room its copy needed: they give it back, and it is tried again.
+    if (file->copyFailed() && m_jobs.size() > 1) {
+        releaseFilesAfter(*file);
+        dropJob(0);
+        file = startJob(position, path).file.get();
+    }
+    return *file;
+}
+
+bool PagePipeline::roomToPrepare(const QString &path) const
+{
+    const qint64 free = freeBytes(m_toolFolder);
+    if (free < 0)
+        return true;
+    qint64 needed = LookAheadMarginBytes + preparationBytes(path, m_toolFolder);
+    for (const Job &job : m_jobs)
+        needed += pendingPictureBytes(*job.file);
+    return free >= needed;
+}
+
+bool PagePipeline::lacksRoom(const QString &reason) const
+{
+    if (saysDiskFull(reason))
+        return true;
+    // Not every writer names the full disk; the folder itself tells.
+    const qint64 free = freeBytes(m_toolFolder);
+    return free >= 0 && free < LookAheadMarginBytes;
+}
+
+void PagePipeline::releaseFilesAfter(const FileConversion &file)
+{
+    const auto at = std::find_if(m_jobs.begin(), m_jobs.end(), [&](const Job &job) { return job.file.get() == &file; });
+    if (at == m_jobs.end())
+        return;
+    m_furthestPosition = at->position;
+    while (m_jobs.size() > std::size_t(at - m_jobs.begin()) + 1)
+        dropJob(m_jobs.size() - 1);
 }
 
 std::vector<std::pair<int, int>> PagePipeline::preparedPageCounts() const
@@ -180,7 +219,7 @@ bool PagePipeline::startNext(Slot &slot)
         if (i == m_jobs.size()) {
             const int position = m_furthestPosition + 1;
             const QString path = m_upcoming && m_jobs.size() <= std::size_t(room) ? m_upcoming(position) : QString();
-            if (path.isEmpty())
+            if (path.isEmpty() || !roomToPrepare(path))
                 return false;
             startJob(position, path);
         }
@@ -213,7 +252,14 @@ void PagePipeline::pageEnded(Slot &slot, const PageAnswer &answer)
     FileConversion *file = std::exchange(slot.file, nullptr);
     if (!answer.converted)
         qCInfo(lcPipeline) << "page" << slot.request.page << "of" << slot.request.input << "failed:" << answer.reason;
-    if (file)
+    // A page that found no room is tried once more, after the files prepared ahead have given
+    // theirs back: the look-ahead must never cost a page.
+    bool retried = false;
+    if (file && !answer.converted && lacksRoom(answer.reason)) {
+        releaseFilesAfter(*file);
+        retried = file->retry(slot.request);
+    }
+    if (file && !retried)
         file->pageEnded(slot.request, answer);
     // The next page is sent from the event loop, not from inside the answer's own signal.
     scheduleLater();

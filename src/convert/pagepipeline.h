@@ -76,6 +76,12 @@ private:
     bool startNext(Slot &slot);
     void pageEnded(Slot &slot, const PageAnswer &answer);
     ConverterProcess &converter(Slot &slot);
+    // The working folder has room for the file at path besides what the files held need.
+    bool roomToPrepare(const QString &path) const;
+    // A page failed with this reason for lack of room in the working folder.
+    bool lacksRoom(const QString &reason) const;
+    // Drops the files prepared after file, giving their room back; they are prepared again later.
+    void releaseFilesAfter(const FileConversion &file);
 
     QString m_toolFolder;
     int m_converters;
