@@ -1,5 +1,6 @@
 #include "jpegfixture.h"
 #include "libreofficecheck.h"
+#include "smallmount.h"
 
 #include "core/apperror.h"
 #include "document/documentwriter.h"
@@ -18,6 +19,7 @@
 
 #include <ctime>
 #include <memory>
+#include <optional>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
@@ -739,6 +741,13 @@ void DocumentWriterTest::failedSaveKeepsEarlierFile_data()
     QTest::newRow("write fails part way") << QStringLiteral("result.doc") << QStringLiteral("limit")
                                           << ErrorNumber::PathFileAccess << QStringLiteral("File too large");
 #endif
+#ifdef Q_OS_LINUX
+    // The system's own words, not "Unknown error" for a write cut short or "Permission denied".
+    QTest::newRow("full disk") << QStringLiteral("small/result.doc") << QStringLiteral("full disk")
+                               << ErrorNumber::PathFileAccess << QStringLiteral("No space left on device");
+    QTest::newRow("read-only disk") << QStringLiteral("small/result.doc") << QStringLiteral("read-only disk")
+                                    << ErrorNumber::PathFileAccess << QStringLiteral("Read-only file system");
+#endif
     // A window that closes during a save abandons it.
     QTest::newRow("save stopped") << QStringLiteral("result.doc") << QStringLiteral("stop")
                                   << ErrorNumber::PathFileAccess << QStringLiteral("the save was stopped");
@@ -760,6 +769,14 @@ void DocumentWriterTest::failedSaveKeepsEarlierFile()
         QVERIFY(fixture::rewriteFile(out(prepare), "a file, not a folder"));
     if (prepare == u"read-only")
         QVERIFY(QFile::setPermissions(earlier, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    std::optional<SmallMount> small;
+    if (prepare.endsWith(u" disk")) {
+        QVERIFY(QDir(m_out->path()).mkdir(QStringLiteral("small")));
+        small.emplace(out(QStringLiteral("small")), 64 * 1024,
+                      prepare == u"read-only disk" ? SmallMount::ReadOnly : SmallMount::Writable);
+        if (!small->isMounted())
+            QSKIP(small->why());
+    }
     const QStringList before = folderEntries(m_out->path());
 
     DocumentWriter writer(PageSetup::letter());
