@@ -295,6 +295,7 @@ private slots:
     void failedSaveKeepsEarlierFile_data();
     void failedSaveKeepsEarlierFile();
     void stagingFolderIsRemoved();
+    void stagingGoesIntoTheGivenWorkFolder();
     void expectedSaveLeavesOnlyTheDocument();
     void documentProperties();
     void sourceDateEpochMakesDocumentsReproducible_data();
@@ -853,6 +854,30 @@ void DocumentWriterTest::stagingFolderIsRemoved()
     }
     // Destroyed without quit.
     QCOMPARE(folderEntries(m_temp.path()).size(), 2);
+}
+
+void DocumentWriterTest::stagingGoesIntoTheGivenWorkFolder()
+{
+    // A run's working folder, where the user's TEMP says: nothing goes to the system's folder.
+    QTemporaryDir work(m_temp.filePath(QStringLiteral("work-XXXXXX")));
+    const QStringList systemFolder = folderEntries(m_temp.path());
+    DocumentWriter writer(PageSetup::letter());
+    writer.start();
+    writer.keepWorkFilesIn(work.path());
+    writer.addDocument();
+    place(writer, {QStringLiteral("picture"), QStringLiteral("break"), QStringLiteral("picture")});
+    QCOMPARE(folderEntries(m_temp.path()), systemFolder);
+    const QStringList staging = folderEntries(work.path());
+    QCOMPARE(staging.size(), 1);
+    QCOMPARE(folderEntries(work.filePath(staging.first())).size(), 2);
+
+    // Saved from the staged pictures, which go when the writer quits.
+    const QString target = out(QStringLiteral("result.doc"));
+    writer.saveAs(target);
+    QCOMPARE(openSaved(target).document.flow,
+             (QStringList{QStringLiteral("picture"), QStringLiteral("break:page"), QStringLiteral("picture")}));
+    writer.quit();
+    QCOMPARE(folderEntries(work.path()), QStringList());
 }
 
 void DocumentWriterTest::expectedSaveLeavesOnlyTheDocument()
