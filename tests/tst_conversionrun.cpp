@@ -670,21 +670,31 @@ private slots:
         QVERIFY(QDir(m_dir->filePath("temp")).isEmpty());
     }
 
-    // On a small temporary disk, files are prepared ahead only where they fit: no page is lost
-    // to the look-ahead. Three files of five 700 x 700 pages (2.45 MB each) on a 6 MiB disk: the
-    // copies of all three would fill it.
+    // On a small temporary disk, files and pages are prepared ahead only where they fit: the
+    // look-ahead costs no page that converting one page at a time would give. Files of five
+    // 700 x 700 pages, 2.45 MB each.
+    void aTightTemporaryFolderLosesNoPage_data()
+    {
+        QTest::addColumn<int>("diskKiB");
+        QTest::addColumn<int>("files");
+        QTest::newRow("three files on 6 MiB: the copies of all three would fill it") << 6 * 1024 << 3;
+        QTest::newRow("one file on 3 MiB: room for its copy and one picture") << 3 * 1024 << 1;
+    }
+
     void aTightTemporaryFolderLosesNoPage()
     {
-        const SmallMount small(m_dir->filePath("temp"), 6 << 20);
+        QFETCH(int, diskKiB);
+        QFETCH(int, files);
+        const SmallMount small(m_dir->filePath("temp"), qint64(diskKiB) * 1024);
         if (!small.isMounted())
             QSKIP(small.why());
         ConversionRun run(*m_platform, *m_controls, [] { return std::make_unique<DocumentWriter>(); });
-        for (int f = 0; f < 3; ++f)
+        for (int f = 0; f < files; ++f)
             m_controls->items << noiseInput(QStringLiteral("scan%1.tif").arg(f), 5, 700);
         run.run();
 
         QCOMPARE(m_controls->messages, QStringList{"Done.\n\nSaved: " + m_dir->filePath("out/convert_result.doc")});
-        QCOMPARE(m_controls->finished.size(), std::size_t(3));
+        QCOMPARE(m_controls->finished.size(), std::size_t(files));
         for (const FileOutcome &outcome : m_controls->finished)
             QCOMPARE(outcome.pagesPlaced, 5);
         QVERIFY(QDir(m_dir->filePath("temp")).isEmpty());

@@ -121,6 +121,20 @@ bool FileConversion::retry(const PageRequest &request)
     return true;
 }
 
+void FileConversion::releasePicturesAfter(int page)
+{
+    for (int later = page + 1; later <= pagesInFile(); ++later) {
+        Page &entry = m_pages[std::size_t(later - 1)];
+        if (entry.status != PageStatus::Ready)
+            continue;
+        QFile::remove(entry.image);
+        entry.image.clear();
+        entry.status = PageStatus::Waiting;
+        m_nextWaiting = std::min(m_nextWaiting, later);
+        m_firstUnfinished = std::min(m_firstUnfinished, later);
+    }
+}
+
 void FileConversion::advanceFirstUnfinished()
 {
     while (m_firstUnfinished <= pagesInFile()) {

@@ -61,6 +61,9 @@ public:
     // Puts a page whose conversion failed for a passing cause (no room on the disk) back to be
     // converted again, once per page; false when it was tried again already.
     bool retry(const PageRequest &request);
+    // Gives back the room of pictures converted ahead of page and not yet placed: they are
+    // converted again when their turn comes.
+    void releasePicturesAfter(int page);
 
     // Deletes a placed page's picture.
     void removeImage(int page);

@@ -211,8 +211,18 @@ void PagePipeline::schedule()
 
 bool PagePipeline::startNext(Slot &slot)
 {
-    // Pages within the look-ahead window, in list and page order from the page the run waits for.
-    int room = LookAheadPerConverter * m_converters;
+    if (m_oneAtATime) {
+        const qint64 free = freeBytes(m_toolFolder);
+        if (free >= 0 && free < LookAheadMarginBytes) {
+            if (std::any_of(m_slots.begin(), m_slots.end(), [](const Slot &busy) { return busy.file; }))
+                return false;
+        } else {
+            m_oneAtATime = false;
+        }
+    }
+    // Pages within the look-ahead window, in list and page order from the page the run waits for;
+    // only that page while room is short.
+    int room = m_oneAtATime ? 1 : LookAheadPerConverter * m_converters;
     for (std::size_t i = 0;; ++i) {
         if (room <= 0)
             return false;
@@ -231,6 +241,9 @@ bool PagePipeline::startNext(Slot &slot)
             room -= std::max(0, file.pagesInFile() - from + 1);
             continue;
         }
+        // Pictures converted ahead and not yet placed hold room that this page needs.
+        if (m_oneAtATime)
+            file.releasePicturesAfter(request->page);
         ConverterProcess &process = converter(slot);
         if (!process.start()) {
             qCInfo(lcPipeline) << "cannot start the converter:" << process.errorString();
@@ -253,9 +266,11 @@ void PagePipeline::pageEnded(Slot &slot, const PageAnswer &answer)
     if (!answer.converted)
         qCInfo(lcPipeline) << "page" << slot.request.page << "of" << slot.request.input << "failed:" << answer.reason;
     // A page that found no room is tried once more, after the files prepared ahead have given
-    // theirs back: the look-ahead must never cost a page.
+    // theirs back, and from now on pages are converted one at a time while room stays short: the
+    // look-ahead must never cost a page that a run without it would convert.
     bool retried = false;
     if (file && !answer.converted && lacksRoom(answer.reason)) {
+        m_oneAtATime = true;
         releaseFilesAfter(*file);
         retried = file->retry(slot.request);
     }

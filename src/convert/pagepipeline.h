@@ -92,6 +92,7 @@ private:
     int m_nextFolder = 1;
     int m_furthestPosition = 0;
     int m_runPage = 1;
+    bool m_oneAtATime = false; // a page found no room: only the page the run waits for is converted
     QEventLoop *m_waiting = nullptr;
     // Receives the queued scheduling calls; destroyed first, so none arrives after the pipeline.
     std::unique_ptr<QObject> m_context;
