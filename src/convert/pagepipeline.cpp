@@ -138,9 +138,10 @@ bool PagePipeline::lacksRoom(const QString &reason) const
 {
     if (saysDiskFull(reason))
         return true;
-    // Not every writer names the full disk; the folder itself tells.
+    // A write that does not say why it failed, on a nearly full disk: the folder itself tells.
+    const bool writing = reason.contains(QLatin1String("cannot write")) || reason.contains(QLatin1String("cannot create"));
     const qint64 free = freeBytes(m_toolFolder);
-    return free >= 0 && free < LookAheadMarginBytes;
+    return writing && free >= 0 && free < LookAheadMarginBytes;
 }
 
 void PagePipeline::releaseFilesAfter(const FileConversion &file)
