@@ -20,7 +20,7 @@ namespace kestrune {
 namespace {
 
 const QString FolderLockName = QStringLiteral(".kestrune.lock");
-// Folders where the claim's process may have left partial files, one native path a line.
+// Folders where the claim's process may have left partial files, one absolute path a line (UTF-8).
 const QString ElsewhereRecordName = QStringLiteral(".kestrune.elsewhere");
 const QString LockSuffix = QStringLiteral(".lock");
 constexpr int SuffixLength = 6;
