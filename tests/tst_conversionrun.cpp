@@ -2,11 +2,13 @@
 #include "convert/toolpayloads.h"
 #include "converterchildren.h"
 #include "core/apperror.h"
+#include "document/documentwriter.h"
 #include "fileaccessoverride.h"
 #include "jpegreader.h"
 #include "support/fakeruncontrols.h"
 #include "support/forwardingsession.h"
 #include "support/scriptedplatform.h"
+#include "smallmount.h"
 #include "tifffixture.h"
 #include "toolrun.h"
 
@@ -14,6 +16,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QStandardPaths>
 #include <QTest>
@@ -24,6 +28,10 @@
 #include <signal.h>
 
 using namespace kestrune;
+
+// What the converter says of a page of tifffixture's damaged kind: its data does not inflate.
+const QString DamagedPageReason =
+    QStringLiteral("cannot decode row 0: ZIPDecode: Decoding error at scanline 0, incorrect header check");
 
 class ConversionRunTest : public QObject
 {
@@ -495,9 +503,14 @@ private slots:
             }
             const int placed = plan.at(f).pages - int(plan.at(f).damaged.size());
             breaks += std::max(0, placed - 1);
+            // Every failed page is named with the converter's own reason.
+            QStringList damagedPages;
+            for (int p : plan.at(f).damaged)
+                damagedPages << QString::number(p + 1);
             const QString reason = plan.at(f).damaged.isEmpty()
                 ? QString()
-                : QStringLiteral(": damaged at page %1").arg(plan.at(f).damaged.first() + 1);
+                : (damagedPages.size() == 1 ? QStringLiteral(": page ") : QStringLiteral(": pages "))
+                    + damagedPages.join(", ") + ": " + DamagedPageReason;
             if (placed == 0)
                 none << m_controls->items.last() + reason;
             else if (!plan.at(f).damaged.isEmpty())
@@ -628,7 +641,128 @@ private slots:
         QCOMPARE(m_controls->messages, QStringList{"Done.\n\nSaved: " + m_dir->filePath("out/convert_result.doc")});
     }
 
+    // The document writer's staging goes into the run's working folder, where TEMP says, not
+    // into the system's temporary folder (TMPDIR), which may be small.
+    void everythingARunWritesGoesWhereTempSays()
+    {
+        const QByteArray savedTmpDir = qgetenv("TMPDIR");
+        const auto restore = qScopeGuard([&] { qputenv("TMPDIR", savedTmpDir); });
+        QVERIFY(QDir(m_dir->path()).mkpath("tmpdir"));
+        qputenv("TMPDIR", QFile::encodeName(m_dir->filePath("tmpdir")));
+        QStringList seenInTmpDir;
+        int picturesStagedInTemp = 0;
+        ConversionRun run(*m_platform, *m_controls, [&] {
+            auto writer = std::make_unique<WatchedWriter>();
+            writer->afterPicture = [&] {
+                seenInTmpDir << QDir(m_dir->filePath("tmpdir")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+                QDirIterator staged(m_dir->filePath("temp"), {"image*"}, QDir::Files, QDirIterator::Subdirectories);
+                while (staged.hasNext())
+                    picturesStagedInTemp += staged.next().contains("/document-");
+            };
+            return writer;
+        });
+        m_controls->items << input("a.tif", 2) << input("b.tif", 3);
+        run.run();
+
+        QCOMPARE(m_controls->messages, QStringList{"Done.\n\nSaved: " + m_dir->filePath("out/convert_result.doc")});
+        QCOMPARE(seenInTmpDir, QStringList());
+        QVERIFY(picturesStagedInTemp > 0);
+        QVERIFY(QDir(m_dir->filePath("temp")).isEmpty());
+    }
+
+    // On a small temporary disk, files and pages are prepared ahead only where they fit: the
+    // look-ahead costs no page that converting one page at a time would give. Files of five
+    // 700 x 700 pages, 2.45 MB each.
+    void aTightTemporaryFolderLosesNoPage_data()
+    {
+        QTest::addColumn<int>("diskKiB");
+        QTest::addColumn<int>("files");
+        QTest::newRow("three files on 6 MiB: the copies of all three would fill it") << 6 * 1024 << 3;
+        QTest::newRow("one file on 3 MiB: room for its copy and one picture") << 3 * 1024 << 1;
+    }
+
+    void aTightTemporaryFolderLosesNoPage()
+    {
+        QFETCH(int, diskKiB);
+        QFETCH(int, files);
+        const SmallMount small(m_dir->filePath("temp"), qint64(diskKiB) * 1024);
+        if (!small.isMounted())
+            QSKIP(small.why());
+        ConversionRun run(*m_platform, *m_controls, [] { return std::make_unique<DocumentWriter>(); });
+        for (int f = 0; f < files; ++f)
+            m_controls->items << noiseInput(QStringLiteral("scan%1.tif").arg(f), 5, 700);
+        run.run();
+
+        QCOMPARE(m_controls->messages, QStringList{"Done.\n\nSaved: " + m_dir->filePath("out/convert_result.doc")});
+        QCOMPARE(m_controls->finished.size(), std::size_t(files));
+        for (const FileOutcome &outcome : m_controls->finished)
+            QCOMPARE(outcome.pagesPlaced, 5);
+        QVERIFY(QDir(m_dir->filePath("temp")).isEmpty());
+    }
+
+    // A TEMP whose disk cannot run the converter is passed over for the next temporary folder, and
+    // the closing box says so once.
+    void aTemporaryFolderThatCannotRunTheConverterIsPassedOver()
+    {
+        const SmallMount noexec(m_dir->filePath("temp"), 64 << 20, SmallMount::NoExec);
+        if (!noexec.isMounted())
+            QSKIP(noexec.why());
+        const QByteArray savedTmpDir = qgetenv("TMPDIR");
+        const auto restore = qScopeGuard([&] { qputenv("TMPDIR", savedTmpDir); });
+        QVERIFY(QDir(m_dir->path()).mkpath("tmpdir"));
+        qputenv("TMPDIR", QFile::encodeName(m_dir->filePath("tmpdir")));
+        m_controls->items << input("a.tif", 2);
+        m_run->run();
+
+        const QString note = QStringLiteral("Worked in the temporary folder %1, passing over %2 (programs cannot run "
+                                            "there: its disk is mounted noexec).")
+                                 .arg(QDir::toNativeSeparators(QDir(m_dir->filePath("tmpdir")).canonicalPath()),
+                                      QDir::toNativeSeparators(m_dir->filePath("temp")));
+        QCOMPARE(m_controls->messages,
+                 QStringList{"Done.\n\nSaved: " + m_dir->filePath("out/convert_result.doc") + "\n\n" + note});
+        QCOMPARE(summary(), (QStringList{"start", "addDocument", "pic 1", "break", "pic 2", "save", "quit"}));
+    }
+
 private:
+    // A document writer that lets the test look around after each picture it places.
+    struct WatchedWriter : DocumentWriter
+    {
+        void addPicture(const QString &fileName, bool linkToFile, bool saveWithDocument) override
+        {
+            DocumentWriter::addPicture(fileName, linkToFile, saveWithDocument);
+            afterPicture();
+        }
+        std::function<void()> afterPicture;
+    };
+
+    // Uncompressed pages of noise, side x side pixels: a file as large as its pixels, and pictures
+    // that do not shrink much.
+    QString noiseInput(const QString &name, int pages, int side)
+    {
+        const QString path = m_dir->filePath("in/" + name);
+        std::unique_ptr<TIFF, decltype(&TIFFClose)> tiff(TIFFOpen(QFile::encodeName(path).constData(), "w"), &TIFFClose);
+        if (!tiff)
+            qFatal("cannot write fixture %s", qPrintable(path));
+        QRandomGenerator noise(quint32(pages * side));
+        QByteArray row(side, '\0');
+        for (int page = 0; page < pages; ++page) {
+            TIFFSetField(tiff.get(), TIFFTAG_IMAGEWIDTH, uint32_t(side));
+            TIFFSetField(tiff.get(), TIFFTAG_IMAGELENGTH, uint32_t(side));
+            TIFFSetField(tiff.get(), TIFFTAG_BITSPERSAMPLE, uint16_t(8));
+            TIFFSetField(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
+            TIFFSetField(tiff.get(), TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_MINISBLACK));
+            TIFFSetField(tiff.get(), TIFFTAG_ROWSPERSTRIP, uint32_t(64));
+            TIFFSetField(tiff.get(), TIFFTAG_SUBFILETYPE, uint32_t(FILETYPE_PAGE));
+            for (int y = 0; y < side; ++y) {
+                noise.fillRange(reinterpret_cast<quint32 *>(row.data()), side / 4);
+                if (TIFFWriteScanline(tiff.get(), row.data(), uint32_t(y), 0) < 0)
+                    qFatal("cannot write fixture %s", qPrintable(path));
+            }
+            TIFFWriteDirectory(tiff.get());
+        }
+        return QDir::toNativeSeparators(path);
+    }
+
     // A file of pages as many as its height in pixels, so a picture's height names its file.
     QString sizedInput(const QString &name, int pages)
     {

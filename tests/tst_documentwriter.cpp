@@ -1,5 +1,6 @@
 #include "jpegfixture.h"
 #include "libreofficecheck.h"
+#include "smallmount.h"
 
 #include "core/apperror.h"
 #include "document/documentwriter.h"
@@ -18,6 +19,7 @@
 
 #include <ctime>
 #include <memory>
+#include <optional>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
@@ -293,6 +295,7 @@ private slots:
     void failedSaveKeepsEarlierFile_data();
     void failedSaveKeepsEarlierFile();
     void stagingFolderIsRemoved();
+    void stagingGoesIntoTheGivenWorkFolder();
     void expectedSaveLeavesOnlyTheDocument();
     void documentProperties();
     void sourceDateEpochMakesDocumentsReproducible_data();
@@ -739,6 +742,13 @@ void DocumentWriterTest::failedSaveKeepsEarlierFile_data()
     QTest::newRow("write fails part way") << QStringLiteral("result.doc") << QStringLiteral("limit")
                                           << ErrorNumber::PathFileAccess << QStringLiteral("File too large");
 #endif
+#ifdef Q_OS_LINUX
+    // The system's own words, not "Unknown error" for a write cut short or "Permission denied".
+    QTest::newRow("full disk") << QStringLiteral("small/result.doc") << QStringLiteral("full disk")
+                               << ErrorNumber::PathFileAccess << QStringLiteral("No space left on device");
+    QTest::newRow("read-only disk") << QStringLiteral("small/result.doc") << QStringLiteral("read-only disk")
+                                    << ErrorNumber::PathFileAccess << QStringLiteral("Read-only file system");
+#endif
     // A window that closes during a save abandons it.
     QTest::newRow("save stopped") << QStringLiteral("result.doc") << QStringLiteral("stop")
                                   << ErrorNumber::PathFileAccess << QStringLiteral("the save was stopped");
@@ -760,6 +770,14 @@ void DocumentWriterTest::failedSaveKeepsEarlierFile()
         QVERIFY(fixture::rewriteFile(out(prepare), "a file, not a folder"));
     if (prepare == u"read-only")
         QVERIFY(QFile::setPermissions(earlier, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    std::optional<SmallMount> small;
+    if (prepare.endsWith(u" disk")) {
+        QVERIFY(QDir(m_out->path()).mkdir(QStringLiteral("small")));
+        small.emplace(out(QStringLiteral("small")), 64 * 1024,
+                      prepare == u"read-only disk" ? SmallMount::ReadOnly : SmallMount::Writable);
+        if (!small->isMounted())
+            QSKIP(small->why());
+    }
     const QStringList before = folderEntries(m_out->path());
 
     DocumentWriter writer(PageSetup::letter());
@@ -836,6 +854,30 @@ void DocumentWriterTest::stagingFolderIsRemoved()
     }
     // Destroyed without quit.
     QCOMPARE(folderEntries(m_temp.path()).size(), 2);
+}
+
+void DocumentWriterTest::stagingGoesIntoTheGivenWorkFolder()
+{
+    // A run's working folder, where the user's TEMP says: nothing goes to the system's folder.
+    QTemporaryDir work(m_temp.filePath(QStringLiteral("work-XXXXXX")));
+    const QStringList systemFolder = folderEntries(m_temp.path());
+    DocumentWriter writer(PageSetup::letter());
+    writer.start();
+    writer.keepWorkFilesIn(work.path());
+    writer.addDocument();
+    place(writer, {QStringLiteral("picture"), QStringLiteral("break"), QStringLiteral("picture")});
+    QCOMPARE(folderEntries(m_temp.path()), systemFolder);
+    const QStringList staging = folderEntries(work.path());
+    QCOMPARE(staging.size(), 1);
+    QCOMPARE(folderEntries(work.filePath(staging.first())).size(), 2);
+
+    // Saved from the staged pictures, which go when the writer quits.
+    const QString target = out(QStringLiteral("result.doc"));
+    writer.saveAs(target);
+    QCOMPARE(openSaved(target).document.flow,
+             (QStringList{QStringLiteral("picture"), QStringLiteral("break:page"), QStringLiteral("picture")}));
+    writer.quit();
+    QCOMPARE(folderEntries(work.path()), QStringList());
 }
 
 void DocumentWriterTest::expectedSaveLeavesOnlyTheDocument()

@@ -1,5 +1,6 @@
 #include "util/filecopy.h"
 #include "fileaccessoverride.h"
+#include "smallmount.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,6 +22,7 @@ private slots:
     void workFileCopy_data();
     void workFileCopy();
     void sharedFileIsTheSourceUnderAnotherName();
+    void copyOntoAFullDiskSaysSo();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -115,6 +117,22 @@ void FileCopyTest::sharedFileIsTheSourceUnderAnotherName()
     QVERIFY(!shareWorkFile(path(QStringLiteral("a.tif")), path(QStringLiteral("out/b.tif")), &error));
     QVERIFY(!error.isEmpty());
     QVERIFY(!QFileInfo::exists(path(QStringLiteral("out/b.tif"))));
+}
+
+void FileCopyTest::copyOntoAFullDiskSaysSo()
+{
+    write(QStringLiteral("big.tif"), bigContent());
+    QVERIFY(QDir(path(QStringLiteral("out"))).mkdir(QStringLiteral("small")));
+    // Room for one and a half chunks of the copy: the second falls short part way.
+    const SmallMount small(path(QStringLiteral("out/small")), 1536 * 1024);
+    if (!small.isMounted())
+        QSKIP(small.why());
+
+    // The write falls short without an error of Qt's own: the system's words say why.
+    QString error;
+    QVERIFY(!copyWorkFile(path(QStringLiteral("big.tif")), path(QStringLiteral("out/small/b.tif")), &error));
+    QCOMPARE(error, QStringLiteral("No space left on device"));
+    QCOMPARE(QDir(path(QStringLiteral("out/small"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
 QByteArray FileCopyTest::bigContent()

@@ -100,6 +100,12 @@ private slots:
         notReached.filesListed = 2;
         QTest::newRow("a listed file the run never reached")
             << notReached << "Finished with problems.\n\n" + saved << "/out";
+        RunSummary passedOver = summaryOf({file("/in/a.tif", 1, 1)}, {"/out/a.doc"});
+        passedOver.notes << "Worked in the temporary folder /tmp, passing over /small (programs cannot run there).";
+        QTest::newRow("a note on how the run worked, after a success")
+            << passedOver
+            << "Done.\n\nSaved: /out/a.doc\n\nWorked in the temporary folder /tmp, passing over /small (programs cannot run there)."
+            << "/out";
         RunSummary stopped = summaryOf({file("/in/a.tif", 1, 1)}, {"/out/a.doc"});
         stopped.stopped = true;
         stopped.filesListed = 3;
@@ -154,6 +160,32 @@ private slots:
         QTest::newRow("save over a size limit")
             << saveFailureReason(QDir::tempPath() + "/x.doc", "Cannot save: " + qt_error_string(EFBIG))
             << "the document is larger than this disk or account allows: choose another folder";
+        QTest::newRow("save onto a read-only disk")
+            << saveFailureReason(QDir::tempPath() + "/x.doc", "Cannot save: " + qt_error_string(EROFS))
+            << "the disk is read-only: choose another folder";
+        QTest::newRow("working copy on a read-only disk")
+            << copyFailureReason("Cannot open: " + qt_error_string(EROFS), "/no such file", QDir::tempPath())
+            << "could not be copied: the temporary folder is on a read-only disk";
+        // Each failed page with the converter's own reason, pages of one reason together.
+        const QString temp = QDir::toNativeSeparators(QDir::tempPath());
+        QTest::newRow("one page, the converter's reason")
+            << pageFailureReason({{3, "the page needs 3841 MiB of memory, more than this machine allows"}}, temp)
+            << "page 3: the page needs 3841 MiB of memory, more than this machine allows";
+        QTest::newRow("pages of one reason together, in page order")
+            << pageFailureReason({{2, "cannot decode row 0"}, {4, "the page took longer than 60 seconds"},
+                                  {5, "cannot decode row 0"}},
+                                 temp)
+            << "pages 2, 5: cannot decode row 0; page 4: the page took longer than 60 seconds";
+        QTest::newRow("a page lost for lack of room names the folder")
+            << pageFailureReason({{1, "cannot write /w/image1.jpg: " + diskFull}}, temp)
+            << "page 1: the temporary folder is full (" + temp + ")";
+        QList<FailedPage> many;
+        for (int page = 1; page <= 400; ++page)
+            many.append({page, page <= 396 ? QStringLiteral("damaged") : QStringLiteral("reason %1").arg(page)});
+        QTest::newRow("hundreds of pages stay one readable line")
+            << pageFailureReason(many, temp)
+            << "pages 1, 2, 3, 4, 5 and 391 more: damaged; page 397: reason 397; page 398: reason 398; "
+               "2 more pages for other reasons";
         QTest::newRow("save refused")
             << saveFailureReason(QDir::tempPath() + "/x.doc", "Cannot save: " + qt_error_string(EACCES))
             << "no permission to write in this folder: choose another folder";

@@ -54,14 +54,22 @@ bool writeDeadLock(const QString &path)
     return writeFile(path, "2147483646\nkestrune\n\n\n");
 }
 
-// The child process of abandonedWorkOfAKilledOwnerIsRemoved(): owns work in a folder until it is killed.
-int ownWorkUntilKilled(const QString &folder)
+// The child process of abandonedWorkOfAKilledOwnerIsRemoved(): owns work in a folder, and a partial
+// document in a folder of documents that its working folder records, until it is killed.
+int ownWorkUntilKilled(const QString &folder, const QString &documents)
 {
     std::unique_ptr<WorkFolderClaim> workFolder;
     std::unique_ptr<PartialFileClaim> partial;
     const QStringList paths = makeWork(folder, workFolder, partial);
     if (paths.isEmpty())
         return 1;
+    QString error;
+    const std::unique_ptr<PartialFileClaim> document = PartialFileClaim::make(documents, QStringLiteral("a.doc"), &error);
+    if (!document || !writeFile(document->path()))
+        return 1;
+    workFolder->recordPartialFilesIn(documents);
+    // Emptying the working folder keeps the record.
+    workFolder->removeContent();
     std::cout << "ready" << std::endl;
     std::string line;
     std::getline(std::cin, line); // the parent kills this process before it writes anything
@@ -127,12 +135,15 @@ void WorkClaimTest::claimedNamesAreFreshAndGoWithTheClaim()
 
 void WorkClaimTest::abandonedWorkOfAKilledOwnerIsRemoved()
 {
+    QTemporaryDir documents;
+    QVERIFY(writeFile(documents.filePath(QStringLiteral("a.doc")), "an earlier document"));
     QProcess owner;
-    owner.start(QCoreApplication::applicationFilePath(), {QLatin1String(OwnerOption), m_dir->path()});
+    owner.start(QCoreApplication::applicationFilePath(), {QLatin1String(OwnerOption), m_dir->path(), documents.path()});
     QVERIFY2(owner.waitForStarted(), qPrintable(owner.errorString()));
     QVERIFY(owner.waitForReadyRead(60000));
     QCOMPARE(owner.readLine().trimmed(), QByteArray("ready"));
     QCOMPARE(folderEntries(m_dir->path()).size(), 4); // folder, partial, its zip temporary, its lock
+    QCOMPARE(folderEntries(documents.path()).size(), 3); // the earlier document, the partial one, its lock
 
     owner.kill(); // as kill -9: nothing of the owner's own clean-up runs
     QVERIFY(owner.waitForFinished(60000));
@@ -146,6 +157,11 @@ void WorkClaimTest::abandonedWorkOfAKilledOwnerIsRemoved()
 
     removeAbandonedWork(m_dir->path());
     QCOMPARE(folderEntries(m_dir->path()), QStringList());
+    // The partial document the dead run left where it saved goes too; the earlier document stays.
+    QCOMPARE(folderEntries(documents.path()), QStringList{QStringLiteral("a.doc")});
+    QFile earlier(documents.filePath(QStringLiteral("a.doc")));
+    QVERIFY(earlier.open(QIODevice::ReadOnly));
+    QCOMPARE(earlier.readAll(), QByteArray("an earlier document"));
 }
 
 void WorkClaimTest::liveOwnersWorkIsKept()
@@ -234,9 +250,9 @@ void WorkClaimTest::longNamesStillMakeAPartialFile()
 
 int main(int argc, char *argv[])
 {
-    if (argc == 3 && qstrcmp(argv[1], OwnerOption) == 0) {
+    if (argc == 4 && qstrcmp(argv[1], OwnerOption) == 0) {
         QCoreApplication app(argc, argv);
-        return ownWorkUntilKilled(QString::fromLocal8Bit(argv[2]));
+        return ownWorkUntilKilled(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     }
     QCoreApplication app(argc, argv);
     WorkClaimTest test;

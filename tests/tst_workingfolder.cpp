@@ -1,4 +1,5 @@
 #include "fileaccessoverride.h"
+#include "smallmount.h"
 
 #include "convert/workingfolder.h"
 
@@ -10,6 +11,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <optional>
 
 using namespace kestrune;
 
@@ -25,6 +28,7 @@ private slots:
     void privateFreshAndRemoved();
     void uncreatableFolderIsReported();
     void noUsableFolderIsReportedOnceAndNothingWritten();
+    void noFolderThatCanRunTheConverterIsReportedOnce();
     void abandonedWorkingFoldersAreRemovedFirst();
 
 private:
@@ -41,15 +45,25 @@ void WorkingFolderTest::madeInTheFirstUsableTemporaryFolder_data()
     QTest::addColumn<QString>("temp");   // TEMP: a name below, or unset when empty
     QTest::addColumn<QString>("tmpdir"); // TMPDIR, the platform's temporary folder
     QTest::addColumn<QString>("used");   // where the working folder goes; "/tmp": the system's
+    QTest::addColumn<QString>("passed"); // how the folders passed over are told, the base folder as "B"
 
-    QTest::newRow("TEMP an existing folder") << "existing" << "platform" << "existing";
-    QTest::newRow("TEMP a missing folder") << "missing" << "platform" << "platform";
-    QTest::newRow("TEMP a file") << "file" << "platform" << "platform";
-    QTest::newRow("TEMP a read-only folder") << "read-only" << "platform" << "platform";
-    QTest::newRow("TEMP unset") << "" << "platform" << "platform";
-    QTest::newRow("TEMP and TMPDIR missing folders") << "missing" << "missing" << "/tmp";
-    QTest::newRow("TEMP a file, TMPDIR read-only") << "file" << "read-only" << "/tmp";
-    QTest::newRow("TEMP unset, TMPDIR a file") << "" << "file" << "/tmp";
+    QTest::newRow("TEMP an existing folder") << "existing" << "platform" << "existing" << "";
+    QTest::newRow("TEMP a missing folder") << "missing" << "platform" << "platform" << "B/missing (no such folder)";
+    QTest::newRow("TEMP a file") << "file" << "platform" << "platform" << "B/file (not a folder)";
+    QTest::newRow("TEMP a read-only folder") << "read-only" << "platform" << "platform"
+                                             << "B/read-only (Permission denied)";
+    QTest::newRow("TEMP unset") << "" << "platform" << "platform" << "";
+    QTest::newRow("TEMP and TMPDIR missing folders") << "missing" << "missing" << "/tmp"
+                                                     << "B/missing (no such folder)";
+    QTest::newRow("TEMP a file, TMPDIR read-only") << "file" << "read-only" << "/tmp"
+                                                   << "B/file (not a folder); B/read-only (Permission denied)";
+    QTest::newRow("TEMP unset, TMPDIR a file") << "" << "file" << "/tmp" << "B/file (not a folder)";
+    // The converter is written out and run from the working folder of a program run from its build
+    // folder, as these tests are: a disk that cannot run it, or has no room for it, cannot serve.
+    QTest::newRow("TEMP on a disk that cannot run programs")
+        << "noexec" << "platform" << "platform" << "B/noexec (programs cannot run there: its disk is mounted noexec)";
+    QTest::newRow("TEMP on a disk too small for the converter") << "small" << "platform" << "platform"
+                                                                << "B/small (0.52 MB free, the image converter needs ";
 }
 
 void WorkingFolderTest::madeInTheFirstUsableTemporaryFolder()
@@ -57,12 +71,20 @@ void WorkingFolderTest::madeInTheFirstUsableTemporaryFolder()
     QFETCH(QString, temp);
     QFETCH(QString, tmpdir);
     QFETCH(QString, used);
+    QFETCH(QString, passed);
     if (used == u"/tmp" && !QFileInfo(used).isDir())
         QSKIP("no /tmp on this system");
     QTemporaryDir dir;
     const QDir base(dir.path());
-    for (const char *folder : {"existing", "platform", "read-only"})
+    for (const char *folder : {"existing", "platform", "read-only", "noexec", "small"})
         QVERIFY(base.mkdir(QLatin1String(folder)));
+    std::optional<SmallMount> disk;
+    if (temp == u"noexec")
+        disk.emplace(base.filePath(temp), 64 << 20, SmallMount::NoExec);
+    else if (temp == u"small")
+        disk.emplace(base.filePath(temp), 512 << 10);
+    if (disk && !disk->isMounted())
+        QSKIP(disk->why());
     QFile file(base.filePath(QStringLiteral("file")));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
@@ -77,8 +99,13 @@ void WorkingFolderTest::madeInTheFirstUsableTemporaryFolder()
     FileAccessOverrideDropped asOrdinaryUser;
     WorkingFolder folder(platform);
     QCOMPARE(QFileInfo(folder.path()).absolutePath(), QDir::toNativeSeparators(expected));
+    QCOMPARE(folder.temporaryFolder(), QDir::toNativeSeparators(expected));
     QVERIFY(QFileInfo(folder.path()).isDir());
-    for (const char *unused : {"existing", "platform", "read-only"}) {
+    const QString told = folder.passedOver().join(QStringLiteral("; "));
+    QVERIFY2(passed.isEmpty() ? told.isEmpty()
+                              : told.startsWith(QString(passed).replace(QLatin1String("B/"), QDir::toNativeSeparators(dir.path() + u'/'))),
+             qPrintable(told));
+    for (const char *unused : {"existing", "platform", "read-only", "noexec", "small"}) {
         if (QLatin1String(unused) != used)
             QCOMPARE(QDir(base.filePath(QLatin1String(unused))).isEmpty(), true);
     }
@@ -158,6 +185,32 @@ void WorkingFolderTest::noUsableFolderIsReportedOnceAndNothingWritten()
     QCOMPARE(base.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              (QStringList{QStringLiteral("file"), QStringLiteral("read-only")}));
     QVERIFY(QDir(base.filePath(QStringLiteral("read-only"))).isEmpty());
+}
+
+void WorkingFolderTest::noFolderThatCanRunTheConverterIsReportedOnce()
+{
+    QTemporaryDir dir;
+    const QDir base(dir.path());
+    QVERIFY(base.mkdir(QStringLiteral("noexec")));
+    QVERIFY(base.mkdir(QStringLiteral("small")));
+    const SmallMount noexec(base.filePath(QStringLiteral("noexec")), 64 << 20, SmallMount::NoExec);
+    const SmallMount small(base.filePath(QStringLiteral("small")), 512 << 10);
+    if (!noexec.isMounted() || !small.isMounted())
+        QSKIP(noexec.why());
+
+    try {
+        WorkingFolder folder(QStringList{base.filePath(QStringLiteral("noexec")), base.filePath(QStringLiteral("small"))});
+        QFAIL("a working folder was made");
+    } catch (const AppError &error) {
+        const QString native = QDir::toNativeSeparators(dir.path());
+        const QString expected = QStringLiteral("Cannot create a working folder in %1/noexec: programs cannot run there: "
+                                                "its disk is mounted noexec; in %1/small: 0.52 MB free, the image "
+                                                "converter needs ")
+                                     .arg(native);
+        QVERIFY2(error.description().startsWith(expected), qPrintable(error.description()));
+    }
+    QVERIFY(QDir(base.filePath(QStringLiteral("noexec"))).isEmpty());
+    QVERIFY(QDir(base.filePath(QStringLiteral("small"))).isEmpty());
 }
 
 void WorkingFolderTest::abandonedWorkingFoldersAreRemovedFirst()

@@ -34,6 +34,8 @@ bool gaveAllPages(const FileOutcome &outcome)
 void printSummary(const RunSummary &summary, qsizetype filesListed, bool quiet, bool listDocuments,
                   QTextStream &out, QTextStream &diagnostics)
 {
+    for (const QString &note : summary.notes)
+        diagnostics << "kestrune: " << note << Qt::endl;
     // Without --quiet, each file's progress line has told its outcome already: one line a file.
     for (const FileOutcome &outcome : summary.files) {
         if (quiet && !gaveAllPages(outcome))

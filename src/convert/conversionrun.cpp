@@ -134,6 +134,9 @@ const RunSummary &ConversionRun::run(std::stop_token stop)
     proc.step(106, [&] {
         try {
             context.workingFolder.emplace(m_platform);
+            if (const QStringList passed = context.workingFolder->passedOver(); !passed.isEmpty())
+                m_summary.notes << QStringLiteral("Worked in the temporary folder %1, passing over %2.")
+                                       .arg(context.workingFolder->temporaryFolder(), passed.join(QStringLiteral("; ")));
             writeToolFiles(context.workingFolder->path());
             const int limit = m_controls.converterLimit();
             // Files further down the list are prepared while earlier pages are placed; the run
@@ -244,10 +247,14 @@ QString ConversionRun::fileProblem(const Context &context, const FileConversion 
                                  outcome.path, file->folder());
     if (outcome.pagesInFile == 0)
         return unreadableFileReason(outcome.path);
+    QList<FailedPage> failed;
     for (int page = 1; page <= file->pagesInFile(); ++page) {
         if (file->status(page) == FileConversion::PageStatus::Failed)
-            return pageFailureReason(page, file->folder());
+            failed.append({page, file->failureReason(page)});
     }
+    if (!failed.isEmpty())
+        return pageFailureReason(failed, context.workingFolder ? context.workingFolder->temporaryFolder()
+                                                                     : FolderOfPath(file->folder()));
     // Pages that converted but could not be placed were reported as they failed.
     return QStringLiteral("pages could not be placed");
 }
@@ -258,6 +265,8 @@ void ConversionRun::startDocument(Context &context, std::unique_ptr<WordSession>
         word = m_wordFactory();
         word->abandonSavesOn(m_stop.get_token());
         word->start();
+        if (context.workingFolder)
+            word->keepWorkFilesIn(context.workingFolder->path());
     });
     context.proc.step(firstLine + 2, [&] {
         if (!word)
@@ -400,6 +409,8 @@ void ConversionRun::expectSave(Context &context, WordSession *word, const QStrin
             std::error_code ignored; // a folder that cannot be made is reported by the save
             std::filesystem::create_directories(std::filesystem::path(pathBytes(folder).toStdString()), ignored);
         }
+        if (!folder.isEmpty() && context.workingFolder)
+            context.workingFolder->recordOutputFolder(folder);
         if (word)
             word->expectSaveAs(outputPath);
     });

@@ -57,7 +57,8 @@ void FileConversion::prepare()
 
 std::optional<PageRequest> FileConversion::nextRequest(int lastPage)
 {
-    // A page given back (requestNotSent) can put pages being converted after this one.
+    // A page given back (requestNotSent, retry, releasePicturesAfter) can lie before pages already
+    // asked for.
     const int last = std::min(lastPage, pagesInFile());
     while (m_nextWaiting <= last && m_pages[std::size_t(m_nextWaiting - 1)].status != PageStatus::Waiting)
         ++m_nextWaiting;
@@ -91,6 +92,11 @@ void FileConversion::pageEnded(const PageRequest &request, const PageAnswer &ans
         m_offsets[request.page] = answer.directoryOffset;
     } else {
         entry.status = PageStatus::Failed;
+        // The converter names the file it read, the working copy: the user knows it by its own name.
+        QString reason = answer.reason;
+        if (reason.startsWith(request.input + QStringLiteral(": ")))
+            reason.remove(0, request.input.size() + 2);
+        entry.failure = reason.replace(request.input, FileNameOfPath(m_source));
     }
     advanceFirstUnfinished();
     // Pages are asked for in order, so offsets of pages before the first unfinished one but the
@@ -107,6 +113,33 @@ void FileConversion::requestNotSent(const PageRequest &request)
 {
     m_pages[std::size_t(request.page - 1)].status = PageStatus::Waiting;
     m_nextWaiting = std::min(m_nextWaiting, request.page);
+}
+
+bool FileConversion::retry(const PageRequest &request)
+{
+    Page &entry = m_pages[std::size_t(request.page - 1)];
+    if (entry.retried || entry.status != PageStatus::Converting)
+        return false;
+    entry.retried = true;
+    entry.status = PageStatus::Waiting;
+    QFile::remove(request.outputStem + QStringLiteral(".jpg"));
+    QFile::remove(request.outputStem + QStringLiteral(".png"));
+    m_nextWaiting = std::min(m_nextWaiting, request.page);
+    return true;
+}
+
+void FileConversion::releasePicturesAfter(int page)
+{
+    for (int later = page + 1; later <= pagesInFile(); ++later) {
+        Page &entry = m_pages[std::size_t(later - 1)];
+        if (entry.status != PageStatus::Ready)
+            continue;
+        QFile::remove(entry.image);
+        entry.image.clear();
+        entry.status = PageStatus::Waiting;
+        m_nextWaiting = std::min(m_nextWaiting, later);
+        m_firstUnfinished = std::min(m_firstUnfinished, later);
+    }
 }
 
 void FileConversion::advanceFirstUnfinished()

@@ -58,6 +58,14 @@ public:
     void requestNotSent(const PageRequest &request);
     // Takes a converter's answer to a request from nextRequest().
     void pageEnded(const PageRequest &request, const PageAnswer &answer);
+    // Why a failed page gave no picture, in the converter's own words; "" when it did not say.
+    QString failureReason(int page) const { return m_pages.at(std::size_t(page - 1)).failure; }
+    // Puts a page whose conversion failed for a passing cause (no room on the disk) back to be
+    // converted again, once per page; false when it was tried again already.
+    bool retry(const PageRequest &request);
+    // Gives back the room of pictures converted ahead of page and not yet placed: they are
+    // converted again when their turn comes.
+    void releasePicturesAfter(int page);
 
     // Deletes a placed page's picture.
     void removeImage(int page);
@@ -69,6 +77,8 @@ private:
     {
         PageStatus status = PageStatus::Waiting;
         QString image;
+        QString failure;
+        bool retried = false;
     };
 
     QString inFolder(const QString &name) const;

@@ -94,7 +94,8 @@ QString finalMessage(const RunSummary &summary)
     return headline + QStringLiteral("\n\n") + whereDocumentsWent(summary.documentsSaved)
         + section(QStringLiteral("These documents could not be saved:"), notSaved)
         + section(QStringLiteral("These files gave no pages:"), withoutPages)
-        + section(QStringLiteral("These files gave fewer pages than they hold:"), withFewerPages);
+        + section(QStringLiteral("These files gave fewer pages than they hold:"), withFewerPages)
+        + (summary.notes.isEmpty() ? QString() : QStringLiteral("\n\n") + summary.notes.join(QLatin1Char('\n')));
 }
 
 QString finalMessageFolder(const RunSummary &summary)

@@ -1,10 +1,13 @@
 #include "convert/pagepipeline.h"
 
+#include "convert/lookaheadroom.h"
+#include "convert/problemreasons.h"
 #include "convert/toolpayloads.h"
 #include "convert/toollimits.h"
 #include "core/apperror.h"
 #include "util/paths.h"
 #include "util/usablecores.h"
+#include "util/volumeinfo.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -120,8 +123,45 @@ FileConversion &PagePipeline::reach(int position, const QString &path)
         // files still held their space on a nearly full disk: it is prepared again now.
         dropJob(0);
     }
-    FileConversion &file = *startJob(position, path).file;
-    return file;
+    FileConversion *file = startJob(position, path).file.get();
+    // Files prepared ahead may hold the room its copy needed: they give it back, and it is tried again.
+    if (file->copyFailed() && m_jobs.size() > 1) {
+        releaseFilesAfter(*file);
+        dropJob(0);
+        file = startJob(position, path).file.get();
+    }
+    return *file;
+}
+
+bool PagePipeline::roomToPrepare(const QString &path) const
+{
+    const qint64 free = freeBytes(m_toolFolder);
+    if (free < 0)
+        return true;
+    qint64 needed = LookAheadMarginBytes + preparationBytes(path, m_toolFolder);
+    for (const Job &job : m_jobs)
+        needed += pendingPictureBytes(*job.file);
+    return free >= needed;
+}
+
+bool PagePipeline::lacksRoom(const QString &reason) const
+{
+    if (saysDiskFull(reason))
+        return true;
+    // A write that does not say why it failed, on a nearly full disk: the folder itself tells.
+    const bool writing = reason.contains(QLatin1String("cannot write")) || reason.contains(QLatin1String("cannot create"));
+    const qint64 free = freeBytes(m_toolFolder);
+    return writing && free >= 0 && free < LookAheadMarginBytes;
+}
+
+void PagePipeline::releaseFilesAfter(const FileConversion &file)
+{
+    const auto at = std::find_if(m_jobs.begin(), m_jobs.end(), [&](const Job &job) { return job.file.get() == &file; });
+    if (at == m_jobs.end())
+        return;
+    m_furthestPosition = at->position;
+    while (m_jobs.size() > std::size_t(at - m_jobs.begin()) + 1)
+        dropJob(m_jobs.size() - 1);
 }
 
 std::vector<std::pair<int, int>> PagePipeline::preparedPageCounts() const
@@ -182,15 +222,25 @@ void PagePipeline::schedule()
 
 bool PagePipeline::startNext(Slot &slot)
 {
-    // Pages within the look-ahead window, in list and page order from the page the run waits for.
-    int room = LookAheadPerConverter * m_converters;
+    if (m_oneAtATime) {
+        const qint64 free = freeBytes(m_toolFolder);
+        if (free >= 0 && free < LookAheadMarginBytes) {
+            if (anyPageHeld())
+                return false;
+        } else {
+            m_oneAtATime = false;
+        }
+    }
+    // Pages within the look-ahead window, in list and page order from the page the run waits for;
+    // only that page while room is short.
+    int room = m_oneAtATime ? 1 : LookAheadPerConverter * m_converters;
     for (std::size_t i = 0;; ++i) {
         if (room <= 0)
             return false;
         if (i == m_jobs.size()) {
             const int position = m_furthestPosition + 1;
             const QString path = m_upcoming && m_jobs.size() <= std::size_t(room) ? m_upcoming(position) : QString();
-            if (path.isEmpty())
+            if (path.isEmpty() || !roomToPrepare(path))
                 return false;
             startJob(position, path);
         }
@@ -202,6 +252,9 @@ bool PagePipeline::startNext(Slot &slot)
             room -= std::max(0, file.pagesInFile() - from + 1);
             continue;
         }
+        // Pictures converted ahead and not yet placed hold room that this page needs.
+        if (m_oneAtATime)
+            file.releasePicturesAfter(request->page);
         ConverterProcess &process = converter(slot);
         if (!process.start()) {
             qCInfo(lcPipeline) << "cannot start the converter:" << process.errorString();
@@ -224,7 +277,17 @@ void PagePipeline::pageEnded(Slot &slot, const PageAnswer &answer)
     slot.held.pop_front();
     if (!answer.converted)
         qCInfo(lcPipeline) << "page" << page.request.page << "of" << page.request.input << "failed:" << answer.reason;
-    page.file->pageEnded(page.request, answer);
+    // A page that found no room is tried once more, after the files prepared ahead have given
+    // theirs back, and from now on pages are converted one at a time while room stays short: the
+    // look-ahead must never cost a page that a run without it would convert.
+    bool retried = false;
+    if (!answer.converted && lacksRoom(answer.reason)) {
+        m_oneAtATime = true;
+        releaseFilesAfter(*page.file);
+        retried = page.file->retry(page.request);
+    }
+    if (!retried)
+        page.file->pageEnded(page.request, answer);
     // The next page is sent from the event loop, not from inside the answer's own signal.
     scheduleLater();
 }

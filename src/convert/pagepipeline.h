@@ -81,6 +81,12 @@ private:
     void pageEnded(Slot &slot, const PageAnswer &answer);
     bool anyPageHeld() const;
     ConverterProcess &converter(Slot &slot);
+    // The working folder has room for the file at path besides what the files held need.
+    bool roomToPrepare(const QString &path) const;
+    // A page failed with this reason for lack of room in the working folder.
+    bool lacksRoom(const QString &reason) const;
+    // Drops the files prepared after file, giving their room back; they are prepared again later.
+    void releaseFilesAfter(const FileConversion &file);
 
     QString m_toolFolder;
     int m_converters;
@@ -91,6 +97,7 @@ private:
     int m_nextFolder = 1;
     int m_furthestPosition = 0;
     int m_runPage = 1;
+    bool m_oneAtATime = false; // a page found no room: only the page the run waits for is converted
     QEventLoop *m_waiting = nullptr;
     // Receives the queued scheduling calls; destroyed first, so none arrives after the pipeline.
     std::unique_ptr<QObject> m_context;

@@ -2,7 +2,9 @@
 
 #include "core/nativepath.h"
 #include "util/paths.h"
+#include "util/volumeinfo.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
@@ -16,17 +18,26 @@ namespace {
 // Less free space than this in the working folder means its disk, not the file, failed a page:
 // a page's picture needs a few megabytes.
 constexpr qint64 NearlyFullBytes = 16 * 1024 * 1024;
+// A file's reason names this many different causes and this many pages for each, so one damaged
+// file of thousands of pages still makes a line a user can read.
+constexpr qsizetype MaxReasons = 3;
+constexpr qsizetype MaxPageNumbers = 5;
 
-// The system's own words for an error number, as the file routines and libzip put them into
-// their failure texts (all in this process's language).
+// The system's own words for an error number, as the file routines and the zip library put them
+// into their failure texts (all in this process's language).
 bool saysError(const QString &failure, int error)
 {
-    return failure.contains(qt_error_string(error), Qt::CaseInsensitive);
+    return failure.contains(systemErrorText(error), Qt::CaseInsensitive);
 }
 
 bool saysNoPermission(const QString &failure)
 {
-    return saysError(failure, EACCES) || saysError(failure, EPERM) || saysError(failure, EROFS);
+    return saysError(failure, EACCES) || saysError(failure, EPERM);
+}
+
+bool saysReadOnlyDisk(const QString &failure)
+{
+    return saysError(failure, EROFS);
 }
 
 bool isTiffSignature(const QByteArray &head)
@@ -65,6 +76,8 @@ QString copyFailureReason(const QString &failure, const QString &source, const Q
     const bool noRoom = storage.isValid() && storage.bytesAvailable() < QFileInfo(source).size();
     if (saysDiskFull(failure) || noRoom)
         return QStringLiteral("could not be copied: the temporary folder is full");
+    if (saysReadOnlyDisk(failure))
+        return QStringLiteral("could not be copied: the temporary folder is on a read-only disk");
     if (saysNoPermission(failure))
         return QStringLiteral("could not be copied: no permission to write in the temporary folder");
     return QStringLiteral("could not be copied: ") + failure;
@@ -74,17 +87,52 @@ QString workingFolderReason(const QString &failure)
 {
     if (saysDiskFull(failure))
         return QStringLiteral("not converted: the temporary folder is full");
+    if (saysReadOnlyDisk(failure))
+        return QStringLiteral("not converted: the temporary folder is on a read-only disk");
     if (saysNoPermission(failure))
         return QStringLiteral("not converted: no permission to write in the temporary folder");
     return QStringLiteral("not converted: ") + failure;
 }
 
-QString pageFailureReason(int firstFailedPage, const QString &workingFolder)
+QString pageFailureReason(const QList<FailedPage> &pages, const QString &temporaryFolder)
 {
-    const QStorageInfo storage(workingFolder);
-    if (storage.isValid() && storage.bytesAvailable() < NearlyFullBytes)
-        return QStringLiteral("pages could not be converted: the temporary folder is full");
-    return QStringLiteral("damaged at page %1").arg(firstFailedPage);
+    const qint64 free = freeBytes(temporaryFolder);
+    const bool nearlyFull = free >= 0 && free < NearlyFullBytes;
+    // Reasons in the order their first page comes, each with its pages.
+    QStringList reasons;
+    QList<QList<int>> pagesOf;
+    for (const FailedPage &failed : pages) {
+        QString reason = failed.reason;
+        if (saysDiskFull(reason) || (reason.isEmpty() && nearlyFull))
+            reason = QStringLiteral("the temporary folder is full (%1)").arg(QDir::toNativeSeparators(temporaryFolder));
+        else if (reason.isEmpty())
+            reason = QStringLiteral("the page could not be converted");
+        qsizetype at = reasons.indexOf(reason);
+        if (at < 0) {
+            reasons << reason;
+            pagesOf.append(QList<int>());
+            at = reasons.size() - 1;
+        }
+        pagesOf[at] << failed.page;
+    }
+    QStringList parts;
+    for (qsizetype i = 0; i < reasons.size() && i < MaxReasons; ++i) {
+        const QList<int> &numbers = pagesOf.at(i);
+        QStringList named;
+        for (qsizetype n = 0; n < numbers.size() && n < MaxPageNumbers; ++n)
+            named << QString::number(numbers.at(n));
+        QString which = (numbers.size() == 1 ? QStringLiteral("page ") : QStringLiteral("pages ")) + named.join(QStringLiteral(", "));
+        if (numbers.size() > MaxPageNumbers)
+            which += QStringLiteral(" and %1 more").arg(numbers.size() - MaxPageNumbers);
+        parts << which + QStringLiteral(": ") + reasons.at(i);
+    }
+    if (reasons.size() > MaxReasons) {
+        qsizetype more = 0;
+        for (qsizetype i = MaxReasons; i < reasons.size(); ++i)
+            more += pagesOf.at(i).size();
+        parts << QStringLiteral("%1 more %2 for other reasons").arg(more).arg(more == 1 ? "page" : "pages");
+    }
+    return parts.join(QStringLiteral("; "));
 }
 
 QString saveFailureReason(const QString &outputPath, const QString &failure)
@@ -97,6 +145,8 @@ QString saveFailureReason(const QString &outputPath, const QString &failure)
         return QStringLiteral("the folder does not exist: choose another folder");
     if (target.isDir())
         return QStringLiteral("a folder has this name: rename it or choose another folder");
+    if (saysReadOnlyDisk(failure))
+        return QStringLiteral("the disk is read-only: choose another folder");
     if (saysError(failure, EFBIG))
         return QStringLiteral("the document is larger than this disk or account allows: choose another folder");
     if (target.isFile() && !target.isWritable())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 namespace kestrune {
@@ -19,8 +20,18 @@ QString copyFailureReason(const QString &failure, const QString &source, const Q
 // Why the run had no working folder at all, from the failure text.
 QString workingFolderReason(const QString &failure);
 
-// Why pages of a readable file failed, from the first failed page and the working folder's state.
-QString pageFailureReason(int firstFailedPage, const QString &workingFolder);
+// A page that gave no picture, and the converter's one-line reason ("" when it gave none).
+struct FailedPage
+{
+    int page = 0;
+    QString reason;
+};
+
+// Why pages of a readable file failed: the pages with the converter's reason for them, pages of
+// the same reason together ("page 2: ...; pages 4, 7: ..."). A page lost for lack of room is
+// told as "the temporary folder is full (FOLDER)", FOLDER being temporaryFolder, where the run
+// worked; a page without a reason counts as such when that folder is nearly full now.
+QString pageFailureReason(const QList<FailedPage> &pages, const QString &temporaryFolder);
 
 // Why the document at outputPath could not be saved, from the save's failure text and the
 // folder as it is now; "" when the failure says nothing more than the report already did.

@@ -35,6 +35,7 @@ struct RunSummary
     bool accepted = false;        // the run started: there were files and a place for the documents
     bool stopped = false;         // the run was asked to stop before its end
     int filesListed = 0;          // the list items the run set out to convert
+    QStringList notes = {};       // how the run had to work, for the user to know (a temporary folder passed over)
 };
 
 } // namespace kestrune

@@ -2,15 +2,21 @@
 
 #include "core/apperror.h"
 #include "util/paths.h"
+#include "util/volumeinfo.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+
 namespace kestrune {
 
 namespace {
+
+// Room beyond the converter itself that a working folder needs before the first page.
+constexpr qint64 ToolRoomMarginBytes = 1 << 20;
 
 QByteArray readWhole(const QString &path, const QString &missingDescription)
 {
@@ -38,6 +44,20 @@ QString installedConverter()
     const QFileInfo converter(QCoreApplication::applicationDirPath()
                               + QStringLiteral("/../libexec/kestrune/") + ToolFile::Converter);
     return converter.isFile() && converter.isExecutable() ? converter.canonicalFilePath() : QString();
+}
+
+QString toolFolderProblem(const QString &folder)
+{
+    if (!installedConverter().isEmpty())
+        return {};
+    if (!runsPrograms(folder))
+        return QStringLiteral("programs cannot run there: its disk is mounted noexec");
+    const qint64 needed = QFileInfo(ConverterResource).size() + ToolRoomMarginBytes;
+    const qint64 free = freeBytes(folder);
+    if (free >= 0 && free < needed)
+        return QStringLiteral("%1 MB free, the image converter needs %2 MB")
+            .arg(QString::number(double(free) / 1e6, 'f', 2), QString::number(double(needed) / 1e6, 'f', 2));
+    return {};
 }
 
 void writeToolFiles(const QString &workingFolder)
@@ -74,8 +94,10 @@ void WriteBytesIfMissing(const QByteArray &bytes, const QString &path)
         throw AppError(ErrorNumber::PathFileAccess,
                        QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
     }
+    errno = 0;
     const bool written = file.write(bytes) == bytes.size() && file.flush();
-    const QString reason = file.errorString();
+    // A short write leaves the file without an error of its own: the system's error says why.
+    const QString reason = shortWriteText(errno, QFileInfo(path).absolutePath(), file.errorString());
     file.close();
     if (!written || file.error() != QFileDevice::NoError) {
         // A half-written tool must not stay behind to be run later.

@@ -25,6 +25,12 @@ inline const QString ConverterResource = QStringLiteral(":/payloads/nconvert");
 // what could not be written.
 void writeToolFiles(const QString &workingFolder);
 
+// Why a working folder in folder cannot serve the converter; "" when it can. An installed
+// converter is only linked there and runs from where it is installed, so any folder serves; the
+// converter the program carries is written out and run there, which needs a disk that lets
+// programs run (not mounted noexec) and room for it.
+QString toolFolderProblem(const QString &folder);
+
 // The converter installed with the program, or "" when it runs from a build folder.
 QString installedConverter();
 

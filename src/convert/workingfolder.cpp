@@ -1,8 +1,10 @@
 #include "convert/workingfolder.h"
 
+#include "convert/toolpayloads.h"
 #include "core/apperror.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace kestrune {
 
@@ -12,12 +14,13 @@ WorkingFolder::WorkingFolder(Platform &platform)
 }
 
 WorkingFolder::WorkingFolder(const QStringList &temporaryFolders)
-    : m_folder(temporaryFolders, QStringLiteral("run"))
+    : m_folder(temporaryFolders, QStringLiteral("run"), toolFolderProblem)
 {
     if (!m_folder.isValid())
         throw AppError(ErrorNumber::PathFileAccess,
                        QStringLiteral("Cannot create a working folder %1").arg(m_folder.errorString()));
     m_path = QDir::toNativeSeparators(m_folder.path());
+    m_temporaryFolder = QDir::toNativeSeparators(QFileInfo(m_folder.path()).absolutePath());
 }
 
 void WorkingFolder::remove()

@@ -9,6 +9,7 @@
 #include "util/filecopy.h"
 #include "util/paths.h"
 #include "util/privatefolder.h"
+#include "util/volumeinfo.h"
 
 #include <QDir>
 #include <QFile>
@@ -63,6 +64,22 @@ bool stagePictureFile(const QString &source, const QString &staged, bool copyIfN
     return copyWorkFile(source, staged, error);
 }
 
+// Free space a folder keeps before a streamed picture's second name may hold its blocks there.
+constexpr qint64 StagingReserveBytes = qint64(64) << 20;
+
+bool hasRoomToKeep(const QString &folder)
+{
+    const qint64 free = freeBytes(folder);
+    return free < 0 || free >= StagingReserveBytes;
+}
+
+void removeFolderContent(const QString &folder)
+{
+    QDir dir(folder);
+    for (const QString &entry : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        dir.remove(entry);
+}
+
 } // namespace
 
 DocumentWriter::DocumentWriter(const PageSetup &page) : m_page(page) {}
@@ -73,7 +90,8 @@ void DocumentWriter::start()
 {
     // A new start is a new, empty instance: whatever the previous one held is dropped.
     discardDocument();
-    m_staging.reset();
+    dropStaging();
+    m_workFolder.clear();
     m_started = true;
 }
 
@@ -106,12 +124,14 @@ void DocumentWriter::addPicture(const QString &fileName, bool linkToFile, bool s
     picture.format = info.format;
     applyInsertedSize(info, m_page, picture);
 
-    staging(action);
+    requireStaging(action);
     const bool streamed = streamPicture(picture, fileName);
     const QString staged = stagedPicturePath(picture);
     QString error;
-    // A streamed picture is staged only where that costs no copy: it is needed only to save again.
-    if (!stagePictureFile(fileName, staged, !streamed, &error)) {
+    // A streamed picture is staged only where that costs no copy and its second name does not keep
+    // space that the run's pages need: it is needed only to save again.
+    const bool staging = !streamed || hasRoomToKeep(m_stagingPath);
+    if (!staging || !stagePictureFile(fileName, staged, !streamed, &error)) {
         QFile::remove(staged);
         if (!streamed)
             throw AppError(ErrorNumber::PathFileAccess, QStringLiteral("Cannot %1: %2").arg(action, error));
@@ -227,7 +247,7 @@ void DocumentWriter::quit()
         throw AppError(ErrorNumber::InvalidCall,
                        QStringLiteral("Cannot quit: the document writer has not been started"));
     discardDocument();
-    m_staging.reset();
+    dropStaging();
     m_started = false;
 }
 
@@ -236,8 +256,11 @@ void DocumentWriter::discardDocument()
     m_stream.reset();
     m_expectedPath.clear();
     m_allStaged = true;
-    if (m_staging)
-        m_staging->clear(); // the staged pictures
+    // The staged pictures go; the folder stays for the next document.
+    if (m_privateStaging)
+        m_privateStaging->clear();
+    else if (m_staging)
+        removeFolderContent(m_stagingPath);
     m_documentOpen = false;
     m_items.clear();
     m_pictureCount = 0;
@@ -253,16 +276,41 @@ void DocumentWriter::requireDocument(const QString &action) const
         throw AppError(ErrorNumber::InvalidCall, QStringLiteral("Cannot %1: no document is open").arg(action));
 }
 
-PrivateFolder &DocumentWriter::staging(const QString &action)
+void DocumentWriter::keepWorkFilesIn(const QString &folder)
 {
-    if (!m_staging) {
-        auto staging = std::make_unique<PrivateFolder>(temporaryFolderCandidates(QString()), QStringLiteral("document"));
+    // Pictures staged so far stay where they are until the writer starts again.
+    if (!m_staging && !m_privateStaging)
+        m_workFolder = folder;
+}
+
+void DocumentWriter::requireStaging(const QString &action)
+{
+    if (m_staging || m_privateStaging)
+        return;
+    if (!m_workFolder.isEmpty()) {
+        // The run's working folder is private and claimed already: a plain folder inside it is enough.
+        auto staging = std::make_unique<QTemporaryDir>(m_workFolder + QStringLiteral("/document-XXXXXX"));
         if (!staging->isValid())
             throw AppError(ErrorNumber::PathFileAccess,
-                           QStringLiteral("Cannot %1: cannot create a folder %2").arg(action, staging->errorString()));
+                           QStringLiteral("Cannot %1: cannot create a folder in %2: %3")
+                               .arg(action, nativePath(m_workFolder), staging->errorString()));
+        m_stagingPath = staging->path();
         m_staging = std::move(staging);
+        return;
     }
-    return *m_staging;
+    auto staging = std::make_unique<PrivateFolder>(temporaryFolderCandidates(QString()), QStringLiteral("document"));
+    if (!staging->isValid())
+        throw AppError(ErrorNumber::PathFileAccess,
+                       QStringLiteral("Cannot %1: cannot create a folder %2").arg(action, staging->errorString()));
+    m_stagingPath = staging->path();
+    m_privateStaging = std::move(staging);
+}
+
+void DocumentWriter::dropStaging()
+{
+    m_staging.reset();
+    m_privateStaging.reset();
+    m_stagingPath.clear();
 }
 
 DocumentItem &DocumentWriter::lastPicture(const QString &action)
@@ -276,7 +324,7 @@ DocumentItem &DocumentWriter::lastPicture(const QString &action)
 
 QString DocumentWriter::stagedPicturePath(const DocumentItem &picture) const
 {
-    return m_staging->filePath(QFileInfo(ooxml::mediaPartName(picture)).fileName());
+    return m_stagingPath + u'/' + QFileInfo(ooxml::mediaPartName(picture)).fileName();
 }
 
 void DocumentWriter::writePackage(const QString &target)

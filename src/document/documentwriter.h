@@ -5,6 +5,7 @@
 #include "document/wordsession.h"
 
 #include <QList>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -22,7 +23,8 @@ class PrivateFolder;
 // without an expected place every save is written that way. Memory does not grow with pages. The
 // staging folder is made when the first picture or save needs it and kept for the next document
 // of the same start, so a document that never gets a picture needs no temporary folder, and a run
-// without one reports that once, not once more for each document.
+// without one reports that once, not once more for each document. It is made inside the folder
+// given by keepWorkFilesIn, else as a private folder of its own in the system's temporary folder.
 class DocumentWriter : public WordSession
 {
 public:
@@ -38,13 +40,16 @@ public:
     void insertBreak(qint16 type) override;
     void saveAs(const QString &fileName) override;
     void expectSaveAs(const QString &fileName) override;
+    void keepWorkFilesIn(const QString &folder) override;
     void quit() override;
     void abandonSavesOn(std::stop_token stop) override { m_saveStop = std::move(stop); }
 
 private:
     void discardDocument();
     void requireDocument(const QString &action) const;
-    PrivateFolder &staging(const QString &action);
+    // Makes the staging folder when there is none yet; throws AppError saying why it cannot.
+    void requireStaging(const QString &action);
+    void dropStaging();
     DocumentItem &lastPicture(const QString &action);
     // Sets the last picture's height or width (extentEmu names which) from points.
     void setPictureExtent(const QString &dimension, qint16 points, qint64 DocumentItem::*extentEmu);
@@ -58,7 +63,11 @@ private:
     PageSetup m_page;
     bool m_started = false;
     bool m_documentOpen = false;
-    std::unique_ptr<PrivateFolder> m_staging; // made on first need, dropped by start() and quit()
+    QString m_workFolder;                     // where staging goes; "" for a private folder of its own
+    // Made on first need, dropped by start() and quit(): inside m_workFolder, or a private folder.
+    std::unique_ptr<QTemporaryDir> m_staging;
+    std::unique_ptr<PrivateFolder> m_privateStaging;
+    QString m_stagingPath;
     QString m_expectedPath;                   // where the document is expected to be saved
     std::unique_ptr<PackageFile> m_stream;    // the package being written there
     bool m_allStaged = true;                  // every picture has its staged file

@@ -4,6 +4,7 @@
 #include "core/nativepath.h"
 #include "document/documenttime.h"
 #include "util/filecopy.h"
+#include "util/volumeinfo.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,10 +14,10 @@
 #include <minizip/zip.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 
 #ifdef Q_OS_UNIX
-#include <cerrno>
 #include <cstdio>
 #include <sys/stat.h>
 #else
@@ -46,6 +47,15 @@ bool replaceFile(const QString &from, const QString &to, QString *error)
     *error = QString::fromStdString(code.message());
     return !code;
 #endif
+}
+
+// Why the zip library failed: for a failed write or close the system's error, which a short
+// write into a full disk does not always leave behind.
+QString zipFailure(int result, int error, const QString &target)
+{
+    if (result != ZIP_ERRNO)
+        return QStringLiteral("zip error %1").arg(result);
+    return shortWriteText(error, QFileInfo(target).absolutePath(), QStringLiteral("the write was cut short"));
 }
 
 // Writes what a QIODevice user writes into the member that is open in the package.
@@ -121,7 +131,7 @@ void PackageFile::writeMember(const char *data, qint64 size)
         const unsigned part = unsigned(std::min<qint64>(size, std::numeric_limits<int>::max()));
         const int result = zipWriteInFileInZip(m_zip, data, part);
         if (result != ZIP_OK)
-            fail(result == ZIP_ERRNO ? qt_error_string(errno) : QStringLiteral("zip error %1").arg(result));
+            fail(zipFailure(result, errno, m_path));
         data += part;
         size -= part;
     }
@@ -131,7 +141,7 @@ void PackageFile::closeMember()
 {
     const int result = zipCloseFileInZip(m_zip);
     if (result != ZIP_OK)
-        fail(result == ZIP_ERRNO ? qt_error_string(errno) : QStringLiteral("zip error %1").arg(result));
+        fail(zipFailure(result, errno, m_path));
 }
 
 void PackageFile::addData(const QString &name, const QByteArray &data)
@@ -170,7 +180,7 @@ void PackageFile::commit(const QString &path)
     const int result = zipClose(m_zip, nullptr);
     m_zip = nullptr;
     if (result != ZIP_OK)
-        fail(result == ZIP_ERRNO ? qt_error_string(errno) : QStringLiteral("zip error %1").arg(result));
+        fail(zipFailure(result, errno, m_path));
     m_path = path;
     QString from = m_partial->path();
     // A package meant for another folder moves over: at once on the same file system, else copied

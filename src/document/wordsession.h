@@ -38,6 +38,9 @@ public:
     // then write the document there, under a hidden name, while its pictures arrive, so the save
     // itself has little left to do. saveAs still decides; nothing is reported here.
     virtual void expectSaveAs(const QString &fileName) { Q_UNUSED(fileName); }
+    // The folder where the session may keep its own working files (the run's working folder), so
+    // that everything a run writes goes where the user's temporary folder is. Told after start().
+    virtual void keepWorkFilesIn(const QString &folder) { Q_UNUSED(folder); }
     virtual void quit() = 0;
 
     // A save in progress when stop is requested is abandoned: saveAs throws and leaves neither a

@@ -1,11 +1,14 @@
 #include "util/filecopy.h"
 
 #include "core/nativepath.h"
+#include "util/volumeinfo.h"
 
 #include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
 
 #ifdef Q_OS_LINUX
-#include <cerrno>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #endif
@@ -80,8 +83,14 @@ bool copyWorkFile(const QString &source, const QString &destination, QString *er
     for (qint64 read = 0; (read = from.read(chunk.data(), ChunkBytes)) != 0;) {
         if (read < 0)
             return failed(from);
-        if (to.write(chunk.constData(), read) != read)
-            return failed(to);
+        errno = 0;
+        if (to.write(chunk.constData(), read) != read) {
+            // A short write leaves the file without an error of its own: the system's error says why.
+            const QString reason = shortWriteText(errno, QFileInfo(destination).absolutePath(), to.errorString());
+            failed(to);
+            *error = reason;
+            return false;
+        }
     }
     to.close();
     if (to.error() != QFileDevice::NoError)

@@ -33,24 +33,34 @@ QStringList temporaryFolderCandidates(const QString &preferred)
     return candidates;
 }
 
-PrivateFolder::PrivateFolder(const QStringList &candidates, const QString &purpose)
+PrivateFolder::PrivateFolder(const QStringList &candidates, const QString &purpose, const Judge &judge)
 {
     QStringList failures;
+    const auto passOver = [&](const QString &folder, const QString &reason) {
+        failures.append(QStringLiteral("in %1: %2").arg(QDir::toNativeSeparators(folder), reason));
+        m_passedOver.append(QStringLiteral("%1 (%2)").arg(QDir::toNativeSeparators(folder), reason));
+    };
     for (const QString &candidate : candidates) {
         const QString folder = QDir::cleanPath(QFileInfo(candidate).absoluteFilePath());
-        const QString where = QStringLiteral("in %1: ").arg(QDir::toNativeSeparators(folder));
         const QFileInfo info(folder);
         if (!info.isDir()) {
-            failures.append(where + (info.exists() ? QStringLiteral("not a folder") : QStringLiteral("no such folder")));
+            passOver(folder, info.exists() ? QStringLiteral("not a folder") : QStringLiteral("no such folder"));
             continue;
         }
         removeAbandonedWork(folder);
+        if (judge) {
+            if (const QString against = judge(folder); !against.isEmpty()) {
+                passOver(folder, against);
+                continue;
+            }
+        }
         QString error;
         m_claim = WorkFolderClaim::make(folder, purpose, &error);
         if (m_claim)
             return;
-        failures.append(where + error);
+        passOver(folder, error);
     }
+    m_passedOver.clear();
     m_error = failures.isEmpty() ? QStringLiteral("in a temporary folder: none is named") : failures.join(QStringLiteral("; "));
 }
 
@@ -73,6 +83,12 @@ void PrivateFolder::clear()
 {
     if (m_claim)
         m_claim->removeContent();
+}
+
+void PrivateFolder::recordPartialFilesIn(const QString &folder)
+{
+    if (m_claim)
+        m_claim->recordPartialFilesIn(folder);
 }
 
 void PrivateFolder::remove()

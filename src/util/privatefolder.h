@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace kestrune {
@@ -21,7 +22,11 @@ QStringList temporaryFolderCandidates(const QString &preferred);
 class PrivateFolder
 {
 public:
-    PrivateFolder(const QStringList &candidates, const QString &purpose);
+    // Why a folder cannot serve for the purpose although one can be made there; "" when it can.
+    using Judge = std::function<QString(const QString &folder)>;
+
+    // judge, when given, passes over the candidates it finds a reason against.
+    PrivateFolder(const QStringList &candidates, const QString &purpose, const Judge &judge = {});
     ~PrivateFolder();
 
     PrivateFolder(const PrivateFolder &) = delete;
@@ -30,17 +35,22 @@ public:
     bool isValid() const { return m_claim != nullptr; }
     // Why no folder could be made: "in <folder>: <reason>" for each folder tried, joined by "; ".
     const QString &errorString() const { return m_error; }
+    // The candidates tried before the one used, each as "<folder> (<reason>)".
+    const QStringList &passedOver() const { return m_passedOver; }
     // Absolute path with "/" separators; empty when not valid or removed.
     QString path() const;
     QString filePath(const QString &name) const;
     // Removes everything in the folder, keeping the folder.
     void clear();
+    // See WorkFolderClaim::recordPartialFilesIn.
+    void recordPartialFilesIn(const QString &folder);
     // Removes the folder with everything in it, read-only files too.
     void remove();
 
 private:
     std::unique_ptr<WorkFolderClaim> m_claim;
     QString m_error;
+    QStringList m_passedOver;
 };
 
 } // namespace kestrune

@@ -1,6 +1,7 @@
 #include "util/workclaim.h"
 
 #include "core/nativepath.h"
+#include "util/volumeinfo.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,6 +21,8 @@ namespace kestrune {
 namespace {
 
 const QString FolderLockName = QStringLiteral(".kestrune.lock");
+// Folders where the claim's process may have left partial files, one absolute path a line (UTF-8).
+const QString ElsewhereRecordName = QStringLiteral(".kestrune.elsewhere");
 const QString LockSuffix = QStringLiteral(".lock");
 constexpr int SuffixLength = 6;
 constexpr int Attempts = 16; // outlasts any chance collision; a folder refusing every name fails fast
@@ -68,11 +71,11 @@ void removeEntry(const QString &path)
 
 // Everything in a claimed folder but its lock, then the lock, then the folder: a crash part way
 // leaves the folder still claimed until its lock is gone.
-void removeContentButLock(const QString &folder)
+void removeContentButLock(const QString &folder, bool keepRecord = false)
 {
     const QDir dir(folder);
     for (const QString &entry : dir.entryList(EveryEntry)) {
-        if (entry != FolderLockName)
+        if (entry != FolderLockName && !(keepRecord && entry == ElsewhereRecordName))
             removeEntry(dir.absoluteFilePath(entry));
     }
 }
@@ -88,9 +91,12 @@ std::unique_ptr<QLockFile> takeLock(const QString &lockPath)
 
 QString lockFailure(const QLockFile &lock, int savedErrno)
 {
+    // A lock refused on a read-only disk says so, not "Permission denied".
+    if (savedErrno != 0)
+        return systemErrorText(savedErrno);
     if (lock.error() == QLockFile::PermissionError)
-        return QStringLiteral("Permission denied");
-    return qt_error_string(savedErrno);
+        return systemErrorText(EACCES);
+    return QStringLiteral("the lock cannot be made");
 }
 
 QString embeddedFileName(const QString &fileName)
@@ -105,6 +111,8 @@ QString embeddedFileName(const QString &fileName)
     return embedded;
 }
 
+void removeAbandonedPartialFiles(const QDir &folder);
+
 void removeAbandonedFolder(const QString &path)
 {
     const QString lockPath = path + u'/' + FolderLockName;
@@ -113,6 +121,16 @@ void removeAbandonedFolder(const QString &path)
     std::unique_ptr<QLockFile> lock = takeLock(lockPath);
     if (!lock)
         return; // its owner still runs, or the lock is none of ours
+    const QString record = path + u'/' + ElsewhereRecordName;
+    if (ownedByCurrentUser(record)) {
+        QFile file(record);
+        if (file.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &line : file.readAll().split('\n')) {
+                if (!line.isEmpty())
+                    removeAbandonedPartialFiles(QDir(FolderAlias(pathFromBytes(line)).path()));
+            }
+        }
+    }
     removeContentButLock(path);
     lock.reset();
     QDir().rmdir(path);
@@ -136,6 +154,19 @@ void removeAbandonedPartialFile(const QDir &folder, const QString &lockName)
     }
 }
 
+void removeAbandonedPartialFiles(const QDir &folder)
+{
+    static const QRegularExpression partialLock(
+        QStringLiteral("^\\..+\\.kestrune-[A-Za-z0-9]{%1}\\.lock$").arg(SuffixLength),
+        QRegularExpression::DotMatchesEverythingOption);
+    const QStringList locks = folder.entryList({QStringLiteral(".*.kestrune-*.lock")},
+                                               QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &entry : locks) {
+        if (partialLock.match(entry).hasMatch())
+            removeAbandonedPartialFile(folder, entry);
+    }
+}
+
 } // namespace
 
 WorkFolderClaim::WorkFolderClaim(QString path, std::unique_ptr<QLockFile> lock)
@@ -152,7 +183,19 @@ WorkFolderClaim::~WorkFolderClaim()
 
 void WorkFolderClaim::removeContent()
 {
-    removeContentButLock(m_path);
+    removeContentButLock(m_path, true);
+}
+
+void WorkFolderClaim::recordPartialFilesIn(const QString &folder)
+{
+    const QString absolute = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    if (m_recorded.contains(absolute))
+        return;
+    QFile file(m_path + u'/' + ElsewhereRecordName);
+    // Nothing is reported: without the record, a later save into that folder still removes what
+    // a dead run left there.
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(pathBytes(absolute) + '\n') > 0)
+        m_recorded << absolute;
 }
 
 PartialFileClaim::PartialFileClaim(QString folder, std::unique_ptr<FolderAlias> alias, QString path,
@@ -221,18 +264,13 @@ std::unique_ptr<PartialFileClaim> PartialFileClaim::make(const QString &folder, 
 void removeAbandonedWork(const QString &folder)
 {
     static const QRegularExpression workFolder(QStringLiteral("^kestrune-[a-z]+-[A-Za-z0-9]{%1}$").arg(SuffixLength));
-    static const QRegularExpression partialLock(
-        QStringLiteral("^\\..+\\.kestrune-[A-Za-z0-9]{%1}\\.lock$").arg(SuffixLength),
-        QRegularExpression::DotMatchesEverythingOption);
     const QDir dir(folder);
-    const QStringList entries = dir.entryList({QStringLiteral("kestrune-*"), QStringLiteral(".*.kestrune-*.lock")},
-                                              QDir::Dirs | QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QStringList entries = dir.entryList({QStringLiteral("kestrune-*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QString &entry : entries) {
         if (workFolder.match(entry).hasMatch())
             removeAbandonedFolder(dir.absoluteFilePath(entry));
-        else if (partialLock.match(entry).hasMatch())
-            removeAbandonedPartialFile(dir, entry);
     }
+    removeAbandonedPartialFiles(dir);
 }
 
 } // namespace kestrune

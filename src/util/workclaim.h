@@ -4,6 +4,7 @@
 
 #include <QLockFile>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -27,14 +28,18 @@ public:
 
     // Absolute path of the folder, with "/" separators.
     const QString &path() const { return m_path; }
-    // Empties the folder, keeping it and its lock.
+    // Empties the folder, keeping it and its lock (and the record of recordPartialFilesIn).
     void removeContent();
+    // Notes in the folder that this process may leave partial files (PartialFileClaim) in
+    // another folder, so that removeAbandonedWork, finding this folder abandoned, removes those too.
+    void recordPartialFilesIn(const QString &folder);
 
 private:
     WorkFolderClaim(QString path, std::unique_ptr<QLockFile> lock);
 
     QString m_path;
     std::unique_ptr<QLockFile> m_lock;
+    QStringList m_recorded;
 };
 
 // The name of a hidden partial file ".<name>.kestrune-XXXXXX" beside fileName, its lock
@@ -66,8 +71,10 @@ private:
 
 // Removes the work files in folder whose claim's owner is no longer running: only names of the
 // two forms above whose lock was written by a process that has ended, and only files and
-// folders of the current user; symbolic links are never followed. Everything else is left alone.
-// Nothing is reported: clearing up after another process must never stop this one.
+// folders of the current user; symbolic links are never followed. An abandoned work folder's
+// record of other folders (recordPartialFilesIn) has the abandoned partial files there removed
+// too. Everything else is left alone. Nothing is reported: clearing up after another process
+// must never stop this one.
 void removeAbandonedWork(const QString &folder);
 
 } // namespace kestrune

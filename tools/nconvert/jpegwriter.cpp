@@ -2,7 +2,11 @@
 
 #include "converterror.h"
 
+#include <jerror.h>
+
+#include <cerrno>
 #include <string>
+#include <system_error>
 
 namespace kestrune::nconvert {
 
@@ -56,12 +60,15 @@ void JpegWriter::finish()
 
 void JpegWriter::fail() const
 {
+    if (m_error.base.msg_code == JERR_FILE_WRITE && m_error.systemError != 0)
+        throw ConvertError("cannot write the JPEG file: " + std::generic_category().message(m_error.systemError));
     throw ConvertError(std::string("cannot write the JPEG file: ") + m_error.message);
 }
 
 void JpegWriter::onError(j_common_ptr info)
 {
     auto *error = reinterpret_cast<ErrorManager *>(info->err);
+    error->systemError = errno;
     (*info->err->format_message)(info, error->message);
     std::longjmp(error->jump, 1);
 }

@@ -54,6 +54,7 @@ private:
         jpeg_error_mgr base;
         std::jmp_buf jump;
         char message[JMSG_LENGTH_MAX];
+        int systemError; // errno when libjpeg failed: its own text for a failed write does not say why
     };
     static void onError(j_common_ptr info);
     static void onMessage(j_common_ptr info);

@@ -2,8 +2,11 @@
 
 #include "converterror.h"
 
+#include <cerrno>
 #include <cstring>
 #include <new>
+#include <string_view>
+#include <system_error>
 
 #include <zlib.h>
 
@@ -68,12 +71,15 @@ void PngWriter::finish()
 
 void PngWriter::fail() const
 {
+    if (std::string_view(m_message) == "Write Error" && m_systemError != 0)
+        throw ConvertError("cannot write the PNG file: " + std::generic_category().message(m_systemError));
     throw ConvertError(std::string("cannot write the PNG file: ") + m_message);
 }
 
 void PngWriter::onError(png_structp png, png_const_charp message)
 {
     auto *self = static_cast<PngWriter *>(png_get_error_ptr(png));
+    self->m_systemError = errno;
     std::strncpy(self->m_message, message, sizeof self->m_message - 1);
     png_longjmp(png, 1);
 }

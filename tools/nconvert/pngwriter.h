@@ -47,6 +47,7 @@ private:
     std::uint32_t m_width;
     std::vector<std::uint8_t> m_packed;
     char m_message[256] = "";
+    int m_systemError = 0; // errno when libpng failed: its own text for a failed write does not say why
 };
 
 } // namespace kestrune::nconvert
