@@ -200,6 +200,7 @@ bool PagePipeline::startNext(Slot &slot)
             file.pageEnded(*request, failed);
             return true;
         }
+        request->language = m_language;
         slot.file = &file;
         slot.request = *request;
         Slot *held = &slot;

@@ -96,6 +96,18 @@ qint32 pageCount(const QList<DocumentItem> &items, const PageSetup &page)
                 endLine();
             lineWidth += item.widthEmu;
             lineHeight = std::max(lineHeight, item.heightEmu);
+        } else if (item.kind == DocumentItem::Kind::Text) {
+            endLine();
+            // Text of the default 12-point font: an estimate, as a word processor's own count is.
+            constexpr qint64 CharacterWidthEmu = 6 * EmuPerPoint;
+            constexpr qint64 TextLineHeightEmu = 14 * EmuPerPoint;
+            for (const QString &paragraph : item.paragraphs) {
+                const qint64 lines = std::max<qint64>(1, (paragraph.size() * CharacterWidthEmu + textWidth - 1) / textWidth);
+                for (qint64 line = 0; line < lines; ++line) {
+                    lineHeight = TextLineHeightEmu;
+                    endLine();
+                }
+            }
         } else if (item.breakType == BreakType::Page || item.breakType == BreakType::Column) {
             // In a one-column section a column break, too, starts a new page.
             endLine();

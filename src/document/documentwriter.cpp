@@ -157,6 +157,15 @@ void DocumentWriter::insertBreak(qint16 type)
     m_items.append(item);
 }
 
+void DocumentWriter::addText(const QStringList &paragraphs)
+{
+    requireDocument(QStringLiteral("insert text"));
+    DocumentItem item;
+    item.kind = DocumentItem::Kind::Text;
+    item.paragraphs = paragraphs;
+    m_items.append(item);
+}
+
 void DocumentWriter::saveAs(const QString &fileName)
 {
     const QString action = QStringLiteral("save %1").arg(nativePath(fileName));

@@ -5,15 +5,17 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QStringList>
 
 class QIODevice;
 
 namespace kestrune {
 
-// One piece of the document's single running paragraph: an inline picture or a break.
+// One piece of the document: an inline picture or a break in the running paragraph, or text as
+// paragraphs of their own.
 struct DocumentItem
 {
-    enum class Kind : quint8 { Picture, Break };
+    enum class Kind : quint8 { Picture, Break, Text };
 
     Kind kind = Kind::Picture;
     qint16 breakType = 0;      // Word's break type, for a break
@@ -22,10 +24,11 @@ struct DocumentItem
     qint64 widthEmu = 0;
     qint64 heightEmu = 0;
     QString description; // the picture's alt text; none when empty
+    QStringList paragraphs; // for text
 };
 
-// The XML parts of a WordprocessingML package that holds only inline pictures (JPEG or PNG) and
-// breaks, with the package's document properties.
+// The XML parts of a WordprocessingML package that holds inline pictures (JPEG or PNG), breaks
+// and plain paragraphs of text, with the package's document properties.
 namespace ooxml {
 
 constexpr qint64 EmuPerPoint = 12700;
