@@ -216,6 +216,9 @@ std::vector<std::string> Recogniser::recognise(const fs::path &input, std::uint3
         // The data folder is Tesseract's own (TESSDATA_PREFIX when set).
         if (api->Init(nullptr, m_language.c_str(), tesseract::OEM_DEFAULT) != 0)
             throw ConvertError("the text recognition data for \"" + m_language + "\" cannot be loaded");
+        // The page's own layout, as the tesseract command finds it: columns are read one after
+        // the other, not line across line.
+        api->SetPageSegMode(tesseract::PSM_AUTO);
         m_api = std::move(api);
     }
     m_api->SetImage(pix.get());
