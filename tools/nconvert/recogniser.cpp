@@ -194,14 +194,15 @@ std::string joinLines(const std::vector<std::string> &lines)
     return text;
 }
 
-Recogniser::Recogniser(std::string language, int timeLimitMs)
-    : m_language(std::move(language)), m_timeLimitMs(timeLimitMs)
+Recogniser::Recogniser(std::string language)
+    : m_language(std::move(language))
 {
 }
 
 Recogniser::~Recogniser() = default;
 
-std::vector<std::string> Recogniser::recognise(const fs::path &input, std::uint32_t pageIndex, DirectoryHint hint)
+std::vector<std::string> Recogniser::recognise(const fs::path &input, std::uint32_t pageIndex, DirectoryHint hint,
+                                               std::chrono::milliseconds timeLeft)
 {
     std::error_code error;
     if (!fs::is_regular_file(input, error))
@@ -225,11 +226,11 @@ std::vector<std::string> Recogniser::recognise(const fs::path &input, std::uint3
     m_api->SetSourceResolution(resolution);
     pix.reset();
     tesseract::ETEXT_DESC monitor;
-    monitor.set_deadline_msecs(m_timeLimitMs);
+    monitor.set_deadline_msecs(int(std::max<std::chrono::milliseconds::rep>(1, timeLeft.count())));
     const int recognised = m_api->Recognize(&monitor);
     if (monitor.deadline_exceeded()) {
         m_api->Clear();
-        throw ConvertError("recognising the text took longer than " + std::to_string(m_timeLimitMs / 1000) + " seconds");
+        throw ConvertError("recognising the text took longer than the page may take");
     }
     if (recognised != 0) {
         m_api->Clear();

@@ -2,6 +2,7 @@
 
 #include "tiffpage.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -19,9 +20,8 @@ namespace kestrune::nconvert {
 class Recogniser
 {
 public:
-    // language: Tesseract's language string ("eng", "deu+eng"). timeLimitMs: how long one page
-    // may take before its recognition is given up.
-    Recogniser(std::string language, int timeLimitMs);
+    // language: Tesseract's language string ("eng", "deu+eng").
+    explicit Recogniser(std::string language);
     ~Recogniser();
     Recogniser(const Recogniser &) = delete;
     Recogniser &operator=(const Recogniser &) = delete;
@@ -30,13 +30,13 @@ public:
 
     // The paragraphs of the page with the 0-based index pageIndex (hint as for TiffPage), read
     // from its own pixels upright, with square pixels of at least 150 dpi. Each paragraph is one
-    // line of text; none when the page holds no text. Throws ConvertError or std::bad_alloc.
+    // line of text; none when the page holds no text. Recognition still running after timeLeft
+    // is given up. Throws ConvertError or std::bad_alloc.
     std::vector<std::string> recognise(const std::filesystem::path &input, std::uint32_t pageIndex,
-                                       DirectoryHint hint);
+                                       DirectoryHint hint, std::chrono::milliseconds timeLeft);
 
 private:
     std::string m_language;
-    int m_timeLimitMs;
     std::unique_ptr<tesseract::TessBaseAPI> m_api;
 };
 

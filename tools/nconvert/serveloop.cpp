@@ -6,6 +6,7 @@
 #include "recogniser.h"
 
 #include <array>
+#include <chrono>
 #include <memory>
 #include <charconv>
 #include <exception>
@@ -18,9 +19,9 @@ namespace kestrune::nconvert {
 namespace {
 
 constexpr int kExitOutOfMemory = 3;
-// Well inside the time the owner gives one page, so a page whose text takes too long still keeps
-// its picture.
-constexpr int kRecognitionTimeLimitMs = 90000;
+// How long a page may take, its picture and its text together: well inside the time its owner
+// gives it, so a page whose text takes too long is answered, and keeps its picture.
+constexpr std::chrono::milliseconds kPageTimeLimit{90000};
 
 template<typename Number>
 std::optional<Number> number(const std::string &text)
@@ -91,6 +92,7 @@ int serveRequests(std::istream &in, std::FILE *out)
             if (!std::getline(in, field, '\0'))
                 return 0;
         }
+        const auto started = std::chrono::steady_clock::now();
         const std::optional<Request> request = parse(fields);
         if (!request) {
             answer(out, "error the request is not understood");
@@ -106,10 +108,12 @@ int serveRequests(std::istream &in, std::FILE *out)
             // The picture is written: whatever happens to its text, the page keeps it.
             try {
                 if (!recogniser || recogniser->language() != request->language)
-                    recogniser = std::make_unique<Recogniser>(request->language, kRecognitionTimeLimitMs);
+                    recogniser = std::make_unique<Recogniser>(request->language);
                 const DirectoryHint here{request->options.pageIndex, page.directoryOffset};
+                const auto timeLeft = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    kPageTimeLimit - (std::chrono::steady_clock::now() - started));
                 writeText(std::filesystem::path(request->outputStem) += ".txt",
-                          recogniser->recognise(request->input, request->options.pageIndex, here));
+                          recogniser->recognise(request->input, request->options.pageIndex, here, timeLeft));
                 answer(out, converted + " text");
             } catch (const std::bad_alloc &) {
                 answer(out, converted + " notext there was not enough memory to recognise its text");
