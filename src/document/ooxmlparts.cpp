@@ -225,7 +225,7 @@ QByteArray packageRelationships()
     });
 }
 
-bool writeDocument(QIODevice *device, const QList<DocumentItem> &items, const PageSetup &page)
+bool writeDocument(QIODevice *device, const QList<DocumentItem> &items, const PageSetup &page, const TextOfItem &textOf)
 {
     QXmlStreamWriter xml(device);
     xml.writeStartDocument(QStringLiteral("1.0"), true);
@@ -268,7 +268,7 @@ bool writeDocument(QIODevice *device, const QList<DocumentItem> &items, const Pa
             }
             break;
         case DocumentItem::Kind::Text:
-            for (const QString &paragraph : item.paragraphs) {
+            for (const QString &paragraph : textOf(item)) {
                 if (paragraphOpen && !paragraphEmpty) {
                     xml.writeEndElement();
                     paragraphOpen = false;

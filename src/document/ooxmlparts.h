@@ -7,6 +7,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
+
 class QIODevice;
 
 namespace kestrune {
@@ -24,7 +26,11 @@ struct DocumentItem
     qint64 widthEmu = 0;
     qint64 heightEmu = 0;
     QString description; // the picture's alt text; none when empty
-    QStringList paragraphs; // for text
+    // Text is kept by the writer outside the item, so memory does not grow with pages: where it
+    // lies, and the lines it takes on a page (an estimate, for the document's page count).
+    qint64 textOffset = 0;
+    qint64 textBytes = 0;
+    qint64 textLines = 0;
 };
 
 // The XML parts of a WordprocessingML package that holds inline pictures (JPEG or PNG), breaks
@@ -42,8 +48,11 @@ QString mediaPartName(const DocumentItem &picture); // "word/media/image<number>
 
 QByteArray contentTypes(bool withPng);
 QByteArray packageRelationships();
+// The paragraphs of a text item.
+using TextOfItem = std::function<QStringList(const DocumentItem &)>;
+
 // The two parts that grow with the number of pictures are streamed; false when the device fails.
-bool writeDocument(QIODevice *device, const QList<DocumentItem> &items, const PageSetup &page);
+bool writeDocument(QIODevice *device, const QList<DocumentItem> &items, const PageSetup &page, const TextOfItem &textOf);
 bool writeDocumentRelationships(QIODevice *device, const QList<DocumentItem> &items);
 
 } // namespace ooxml

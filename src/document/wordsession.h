@@ -34,7 +34,7 @@ public:
     // Inserts a break of one of Word's BreakType numbers at the insertion point.
     virtual void insertBreak(qint16 type) = 0;
     // Inserts text as paragraphs of the document's normal style at the insertion point, which then
-    // stands at the end of the last of them.
+    // stands at the end of the last of them. A paragraph holds no line break.
     virtual void addText(const QStringList &paragraphs) = 0;
     // Saves the document under fileName, a full path.
     virtual void saveAs(const QString &fileName) = 0;
