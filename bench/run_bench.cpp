@@ -82,6 +82,7 @@ public:
     void setPictureHeight(qint16 points) override { m_writer.setPictureHeight(points); }
     void setPictureWidth(qint16 points) override { m_writer.setPictureWidth(points); }
     void insertBreak(qint16 type) override { m_writer.insertBreak(type); }
+    void addText(const QStringList &paragraphs) override { m_writer.addText(paragraphs); }
     void saveAs(const QString &fileName) override
     {
         QElapsedTimer timer;

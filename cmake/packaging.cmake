@@ -17,6 +17,8 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://www.marrowfen.example/kestrune)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation")
+# The English data for recognised text; other languages are the user's choice.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "tesseract-ocr-eng")
 set(CPACK_STRIP_FILES ON)
 
 # The libraries are added when the package is made (librarydepends.cmake), read from the program

@@ -7,8 +7,10 @@ set -euo pipefail
 # captions fit where Arial is not installed.
 # libminizip-dev: the documents are written with zlib's minizip, member after member as pages
 # arrive; libzip-dev: the tests, configured with every build, read them back with it.
+# libtesseract-dev, tesseract-ocr-eng: recognised text, and its English data.
 packages=(cmake g++ ninja-build pkg-config qt6-base-dev qt6-svg-dev libtiff-dev
-          libjpeg62-turbo-dev libpng-dev libminizip-dev libzip-dev liblcms2-dev fonts-liberation)
+          libjpeg62-turbo-dev libpng-dev libminizip-dev libzip-dev liblcms2-dev fonts-liberation
+          libtesseract-dev tesseract-ocr-eng)
 if [ "${1:-run}" = test ] || [ "${1:-run}" = package ]; then
     # The Debian package's dependencies are read from the program by dpkg-shlibdeps.
     packages+=(dpkg-dev)
@@ -23,6 +25,8 @@ if [ "${1:-run}" = test ]; then
     packages+=(lintian man-db)
     # The batch recipes are tested with GNU parallel.
     packages+=(parallel)
+    # The text recognition benchmark sets Debian's tesseract command and ocrmypdf beside ours.
+    packages+=(tesseract-ocr ocrmypdf)
 fi
 if [ "${1:-run}" = fuzz ]; then
     # libFuzzer comes with clang's runtime libraries.

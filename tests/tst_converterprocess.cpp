@@ -42,11 +42,11 @@ void ConverterProcessTest::aPageThatGoesWrongCostsOnlyThatPage()
     QFile script(dir.filePath(QStringLiteral("converter")));
     QVERIFY(script.open(QIODevice::WriteOnly));
     // The first process misbehaves as soon as the first byte of a page arrives; the next one
-    // answers every request (six fields, each ending in a NUL) as converted.
+    // answers every request (seven fields, each ending in a NUL) as converted.
     script.write("#!/bin/sh\n"
                  "if [ -e started ]; then\n"
                  "  exec perl -e '$/ = \"\\0\"; $| = 1; print \"ready\\n\"; "
-                 "while (1) { for (1 .. 6) { defined(<STDIN>) or exit } print \"ok jpg 8\\n\" }'\n"
+                 "while (1) { for (1 .. 7) { defined(<STDIN>) or exit } print \"ok jpg 8\\n\" }'\n"
                  "fi\n"
                  "touch started\necho ready\nhead -c 1 > /dev/null\n"
                  + onPage + "\n");

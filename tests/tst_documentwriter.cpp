@@ -88,10 +88,13 @@ struct Shape
     qint64 extCy = -1;
 };
 
+// The paragraphs of a page's text, with characters XML escapes.
+const QStringList PageText{QStringLiteral("Minutes of the meeting"), QStringLiteral("Tea & <biscuits> were served.")};
+
 // What a reader of word/document.xml sees: the running flow and the page.
 struct ParsedDocument
 {
-    QStringList flow; // "picture", "break:page", ...
+    QStringList flow; // "picture", "break:page", "text:A paragraph's text", ...
     QList<Shape> shapes;
     int paragraphs = 0;
     QString pageWidth;
@@ -118,6 +121,8 @@ ParsedDocument parseDocument(const QByteArray &xml)
         } else if (ns == DrawingNs && name == u"inline") {
             parsed.flow.append(QStringLiteral("picture"));
             parsed.shapes.append(Shape{});
+        } else if (ns == WordNs && name == u"t") {
+            parsed.flow.append(QStringLiteral("text:") + reader.readElementText());
         } else if (ns == WordNs && name == u"br") {
             const QString type = attributes.value(WordNs, QStringLiteral("type")).toString();
             parsed.flow.append(QStringLiteral("break:") + (type.isEmpty() ? QStringLiteral("line") : type));
@@ -430,6 +435,10 @@ QList<QByteArray> DocumentWriterTest::place(DocumentWriter &writer, const QStrin
             writer.insertBreak(7);
             continue;
         }
+        if (step == u"text") {
+            writer.addText(PageText);
+            continue;
+        }
         const QString path = jpeg(40, 30, 96, 96);
         pictures.append(fixture::readFile(path));
         writer.addPicture(path, false, true);
@@ -459,6 +468,12 @@ void DocumentWriterTest::flowOfPicturesAndBreaks_data()
         *row("two one-page files combined") << QStringList{picture, picture} << QStringList{picture, picture};
         *row("one page") << QStringList{picture} << QStringList{picture};
         *row("no page") << QStringList() << QStringList();
+        // Text stands in paragraphs of its own, on the page after its picture, none of them empty.
+        *row("a page's text between pictures")
+            << QStringList{picture, "break", "text", "break", picture}
+            << QStringList{picture, pageBreak, "text:" + PageText[0], "text:" + PageText[1], pageBreak, picture};
+        *row("text at the end") << QStringList{picture, "break", "text"}
+                                << QStringList{picture, pageBreak, "text:" + PageText[0], "text:" + PageText[1]};
     }
 }
 
@@ -484,8 +499,11 @@ void DocumentWriterTest::flowOfPicturesAndBreaks()
     QVERIFY(saved.entries.contains(QStringLiteral("_rels/.rels")));
     QVERIFY2(saved.document.error.isEmpty(), qPrintable(saved.document.error));
     QCOMPARE(saved.document.flow, flow);
-    // A page break ends its paragraph; everything else stays in the paragraph of the insertion point.
-    QCOMPARE(saved.document.paragraphs, 1 + flow.count(QStringLiteral("break:page")));
+    // A page break ends its paragraph; everything else stays in the paragraph of the insertion
+    // point, but for text: a paragraph each, the first one after its break.
+    const qsizetype textParagraphs = flow.filter(QRegularExpression(QStringLiteral("^text:"))).size();
+    QCOMPARE(saved.document.paragraphs,
+             1 + flow.count(QStringLiteral("break:page")) + textParagraphs - (textParagraphs > 0 ? 1 : 0));
 
     // Every drawing object's id differs from every other one in the package.
     QSet<QString> ids;
@@ -1092,6 +1110,8 @@ void DocumentWriterTest::opensInLibreOffice()
         {QStringLiteral("small-pictures"), PageSetup::a4(), {picture, picture, picture, picture}, false, false, 1, 4, QStringLiteral("small")},
         // Small pictures would share a page if the break did not end their paragraph.
         {QStringLiteral("small-pages"), PageSetup::a4(), {picture, pageBreak, picture, pageBreak, picture}, false, false, 3, 3, QStringLiteral("small")},
+        // Text on the page between two pictures that fill theirs: neither picture moves on.
+        {QStringLiteral("text-pages"), PageSetup::a4(), {picture, pageBreak, QStringLiteral("text"), pageBreak, picture}, true, false, 3, 2},
     };
 
     QStringList documents;
@@ -1102,6 +1122,10 @@ void DocumentWriterTest::opensInLibreOffice()
         for (const QString &step : c.flow) {
             if (step == pageBreak) {
                 writer.insertBreak(7);
+                continue;
+            }
+            if (step == u"text") {
+                writer.addText(PageText);
                 continue;
             }
             QString path;

@@ -28,6 +28,7 @@
 #include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -978,6 +979,40 @@ private slots:
         QCOMPARE(m_settings->read(SettingKey::BilevelPages, "unset"), QStringLiteral("png"));
         QCOMPARE(control<QMenu>(form, "OptionsMenu")->title(), QStringLiteral("&Options"));
         QCOMPARE(control<QMenu>(form, "HelpMenu")->title(), QStringLiteral("&Help"));
+    }
+
+    // Options > Recognise Text offers "Off" and each language whose data is installed, and keeps
+    // a stored language that is not (a run then says what to install).
+    void recogniseTextFromTheMenu()
+    {
+        QTemporaryDir data;
+        for (const char *file : {"eng.traineddata", "deu.traineddata", "osd.traineddata"}) {
+            QFile language(data.filePath(file));
+            QVERIFY(language.open(QIODevice::WriteOnly));
+        }
+        const QByteArray before = qgetenv("TESSDATA_PREFIX");
+        qputenv("TESSDATA_PREFIX", QFile::encodeName(data.path()));
+        const auto restore = qScopeGuard([&] { qputenv("TESSDATA_PREFIX", before); });
+        m_settings->write(SettingKey::RecogniseText, "fra");
+        Form1 form(*m_platform, *m_settings);
+        form.Form_Load();
+        QMenu *menu = control<QMenu>(form, "RecogniseTextMenu");
+        QCOMPARE(menu->title(), QStringLiteral("Recognise &Text"));
+        QStringList entries;
+        QString checked;
+        for (QAction *action : menu->actions()) {
+            entries << action->text();
+            if (action->isChecked())
+                checked = action->text();
+        }
+        QCOMPARE(entries, (QStringList{"&Off", "deu", "eng", "fra"}));
+        QCOMPARE(checked, QStringLiteral("fra"));
+        form.findChild<QAction *>("RecogniseText_eng")->trigger();
+        QCOMPARE(m_settings->read(SettingKey::RecogniseText, "unset"), QStringLiteral("eng"));
+        QCOMPARE(m_settings->recogniseText(), QStringLiteral("eng"));
+        form.findChild<QAction *>("RecogniseText_off")->trigger();
+        QCOMPARE(m_settings->read(SettingKey::RecogniseText, "unset"), QStringLiteral("off"));
+        QCOMPARE(m_settings->recogniseText(), QString());
     }
 
     void aboutNamesVersionLicenceAndHomePage()

@@ -11,6 +11,7 @@
 #include "convert/backgroundrun.h"
 #include "convert/existingdocuments.h"
 #include "convert/finalmessage.h"
+#include "convert/recognitionlanguages.h"
 #include "core/apperror.h"
 #include "core/errorreport.h"
 #include "core/makerinfo.h"
@@ -24,6 +25,7 @@
 #include "util/twips.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QGroupBox>
@@ -120,6 +122,15 @@ public:
             m_form.m_platform.openWithDesktop(folder);
     }
     BilevelFormat bilevelPages() const override { return m_form.m_settings.bilevelPages(); }
+    QString recognitionLanguage() const override
+    {
+        try {
+            return m_form.m_settings.recogniseText();
+        } catch (const AppError &) {
+            // A store that cannot be read has been reported; the run makes pictures only.
+            return {};
+        }
+    }
     ExistingDocuments askAboutExistingDocuments(const QStringList &paths) override
     {
         MessageBoxRequest request;
@@ -401,16 +412,21 @@ QMenuBar *Form1::createMenuBar()
     m_losslessBilevel->setObjectName(QStringLiteral("LosslessBilevelPages"));
     m_losslessBilevel->setCheckable(true);
     m_losslessBilevel->setStatusTip(QStringLiteral("Store black-and-white pages as lossless PNG pictures"));
+    m_recogniseText = options->addMenu(QStringLiteral("Recognise &Text"));
+    m_recogniseText->setObjectName(QStringLiteral("RecogniseTextMenu"));
+    m_recogniseTextChoices = new QActionGroup(m_recogniseText);
+    m_recogniseTextChoices->setExclusive(true);
     QMenu *help = menuBar->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("HelpMenu"));
     // Menus open as windows of their own, which take neither the window's font nor its colours.
-    for (QMenu *menu : {options, help}) {
+    for (QMenu *menu : {options, m_recogniseText, help}) {
         menu->setFont(windowFont());
         menu->setPalette(designedPalette(menu->palette()));
     }
     QAction *about = help->addAction(QStringLiteral("&About Kestrune"));
     about->setObjectName(QStringLiteral("AboutKestrune"));
     connect(m_losslessBilevel, &QAction::triggered, this, &Form1::LosslessBilevelPages_Click);
+    connect(m_recogniseTextChoices, &QActionGroup::triggered, this, &Form1::RecogniseText_Click);
     connect(about, &QAction::triggered, this, &Form1::About_Click);
     return menuBar;
 }
@@ -476,6 +492,41 @@ void Form1::LosslessBilevelPages_Click()
 {
     try {
         m_settings.setBilevelPages(m_losslessBilevel->isChecked() ? BilevelFormat::Png : BilevelFormat::Jpeg);
+    } catch (const AppError &failure) {
+        showMessage(notStoredMessage(failure));
+    }
+}
+
+void Form1::showRecogniseTextSetting()
+{
+    QString stored;
+    try {
+        stored = m_settings.recogniseText();
+    } catch (const AppError &) {
+        // The steps before have reported the store; the menu shows the default.
+    }
+    QStringList languages = installedLanguages();
+    // A stored language whose data has gone is shown as chosen; a run then says what to install.
+    if (!stored.isEmpty() && !languages.contains(stored))
+        languages.append(stored);
+    m_recogniseText->clear();
+    const auto addChoice = [this](const QString &text, const QString &language, bool chosen) {
+        QAction *choice = m_recogniseText->addAction(text);
+        choice->setObjectName(QStringLiteral("RecogniseText_") + (language.isEmpty() ? RecogniseTextOff : language));
+        choice->setData(language);
+        choice->setCheckable(true);
+        choice->setChecked(chosen);
+        m_recogniseTextChoices->addAction(choice);
+    };
+    addChoice(QStringLiteral("&Off"), QString(), stored.isEmpty());
+    for (const QString &language : std::as_const(languages))
+        addChoice(language, language, language == stored);
+}
+
+void Form1::RecogniseText_Click(QAction *choice)
+{
+    try {
+        m_settings.setRecogniseText(choice->data().toString());
     } catch (const AppError &failure) {
         showMessage(notStoredMessage(failure));
     }
@@ -561,6 +612,7 @@ void Form1::Form_Load()
     }
     proc.step(150, [&] { Frame6->setEnabled(Option5->isChecked()); });
     showBilevelPagesSetting();
+    showRecogniseTextSetting();
     placeOnScreen();
 }
 

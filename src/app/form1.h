@@ -59,6 +59,8 @@ public:
     void ListView1_OLEDragDrop(const QStringList &paths);
     // Options > Lossless black-and-white pages: stores one-bit pages as PNG or as JPEG.
     void LosslessBilevelPages_Click();
+    // Options > Recognise Text > Off or a language: stores the choice for the next run.
+    void RecogniseText_Click(QAction *choice);
     void About_Click();
     // Says for a while, in the idle progress bar, that files were passed over as listed already.
     void reportAlreadyListed(int count);
@@ -93,6 +95,8 @@ private:
     // (smaller on a small screen) in the middle of the primary screen.
     void placeOnScreen();
     void showBilevelPagesSetting();
+    // Fills Options > Recognise Text: "Off", every installed language, and the stored choice.
+    void showRecogniseTextSetting();
     QMargins windowFrameMargins() const;
     // Lets the pointer rule see the mouse moving over a control, and over it alone.
     void watchPointerMoves(QWidget *control);
@@ -110,6 +114,8 @@ private:
     FocusFrameStyle *m_focusStyle = nullptr;
     EnterPressesButtons *m_enterPresses = nullptr;
     QAction *m_losslessBilevel = nullptr;
+    QMenu *m_recogniseText = nullptr;
+    QActionGroup *m_recogniseTextChoices = nullptr;
     bool m_placedWithFrame = false;
     FileListWidget *ListView1 = nullptr;
     TextProgressBar *ProgressBar1 = nullptr;

@@ -50,6 +50,7 @@ QString settingKeyName(SettingKey key)
     case SettingKey::Snapshot: return QStringLiteral("Snapshot");
     case SettingKey::ScrambleKey: return QStringLiteral("ScrambleKey");
     case SettingKey::BilevelPages: return QStringLiteral("BilevelPages");
+    case SettingKey::RecogniseText: return QStringLiteral("RecogniseText");
     case SettingKey::WindowLeft: return QStringLiteral("WindowLeft");
     case SettingKey::WindowTop: return QStringLiteral("WindowTop");
     case SettingKey::WindowWidth: return QStringLiteral("WindowWidth");
@@ -260,6 +261,17 @@ BilevelFormat SettingsStore::bilevelPages() const
 void SettingsStore::setBilevelPages(BilevelFormat format)
 {
     write(SettingKey::BilevelPages, bilevelFormatName(format));
+}
+
+QString SettingsStore::recogniseText() const
+{
+    const QString value = read(SettingKey::RecogniseText, RecogniseTextOff).trimmed();
+    return value.compare(RecogniseTextOff, Qt::CaseInsensitive) == 0 ? QString() : value;
+}
+
+void SettingsStore::setRecogniseText(const QString &language)
+{
+    write(SettingKey::RecogniseText, language.isEmpty() ? RecogniseTextOff : language);
 }
 
 std::optional<QRect> SettingsStore::windowGeometry() const

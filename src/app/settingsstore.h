@@ -13,7 +13,7 @@ namespace kestrune {
 // Every key the program keeps; the names are in one table so a misspelt key cannot compile.
 enum class SettingKey {
     Option1, Option2, Option3, Option4, Option5, Option6,
-    Text1, LastFolderDot, Extension, LastFolder, Snapshot, ScrambleKey, BilevelPages,
+    Text1, LastFolderDot, Extension, LastFolder, Snapshot, ScrambleKey, BilevelPages, RecogniseText,
     WindowLeft, WindowTop, WindowWidth, WindowHeight,
 };
 
@@ -49,6 +49,11 @@ public:
     BilevelFormat bilevelPages() const;
     void setBilevelPages(BilevelFormat format);
 
+    // The language of the text recognised on each page ("eng", "deu+eng"); "" when it is off
+    // (stored as "off", the default).
+    QString recogniseText() const;
+    void setRecogniseText(const QString &language);
+
     // The window's place and size as it was closed (client area, screen pixels); none when any
     // of its four keys is missing or not a number.
     std::optional<QRect> windowGeometry() const;
@@ -78,6 +83,8 @@ QString boolToOptionText(bool value);
 
 // The default value of the scrambling key for the sample list.
 inline constexpr char DefaultScrambleKey[] = "tarnwick";
+// The stored value of RecogniseText that turns recognition off, and its default.
+inline const QString RecogniseTextOff = QStringLiteral("off");
 // The default way of storing one-bit pages.
 inline constexpr BilevelFormat DefaultBilevelPages = BilevelFormat::Jpeg;
 

@@ -28,7 +28,8 @@ QString pagesText(int pages)
 // A file left out because its document was kept is done as well: an earlier run made it.
 bool gaveAllPages(const FileOutcome &outcome)
 {
-    return outcome.skipped || (outcome.pagesInFile > 0 && outcome.pagesPlaced >= outcome.pagesInFile);
+    return outcome.skipped
+        || (outcome.pagesInFile > 0 && outcome.pagesPlaced >= outcome.pagesInFile && outcome.textProblems.isEmpty());
 }
 
 void printSummary(const RunSummary &summary, qsizetype filesListed, bool quiet, bool listDocuments,
@@ -142,11 +143,15 @@ QString outcomeText(const FileOutcome &outcome)
     if (outcome.pagesInFile == 0)
         return QStringLiteral("no pages (%1)")
             .arg(outcome.problem.isEmpty() ? QStringLiteral("not a readable TIFF file") : outcome.problem);
+    QString text = pagesText(outcome.pagesPlaced);
     if (outcome.pagesPlaced < outcome.pagesInFile) {
-        const QString text = QStringLiteral("%1 of %2").arg(outcome.pagesPlaced).arg(pagesText(outcome.pagesInFile));
-        return outcome.problem.isEmpty() ? text : text + QStringLiteral(" (%1)").arg(outcome.problem);
+        text = QStringLiteral("%1 of %2").arg(outcome.pagesPlaced).arg(pagesText(outcome.pagesInFile));
+        if (!outcome.problem.isEmpty())
+            text += QStringLiteral(" (%1)").arg(outcome.problem);
     }
-    return pagesText(outcome.pagesPlaced);
+    if (!outcome.textProblems.isEmpty())
+        text += QStringLiteral("; no text recognised on %1").arg(outcome.textProblems.join(QStringLiteral("; ")));
+    return text;
 }
 
 int batchExitStatus(const RunSummary &summary, qsizetype filesListed, int problemsReported, int stopSignal)

@@ -31,6 +31,7 @@ public:
     bool saveBesideOriginalSelected() const override { return m_options.beside; }
     QString outputFolderText() const override { return m_options.outputFolder; }
     BilevelFormat bilevelPages() const override { return m_options.bilevelPages; }
+    QString recognitionLanguage() const override { return m_options.ocrLanguage; }
     int converterLimit() const override { return m_options.jobs; }
     void setProgress(double percent, const QString &text) override;
     void setBusy(bool busy) override;

@@ -1,5 +1,7 @@
 #include "cli/commandline.h"
 
+#include "convert/recognitionlanguages.h"
+
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
@@ -24,13 +26,14 @@ const QString ExistingOption = QStringLiteral("existing");
 const QString MirrorOption = QStringLiteral("mirror");
 const QString NameOption = QStringLiteral("name");
 const QString ReportOption = QStringLiteral("report");
+const QString OcrOption = QStringLiteral("ocr");
 const QString HelpOption = QStringLiteral("help");
 const QString VersionOption = QStringLiteral("version");
 
 // The options that only mean something to a conversion without a window.
 const QStringList BatchOnlyOptions{SeparateOption, AutosizeOption, OutputOption, BesideOption, ExtensionOption,
                                    QuietOption, BilevelOption, FilesFromOption, NullOption, ShardOption, JobsOption,
-                                   ExistingOption, MirrorOption, NameOption, ReportOption};
+                                   ExistingOption, MirrorOption, NameOption, ReportOption, OcrOption};
 
 void describeOptions(QCommandLineParser &parser)
 {
@@ -77,6 +80,10 @@ void describeOptions(QCommandLineParser &parser)
          QStringLiteral("Write one JSON line per file to FILE (- for standard output) as it is done: input, "
                         "document, pages, placed, status (ok, partial, failed, skipped), reason."),
          QStringLiteral("FILE")},
+        {OcrOption,
+         QStringLiteral("Recognise each page's text in LANG (eng, or several such as deu+eng) and put it after the "
+                        "page's picture, on a page of its own."),
+         QStringLiteral("LANG")},
     });
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("TIFF files and folders (folders are searched with all folders below them)."),
                                  QStringLiteral("FILE|FOLDER..."));
@@ -194,6 +201,13 @@ CommandLine parseCommandLine(const QStringList &arguments, const QString &curren
             batch.existing = ExistingDocuments::KeepBoth;
         else
             return usageError(QStringLiteral("--existing takes replace, skip or number."));
+    }
+    if (parser.isSet(OcrOption)) {
+        // Refused now: no page could have its text without the language's data.
+        const QString problem = languageProblem(parser.value(OcrOption));
+        if (!problem.isEmpty())
+            return usageError(problem);
+        batch.ocrLanguage = parser.value(OcrOption);
     }
     batch.mirror = parser.isSet(MirrorOption);
     if (batch.mirror && !batch.separate)

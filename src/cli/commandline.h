@@ -29,6 +29,7 @@ struct BatchOptions
     bool mirror = false;       // separate documents at their inputs' places below outputFolder
     QString documentName;      // the combined document's file name; "" for convert_result.doc
     QString report;            // where the per-file report goes ("-": standard output); "" for none
+    QString ocrLanguage;       // the language of each page's recognised text; "" for pictures only
 };
 
 // What the program was asked to do.

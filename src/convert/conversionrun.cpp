@@ -3,7 +3,9 @@
 #include "convert/outputnames.h"
 #include "convert/pagecount.h"
 #include "convert/pagepipeline.h"
+#include "convert/pagetext.h"
 #include "convert/problemreasons.h"
+#include "convert/recognitionlanguages.h"
 #include "convert/runprogress.h"
 #include "convert/toolpayloads.h"
 #include "convert/workingfolder.h"
@@ -57,6 +59,10 @@ struct ConversionRun::Context
     QString toolsFailure;
     // The documents that existed before the run and are to be left as they are, with their files.
     QSet<QString> keptDocuments;
+    // The language of each page's text; "" for pictures only.
+    QString language;
+    // The document's last page is a text page: the next picture starts a page of its own.
+    bool textBefore = false;
 };
 
 ConversionRun::ConversionRun(Platform &platform, RunControls &controls, WordSessionFactory wordFactory)
@@ -86,6 +92,19 @@ const RunSummary &ConversionRun::run(std::stop_token stop)
             const QString folder = outputFolder();
             if (!FolderExists(folder) && !m_controls.saveBesideOriginalSelected()) {
                 m_controls.showMessage(missingFolderMessage(folder));
+                proceed = false;
+            }
+        });
+    }
+    // Text in a language whose data is missing could not be recognised on any page: said now,
+    // with what to install, instead of on every page.
+    QString language;
+    if (proceed) {
+        proc.step(102, [&] {
+            language = m_controls.recognitionLanguage();
+            const QString problem = language.isEmpty() ? QString() : languageProblem(language);
+            if (!problem.isEmpty()) {
+                m_controls.showMessage(problem);
                 proceed = false;
             }
         });
@@ -122,7 +141,7 @@ const RunSummary &ConversionRun::run(std::stop_token stop)
     QStringList inputs;
     for (int i = 1; i <= m_controls.itemCount(); ++i)
         inputs.append(m_controls.itemText(i));
-    Context context{proc, std::nullopt, nullptr, OutputNames(inputs), {}, 0, RunProgress(0), {}, {}, {}};
+    Context context{proc, std::nullopt, nullptr, OutputNames(inputs), {}, 0, RunProgress(0), {}, {}, {}, language};
     if (keepExisting)
         context.outputNames.keepExistingFiles();
     context.keptDocuments = std::move(keptDocuments);
@@ -149,6 +168,7 @@ const RunSummary &ConversionRun::run(std::stop_token stop)
             auto pipeline = std::make_unique<PagePipeline>(
                 context.workingFolder->path(), limit > 0 ? limit : PagePipeline::defaultConverters(),
                 m_controls.bilevelPages(), upcoming);
+            pipeline->setTextLanguage(context.language);
             pipeline->startConverter();
             context.pipeline = std::move(pipeline);
         } catch (...) {
@@ -261,6 +281,7 @@ QString ConversionRun::fileProblem(const Context &context, const FileConversion 
 
 void ConversionRun::startDocument(Context &context, std::unique_ptr<WordSession> &word, int firstLine)
 {
+    context.textBefore = false;
     context.proc.step(firstLine, [&] {
         word = m_wordFactory();
         word->abandonSavesOn(m_stop.get_token());
@@ -325,19 +346,44 @@ int ConversionRun::placePages(Context &context, WordSession *word, int position,
         context.progress.pageFinished();
         if (!ready)
             continue;
-        // A page that gave no picture leaves no break behind: breaks stand only between pictures.
-        if (pictureBefore)
+        QStringList paragraphs;
+        if (!context.language.isEmpty()) {
+            QString failure = file->textFailure(page);
+            if (failure.isEmpty() && !file->textFile(page).isEmpty()) {
+                try {
+                    paragraphs = readPageText(file->textFile(page));
+                } catch (const AppError &error) {
+                    failure = error.description();
+                }
+            }
+            if (!failure.isEmpty())
+                outcome.textProblems.append(QStringLiteral("page %1: %2").arg(page).arg(failure));
+        }
+        // A page that gave no picture leaves no break behind: breaks stand only between pictures,
+        // and after a text page, so text and pictures never share a page.
+        if (pictureBefore || context.textBefore)
             proc.step(146, [&] { openDocument(word).insertBreak(BreakType::Page); });
         pictureBefore = true;
-        if (proc.step(136, [&] {
-                WordSession &document = openDocument(word);
-                document.addPicture(file->image(page), false, true);
-                document.setPictureDescription(pictureDescription(page, outcome.pagesInFile, tiffPath));
-            }))
+        context.textBefore = false;
+        const bool placed = proc.step(136, [&] {
+            WordSession &document = openDocument(word);
+            document.addPicture(file->image(page), false, true);
+            document.setPictureDescription(pictureDescription(page, outcome.pagesInFile, tiffPath, !paragraphs.isEmpty()));
+        });
+        if (placed)
             ++outcome.pagesPlaced;
         if (proc.condition(138, [&] { return m_controls.autosizeSelected(); })) {
             proc.step(140, [&] { openDocument(word).setPictureHeight(AutosizeHeight); });
             proc.step(142, [&] { openDocument(word).setPictureWidth(AutosizeWidth); });
+        }
+        // The page's text follows its picture on a page of its own; a page without text has none.
+        if (placed && !paragraphs.isEmpty()) {
+            proc.step(136, [&] {
+                WordSession &document = openDocument(word);
+                document.insertBreak(BreakType::Page);
+                document.addText(paragraphs);
+                context.textBefore = true;
+            });
         }
         proc.step(144, [&] { file->removeImage(page); });
     }

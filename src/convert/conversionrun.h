@@ -46,6 +46,9 @@ public:
     // closing message. A stopped run ends too, with its summary saying so.
     virtual void runEnded(const RunSummary &summary) = 0;
     virtual BilevelFormat bilevelPages() const { return BilevelFormat::Jpeg; }
+    // The language of the text recognised on each page (Tesseract's "eng", "deu+eng"); "" for
+    // pictures only.
+    virtual QString recognitionLanguage() const { return {}; }
     // How many tools may convert at once; 0 lets the run use one per core.
     virtual int converterLimit() const { return 0; }
     virtual void fileFinished(const FileOutcome &outcome) { Q_UNUSED(outcome); }

@@ -31,7 +31,7 @@ QByteArray requestLine(const PageRequest &request)
 {
     return field(request.input) + field(request.outputStem) + field(QString::number(request.page))
         + field(QString::number(request.hintPage)) + field(QString::number(request.hintOffset))
-        + field(bilevelFormatName(request.bilevel));
+        + field(bilevelFormatName(request.bilevel)) + field(request.language);
 }
 
 } // namespace
@@ -127,10 +127,13 @@ void ConverterProcess::readAnswers()
         }
         PageAnswer answer;
         const QList<QByteArray> words = line.split(' ');
-        if (words.size() == 3 && words.at(0) == "ok") {
+        if (words.size() >= 3 && words.at(0) == "ok") {
             answer.converted = true;
             answer.png = words.at(1) == "png";
             answer.directoryOffset = words.at(2).toULongLong();
+            answer.textRecognised = words.size() == 4 && words.at(3) == "text";
+            if (words.size() > 3 && words.at(3) == "notext")
+                answer.textFailure = QString::fromLocal8Bit(line.mid(line.indexOf(" notext ") + 8));
         } else {
             answer.reason = QString::fromLocal8Bit(line.startsWith("error ") ? line.mid(6) : line);
         }

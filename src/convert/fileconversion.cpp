@@ -89,6 +89,11 @@ void FileConversion::pageEnded(const PageRequest &request, const PageAnswer &ans
     if (answer.converted && QFile::exists(image)) {
         entry.status = PageStatus::Ready;
         entry.image = image;
+        const QString text = request.outputStem + QStringLiteral(".txt");
+        if (answer.textRecognised && QFile::exists(text))
+            entry.text = text;
+        else if (!request.language.isEmpty())
+            entry.textFailure = answer.textFailure.isEmpty() ? QStringLiteral("the converter gave no text") : answer.textFailure;
         m_offsets[request.page] = answer.directoryOffset;
     } else {
         entry.status = PageStatus::Failed;
@@ -157,7 +162,10 @@ void FileConversion::removeImage(int page)
     Page &entry = m_pages[std::size_t(page - 1)];
     if (!entry.image.isEmpty())
         QFile::remove(entry.image);
+    if (!entry.text.isEmpty())
+        QFile::remove(entry.text);
     entry.image.clear();
+    entry.text.clear();
 }
 
 void FileConversion::removeFiles()

@@ -44,6 +44,11 @@ public:
     PageStatus status(int page) const { return m_pages.at(std::size_t(page - 1)).status; }
     // The picture of a ready page.
     QString image(int page) const { return m_pages.at(std::size_t(page - 1)).image; }
+    // The file with a ready page's recognised paragraphs, one a line; "" when none was asked for
+    // or recognised.
+    QString textFile(int page) const { return m_pages.at(std::size_t(page - 1)).text; }
+    // Why the text of a ready page could not be recognised; "" when it was, or was not asked for.
+    QString textFailure(int page) const { return m_pages.at(std::size_t(page - 1)).textFailure; }
     // The first page, counting from 1, that is neither ready nor failed; past the last when none.
     int firstUnfinishedPage() const { return m_firstUnfinished; }
     bool finished() const { return firstUnfinishedPage() > pagesInFile(); }
@@ -67,7 +72,7 @@ public:
     // converted again when their turn comes.
     void releasePicturesAfter(int page);
 
-    // Deletes a placed page's picture.
+    // Deletes a placed page's picture and text.
     void removeImage(int page);
     // Deletes everything this file left in its folder, and the folder.
     void removeFiles();
@@ -79,6 +84,8 @@ private:
         QString image;
         QString failure;
         bool retried = false;
+        QString text;
+        QString textFailure;
     };
 
     QString inFolder(const QString &name) const;

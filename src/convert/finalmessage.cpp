@@ -36,7 +36,7 @@ QString section(const QString &heading, const QStringList &lines)
 
 bool gaveAllPages(const FileOutcome &file)
 {
-    return file.pagesInFile > 0 && file.pagesPlaced >= file.pagesInFile;
+    return file.pagesInFile > 0 && file.pagesPlaced >= file.pagesInFile && file.textProblems.isEmpty();
 }
 
 // Where the documents went: the one document's path, or how many in which folder.
@@ -79,8 +79,11 @@ QString finalMessage(const RunSummary &summary)
     }
     QStringList withoutPages;
     QStringList withFewerPages;
+    QStringList withoutText;
     for (const FileOutcome &file : summary.files) {
         const QString name = native(file.path);
+        for (const QString &problem : file.textProblems)
+            withoutText << name + QStringLiteral(", ") + problem;
         if (file.pagesPlaced == 0)
             withoutPages << withReason(name, file.problem);
         else if (file.pagesPlaced < file.pagesInFile)
@@ -95,6 +98,7 @@ QString finalMessage(const RunSummary &summary)
         + section(QStringLiteral("These documents could not be saved:"), notSaved)
         + section(QStringLiteral("These files gave no pages:"), withoutPages)
         + section(QStringLiteral("These files gave fewer pages than they hold:"), withFewerPages)
+        + section(QStringLiteral("These pages have their picture but no recognised text:"), withoutText)
         + (summary.notes.isEmpty() ? QString() : QStringLiteral("\n\n") + summary.notes.join(QLatin1Char('\n')));
 }
 

@@ -32,9 +32,13 @@ QString StripExtension(const QString &name)
     return dot >= 1 ? name.left(dot) : name;
 }
 
-QString pictureDescription(int page, int pages, const QString &tiffPath)
+QString pictureDescription(int page, int pages, const QString &tiffPath, bool textFollows)
 {
-    return QStringLiteral("Page %1 of %2 from %3").arg(page).arg(pages).arg(shownPath(StripExtension(FileNameOfPath(tiffPath))));
+    const QString description = QStringLiteral("Page %1 of %2 from %3")
+                                    .arg(page)
+                                    .arg(pages)
+                                    .arg(shownPath(StripExtension(FileNameOfPath(tiffPath))));
+    return textFollows ? description + QStringLiteral("; its text follows") : description;
 }
 
 QString combinedOutputPath(const QString &folder, const QString &name)

@@ -11,7 +11,7 @@ QString StripExtension(const QString &name);
 
 // The alt text of a page's picture: "Page P of N from NAME", NAME being the file's name without
 // its folder or extension (accessibility checkers take a file extension for a missing description).
-QString pictureDescription(int page, int pages, const QString &tiffPath);
+QString pictureDescription(int page, int pages, const QString &tiffPath, bool textFollows = false);
 
 // The document path for combine mode: "convert_result.doc" (or the name given) in the chosen folder.
 QString combinedOutputPath(const QString &folder, const QString &name = QStringLiteral("convert_result.doc"));

@@ -263,6 +263,7 @@ bool PagePipeline::startNext(Slot &slot)
             file.pageEnded(*request, failed);
             return true;
         }
+        request->language = m_language;
         slot.held.push_back({&file, *request});
         Slot *holder = &slot;
         process.convert(*request, [this, holder](const PageAnswer &answer) { pageEnded(*holder, answer); });

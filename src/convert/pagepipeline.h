@@ -49,6 +49,10 @@ public:
     // The page counts of the files prepared so far, as (list position, pages) pairs.
     std::vector<std::pair<int, int>> preparedPageCounts() const;
 
+    // Asks the converters for each page's text too, in Tesseract's language string ("eng",
+    // "deu+eng"); empty: pictures only.
+    void setTextLanguage(const QString &language) { m_language = language; }
+
     // Starts the first converter and waits until it is ready to take pages. Throws AppError when
     // it cannot run: no page could ever be converted.
     void startConverter();
@@ -91,6 +95,7 @@ private:
     QString m_toolFolder;
     int m_converters;
     BilevelFormat m_bilevel;
+    QString m_language;
     Upcoming m_upcoming;
     std::deque<Job> m_jobs;
     std::vector<Slot> m_slots;

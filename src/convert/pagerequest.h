@@ -17,6 +17,8 @@ struct PageRequest
     BilevelFormat bilevel = BilevelFormat::Jpeg;
     int hintPage = 0; // 0: nothing known
     quint64 hintOffset = 0;
+    // Tesseract's language string for the page's text ("eng", "deu+eng"); empty: pictures only.
+    QString language;
 };
 
 // A converter's answer to a PageRequest.
@@ -26,6 +28,9 @@ struct PageAnswer
     bool png = false;
     quint64 directoryOffset = 0; // of the converted page
     QString reason;              // why nothing was written
+    // With a language: the page's paragraphs are in outputStem + ".txt", one a line.
+    bool textRecognised = false;
+    QString textFailure; // why a converted page has no recognised text
 };
 
 } // namespace kestrune

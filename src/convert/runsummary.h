@@ -16,6 +16,8 @@ struct FileOutcome
     QString problem = {};  // why it gave no or fewer pages, in words for the user; "" otherwise
     QString document = {}; // the document its pages went to, or were meant for
     bool skipped = false;  // left out because its document existed and was to be kept
+    // Placed pages whose text was asked for and could not be recognised: "page 3: why".
+    QStringList textProblems = {};
 };
 
 // A document the run did not write, and why.

@@ -76,6 +76,12 @@ BilevelFormat ThreadedRunControls::bilevelPages() const
     return m_window.call<BilevelFormat>([target] { return target->bilevelPages(); }).value_or(BilevelFormat::Jpeg);
 }
 
+QString ThreadedRunControls::recognitionLanguage() const
+{
+    RunControls *target = &m_target;
+    return m_window.call<QString>([target] { return target->recognitionLanguage(); }).value_or(QString());
+}
+
 int ThreadedRunControls::converterLimit() const
 {
     RunControls *target = &m_target;

@@ -28,6 +28,7 @@ public:
     void showMessage(const QString &text) override;
     void runEnded(const RunSummary &summary) override;
     BilevelFormat bilevelPages() const override;
+    QString recognitionLanguage() const override;
     int converterLimit() const override;
     void fileFinished(const FileOutcome &outcome) override;
     ExistingDocuments askAboutExistingDocuments(const QStringList &paths) override;

@@ -14,6 +14,11 @@ namespace kestrune {
 
 void limitTool(QProcess &process)
 {
+    // Text recognition runs one thread per converter, as conversion does, and there is a converter
+    // per core: OpenMP's own threads on top would contend for the same cores and slow every page.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+    process.setProcessEnvironment(environment);
 #ifdef Q_OS_UNIX
     const pid_t parent = ::getpid();
     // Runs in the child between fork and exec, so only the tool is limited, never the program.

@@ -17,7 +17,8 @@ constexpr std::chrono::milliseconds ToolTimeLimit{120000};
 constexpr int BusyStartAttempts = 25;
 
 // Makes every program process starts limited to ToolAddressSpaceLimit, and ended when this
-// program ends however it ends, so no tool is ever left running on its own.
+// program ends however it ends, so no tool is ever left running on its own. Tools run with one
+// OpenMP thread (OMP_THREAD_LIMIT=1): the run starts one per core.
 void limitTool(QProcess &process);
 
 } // namespace kestrune

@@ -12,6 +12,10 @@ namespace kestrune::ooxml {
 
 namespace {
 
+// Text of the default 12-point font: an estimate, as a word processor's own count is.
+constexpr qint64 CharacterWidthEmu = 6 * EmuPerPoint;
+constexpr qint64 TextLineHeightEmu = 14 * EmuPerPoint;
+
 const QString CoreNs = QStringLiteral("http://schemas.openxmlformats.org/package/2006/metadata/core-properties");
 const QString DcNs = QStringLiteral("http://purl.org/dc/elements/1.1/");
 const QString DcTermsNs = QStringLiteral("http://purl.org/dc/terms/");
@@ -72,6 +76,15 @@ QByteArray appProperties(const DocumentProperties &properties)
     });
 }
 
+qint64 textLines(const QStringList &paragraphs, const PageSetup &page)
+{
+    const qint64 textWidth = qint64(page.textWidthTwips()) * EmuPerTwip;
+    qint64 lines = 0;
+    for (const QString &paragraph : paragraphs)
+        lines += std::max<qint64>(1, (paragraph.size() * CharacterWidthEmu + textWidth - 1) / textWidth);
+    return lines;
+}
+
 qint32 pageCount(const QList<DocumentItem> &items, const PageSetup &page)
 {
     const qint64 textWidth = qint64(page.textWidthTwips()) * EmuPerTwip;
@@ -96,6 +109,12 @@ qint32 pageCount(const QList<DocumentItem> &items, const PageSetup &page)
                 endLine();
             lineWidth += item.widthEmu;
             lineHeight = std::max(lineHeight, item.heightEmu);
+        } else if (item.kind == DocumentItem::Kind::Text) {
+            endLine();
+            for (qint64 line = 0; line < item.textLines; ++line) {
+                lineHeight = TextLineHeightEmu;
+                endLine();
+            }
         } else if (item.breakType == BreakType::Page || item.breakType == BreakType::Column) {
             // In a one-column section a column break, too, starts a new page.
             endLine();

@@ -179,6 +179,41 @@ void DocumentWriter::insertBreak(qint16 type)
     m_items.append(item);
 }
 
+void DocumentWriter::addText(const QStringList &paragraphs)
+{
+    const QString action = QStringLiteral("insert text");
+    requireDocument(action);
+    if (!m_text) {
+        requireStaging(action);
+        auto text = std::make_unique<QFile>(m_stagingPath + QStringLiteral("/text"));
+        if (!text->open(QIODevice::ReadWrite | QIODevice::Truncate))
+            throw AppError(ErrorNumber::PathFileAccess, QStringLiteral("Cannot %1: %2").arg(action, text->errorString()));
+        m_text = std::move(text);
+    }
+    const QByteArray bytes = paragraphs.join(QLatin1Char('\n')).toUtf8();
+    DocumentItem item;
+    item.kind = DocumentItem::Kind::Text;
+    item.textOffset = m_text->size();
+    item.textBytes = bytes.size();
+    item.textLines = ooxml::textLines(paragraphs, m_page);
+    if (!m_text->seek(item.textOffset) || m_text->write(bytes) != bytes.size())
+        throw AppError(ErrorNumber::PathFileAccess, QStringLiteral("Cannot %1: %2").arg(action, m_text->errorString()));
+    m_items.append(item);
+}
+
+QStringList DocumentWriter::textOf(const DocumentItem &text)
+{
+    if (text.textBytes == 0)
+        return {};
+    QByteArray bytes;
+    if (m_text && m_text->seek(text.textOffset))
+        bytes = m_text->read(text.textBytes);
+    if (bytes.size() != text.textBytes)
+        throw AppError(ErrorNumber::PathFileAccess,
+                       QStringLiteral("Cannot read the document's text back from %1").arg(nativePath(m_text ? m_text->fileName() : QString())));
+    return QString::fromUtf8(bytes).split(QLatin1Char('\n'));
+}
+
 void DocumentWriter::saveAs(const QString &fileName)
 {
     const QString action = QStringLiteral("save %1").arg(nativePath(fileName));
@@ -254,6 +289,7 @@ void DocumentWriter::quit()
 void DocumentWriter::discardDocument()
 {
     m_stream.reset();
+    m_text.reset();
     m_expectedPath.clear();
     m_allStaged = true;
     // The staged pictures go; the folder stays for the next document.
@@ -370,7 +406,7 @@ void DocumentWriter::writeParts(PackageFile &package, const QString &target)
     package.addData(QStringLiteral("docProps/app.xml"), ooxml::appProperties(properties));
     // The two parts that grow with the pictures are written straight into the package.
     package.addStream(QStringLiteral("word/document.xml"), [this](QIODevice *device) {
-        return ooxml::writeDocument(device, m_items, m_page);
+        return ooxml::writeDocument(device, m_items, m_page, [this](const DocumentItem &text) { return textOf(text); });
     });
     package.addStream(QStringLiteral("word/_rels/document.xml.rels"), [this](QIODevice *device) {
         return ooxml::writeDocumentRelationships(device, m_items);

@@ -4,6 +4,7 @@
 #include "document/pagesetup.h"
 #include "document/wordsession.h"
 
+#include <QFile>
 #include <QList>
 #include <QTemporaryDir>
 
@@ -20,7 +21,8 @@ class PrivateFolder;
 // document's own parts and renames the package into place. Each picture is also kept in a private
 // staging folder (a second name of its file, no copy) from addPicture until the document is
 // discarded, so a document can be saved again, or after a failed save, from the staged pictures;
-// without an expected place every save is written that way. Memory does not grow with pages. The
+// without an expected place every save is written that way. Text goes to a file in the staging
+// folder until the save, so memory does not grow with pages or their text. The
 // staging folder is made when the first picture or save needs it and kept for the next document
 // of the same start, so a document that never gets a picture needs no temporary folder, and a run
 // without one reports that once, not once more for each document. It is made inside the folder
@@ -38,6 +40,7 @@ public:
     void setPictureHeight(qint16 points) override;
     void setPictureWidth(qint16 points) override;
     void insertBreak(qint16 type) override;
+    void addText(const QStringList &paragraphs) override;
     void saveAs(const QString &fileName) override;
     void expectSaveAs(const QString &fileName) override;
     void keepWorkFilesIn(const QString &folder) override;
@@ -54,6 +57,8 @@ private:
     // Sets the last picture's height or width (extentEmu names which) from points.
     void setPictureExtent(const QString &dimension, qint16 points, qint64 DocumentItem::*extentEmu);
     QString stagedPicturePath(const DocumentItem &picture) const;
+    // The paragraphs of a text item, read back from the text file.
+    QStringList textOf(const DocumentItem &text);
     void writePackage(const QString &target);
     void writeParts(PackageFile &package, const QString &target);
     // Adds the picture to the package being written where the document is expected to go; false
@@ -70,6 +75,7 @@ private:
     QString m_stagingPath;
     QString m_expectedPath;                   // where the document is expected to be saved
     std::unique_ptr<PackageFile> m_stream;    // the package being written there
+    std::unique_ptr<QFile> m_text;            // the document's text, in the staging folder
     bool m_allStaged = true;                  // every picture has its staged file
     QList<DocumentItem> m_items;
     qint32 m_pictureCount = 0;

@@ -144,6 +144,13 @@ void writeBreak(QXmlStreamWriter &xml, qint16 type)
     xml.writeEndElement();
 }
 
+void writeText(QXmlStreamWriter &xml, const QString &text)
+{
+    xml.writeStartElement(WordNs, QStringLiteral("r"));
+    xml.writeTextElement(WordNs, QStringLiteral("t"), text);
+    xml.writeEndElement();
+}
+
 void writeSection(QXmlStreamWriter &xml, const PageSetup &page)
 {
     const QString margin = number(page.marginTwips);
@@ -218,7 +225,7 @@ QByteArray packageRelationships()
     });
 }
 
-bool writeDocument(QIODevice *device, const QList<DocumentItem> &items, const PageSetup &page)
+bool writeDocument(QIODevice *device, const QList<DocumentItem> &items, const PageSetup &page, const TextOfItem &textOf)
 {
     QXmlStreamWriter xml(device);
     xml.writeStartDocument(QStringLiteral("1.0"), true);
@@ -232,19 +239,48 @@ bool writeDocument(QIODevice *device, const QList<DocumentItem> &items, const Pa
 
     // Pictures and line breaks go into the paragraph that holds the insertion point. A page or
     // column break ends its paragraph, as Word's own break does: a word processor may otherwise
-    // lay small pictures on both sides of the break onto one page.
-    xml.writeStartElement(WordNs, QStringLiteral("p"));
-    for (const DocumentItem &item : items) {
-        if (item.kind == DocumentItem::Kind::Picture) {
-            writePicture(xml, item);
-            continue;
-        }
-        writeBreak(xml, item.breakType);
-        if (item.breakType == BreakType::Page || item.breakType == BreakType::Column) {
-            xml.writeEndElement();
+    // lay small pictures on both sides of the break onto one page. The next paragraph is opened
+    // only when something goes into it, so text after a break starts the page without an empty
+    // paragraph above it; its last paragraph holds the insertion point.
+    bool paragraphOpen = false;
+    const auto openParagraph = [&] {
+        if (!paragraphOpen)
             xml.writeStartElement(WordNs, QStringLiteral("p"));
+        paragraphOpen = true;
+    };
+    openParagraph();
+    bool paragraphEmpty = true;
+    for (const DocumentItem &item : items) {
+        switch (item.kind) {
+        case DocumentItem::Kind::Picture:
+            openParagraph();
+            writePicture(xml, item);
+            paragraphEmpty = false;
+            break;
+        case DocumentItem::Kind::Break:
+            openParagraph();
+            writeBreak(xml, item.breakType);
+            paragraphEmpty = false;
+            if (item.breakType == BreakType::Page || item.breakType == BreakType::Column) {
+                xml.writeEndElement();
+                paragraphOpen = false;
+                paragraphEmpty = true;
+            }
+            break;
+        case DocumentItem::Kind::Text:
+            for (const QString &paragraph : textOf(item)) {
+                if (paragraphOpen && !paragraphEmpty) {
+                    xml.writeEndElement();
+                    paragraphOpen = false;
+                }
+                openParagraph();
+                writeText(xml, paragraph);
+                paragraphEmpty = false;
+            }
+            break;
         }
     }
+    openParagraph();
     xml.writeEndElement();
 
     writeSection(xml, page);

@@ -5,15 +5,19 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QStringList>
+
+#include <functional>
 
 class QIODevice;
 
 namespace kestrune {
 
-// One piece of the document's single running paragraph: an inline picture or a break.
+// One piece of the document: an inline picture or a break in the running paragraph, or text as
+// paragraphs of their own.
 struct DocumentItem
 {
-    enum class Kind : quint8 { Picture, Break };
+    enum class Kind : quint8 { Picture, Break, Text };
 
     Kind kind = Kind::Picture;
     qint16 breakType = 0;      // Word's break type, for a break
@@ -22,10 +26,15 @@ struct DocumentItem
     qint64 widthEmu = 0;
     qint64 heightEmu = 0;
     QString description; // the picture's alt text; none when empty
+    // Text is kept by the writer outside the item, so memory does not grow with pages: where it
+    // lies, and the lines it takes on a page (an estimate, for the document's page count).
+    qint64 textOffset = 0;
+    qint64 textBytes = 0;
+    qint64 textLines = 0;
 };
 
-// The XML parts of a WordprocessingML package that holds only inline pictures (JPEG or PNG) and
-// breaks, with the package's document properties.
+// The XML parts of a WordprocessingML package that holds inline pictures (JPEG or PNG), breaks
+// and plain paragraphs of text, with the package's document properties.
 namespace ooxml {
 
 constexpr qint64 EmuPerPoint = 12700;
@@ -39,8 +48,11 @@ QString mediaPartName(const DocumentItem &picture); // "word/media/image<number>
 
 QByteArray contentTypes(bool withPng);
 QByteArray packageRelationships();
+// The paragraphs of a text item.
+using TextOfItem = std::function<QStringList(const DocumentItem &)>;
+
 // The two parts that grow with the number of pictures are streamed; false when the device fails.
-bool writeDocument(QIODevice *device, const QList<DocumentItem> &items, const PageSetup &page);
+bool writeDocument(QIODevice *device, const QList<DocumentItem> &items, const PageSetup &page, const TextOfItem &textOf);
 bool writeDocumentRelationships(QIODevice *device, const QList<DocumentItem> &items);
 
 } // namespace ooxml

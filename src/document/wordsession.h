@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <stop_token>
@@ -32,6 +33,9 @@ public:
     virtual void setPictureWidth(qint16 points) = 0;
     // Inserts a break of one of Word's BreakType numbers at the insertion point.
     virtual void insertBreak(qint16 type) = 0;
+    // Inserts text as paragraphs of the document's normal style at the insertion point, which then
+    // stands at the end of the last of them. A paragraph holds no line break.
+    virtual void addText(const QStringList &paragraphs) = 0;
     // Saves the document under fileName, a full path.
     virtual void saveAs(const QString &fileName) = 0;
     // Says where the open document is going to be saved, before its first picture: a writer may

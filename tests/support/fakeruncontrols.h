@@ -23,6 +23,7 @@ struct FakeRunControls : RunControls
     QList<bool> busyStates;
     QStringList messages;
     BilevelFormat bilevel = BilevelFormat::Jpeg;
+    QString language; // of each page's recognised text; "" for pictures only
     int converters = 0;
     // The outcome of every file the run finished, in the order it told them.
     std::vector<FileOutcome> finished;
@@ -55,6 +56,7 @@ struct FakeRunControls : RunControls
             messages << finalMessage(summary);
     }
     BilevelFormat bilevelPages() const override { return bilevel; }
+    QString recognitionLanguage() const override { return language; }
     int converterLimit() const override { return converters; }
     void fileFinished(const FileOutcome &outcome) override { finished.push_back(outcome); }
     ExistingDocuments askAboutExistingDocuments(const QStringList &paths) override

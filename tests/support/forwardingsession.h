@@ -23,6 +23,7 @@ struct ForwardingSession : WordSession
     void setPictureHeight(qint16 points) override { recorder.setPictureHeight(points); }
     void setPictureWidth(qint16 points) override { recorder.setPictureWidth(points); }
     void insertBreak(qint16 type) override { recorder.insertBreak(type); }
+    void addText(const QStringList &paragraphs) override { recorder.addText(paragraphs); }
     void saveAs(const QString &fileName) override { recorder.saveAs(fileName); }
     void quit() override { recorder.quit(); }
 

@@ -40,6 +40,11 @@ void RecordingWordSession::insertBreak(qint16 type)
     record(QStringLiteral("insertBreak"), {type});
 }
 
+void RecordingWordSession::addText(const QStringList &paragraphs)
+{
+    record(QStringLiteral("addText"), {paragraphs.join(u'|')});
+}
+
 void RecordingWordSession::saveAs(const QString &fileName)
 {
     record(QStringLiteral("saveAs"), {fileName});

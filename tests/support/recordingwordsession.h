@@ -30,6 +30,7 @@ public:
     void setPictureHeight(qint16 points) override;
     void setPictureWidth(qint16 points) override;
     void insertBreak(qint16 type) override;
+    void addText(const QStringList &paragraphs) override;
     void saveAs(const QString &fileName) override;
     void quit() override;
 

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace kestrune {
+
+// The paragraphs of a page's recognised text from the converter's file (UTF-8, one paragraph a
+// line), with characters a document cannot hold left out and empty lines dropped. Throws AppError
+// when the file cannot be read.
+QStringList readPageText(const QString &path);
+
+} // namespace kestrune

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace kestrune::test {
+
+// Pages of known text, set in a real font (Liberation Serif, 11 points, A4 with 2 cm margins) and
+// stored as a scanner or a fax machine gives them: one bit per pixel, CCITT G4, at dpiX x dpiY.
+// Each page's paragraphs are separated by "\n". Pages at fewer rows than columns per inch (fax
+// 204 x 98) are set at dpiX and then sampled down to dpiY rows per inch as a fax scanner does.
+// Returns "" or why the file could not be written.
+QString writeTextPages(const QString &path, const QStringList &pages, int dpiX, int dpiY);
+
+// Paragraphs of plain English prose, different for each seed, about a page of them.
+QString samplePageText(int seed);
+
+// The text with every run of white space (line and paragraph ends too) made one space.
+QString normalisedText(const QString &text);
+
+// The share of the reference's characters that the text holds in the same order (their longest
+// common subsequence over the reference's length), after normalisedText of both.
+double charactersFoundInOrder(const QString &text, const QString &reference);
+
+// Character error rate: the edit distance from the reference to the text over the reference's
+// length, after normalisedText of both.
+double characterErrorRate(const QString &text, const QString &reference);
+
+} // namespace kestrune::test

@@ -1,0 +1,279 @@
+#include "cli/commandline.h"
+#include "convert/conversionrun.h"
+#include "convert/recognitionlanguages.h"
+#include "document/documentwriter.h"
+#include "libreofficecheck.h"
+#include "recogniser.h"
+#include "support/fakeruncontrols.h"
+#include "support/scriptedplatform.h"
+#include "support/textpages.h"
+
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QXmlStreamReader>
+
+#include <zip.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace kestrune;
+
+namespace {
+
+// One page of a written document as a reader sees it: its pictures' alt texts and its text.
+struct DocumentPage
+{
+    QStringList pictures;
+    QStringList paragraphs;
+};
+
+QByteArray zipMember(const QString &package, const char *name)
+{
+    int code = 0;
+    std::unique_ptr<zip_t, decltype(&zip_discard)> archive(
+        zip_open(QFile::encodeName(package).constData(), ZIP_RDONLY, &code), &zip_discard);
+    zip_stat_t stat;
+    if (!archive || zip_stat(archive.get(), name, 0, &stat) != 0)
+        return {};
+    std::unique_ptr<zip_file_t, decltype(&zip_fclose)> file(zip_fopen(archive.get(), name, 0), &zip_fclose);
+    QByteArray data(qsizetype(stat.size), '\0');
+    if (!file || zip_fread(file.get(), data.data(), stat.size) != zip_int64_t(stat.size))
+        return {};
+    return data;
+}
+
+// The document's pages, split at its page breaks.
+QList<DocumentPage> documentPages(const QString &document)
+{
+    QList<DocumentPage> pages(1);
+    QXmlStreamReader xml(zipMember(document, "word/document.xml"));
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("docPr"))
+            pages.last().pictures << xml.attributes().value("descr").toString();
+        else if (xml.name() == QLatin1String("t"))
+            pages.last().paragraphs << xml.readElementText();
+        else if (xml.name() == QLatin1String("br") && xml.attributes().value("w:type") == QLatin1String("page"))
+            pages.append(DocumentPage());
+    }
+    return pages;
+}
+
+bool hasEnglishData()
+{
+    return installedLanguages().contains(QStringLiteral("eng"));
+}
+
+const char NoEnglishData[] = "Tesseract's English data is not installed (Debian: tesseract-ocr-eng)";
+
+} // namespace
+
+// Recognised text in the document: the real converter recognising real pages with Tesseract, the
+// real document writer, and LibreOffice laying the document out.
+class RecognisedTextTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        for (const char *folder : {"temp", "in", "out", "data"})
+            QVERIFY(QDir(m_dir->path()).mkpath(folder));
+        m_platform = std::make_unique<ScriptedPlatform>();
+        m_platform->environmentValues.insert("TEMP", m_dir->filePath("temp"));
+        m_controls = std::make_unique<FakeRunControls>();
+        m_controls->folder = m_dir->filePath("out") + "/";
+        m_controls->language = QStringLiteral("eng");
+        m_run = std::make_unique<ConversionRun>(*m_platform, *m_controls, [] { return std::make_unique<DocumentWriter>(); });
+    }
+
+    // A known paragraph, set on a page as a scanner or fax machine stores it, comes back as the
+    // document's text, its characters in order; the picture's alt text says that text follows.
+    void knownParagraphComesBackAsText_data()
+    {
+        QTest::addColumn<int>("dpiX");
+        QTest::addColumn<int>("dpiY");
+        QTest::newRow("300 dpi") << 300 << 300;
+        QTest::newRow("fax 204 x 98, stretched to square pixels") << 204 << 98;
+        QTest::newRow("fax 204 x 196") << 204 << 196;
+    }
+
+    void knownParagraphComesBackAsText()
+    {
+        if (!hasEnglishData())
+            QSKIP(NoEnglishData);
+        QFETCH(int, dpiX);
+        QFETCH(int, dpiY);
+        const QString paragraph = QStringLiteral(
+            "When the evening train was late again, the stationmaster wrote a careful note to the district office, "
+            "listing every delay of the past month together with the weather, the number of passengers waiting, "
+            "and the reasons the drivers had given him.");
+        const QString tiff = m_dir->filePath("in/note.tif");
+        QCOMPARE(test::writeTextPages(tiff, {paragraph}, dpiX, dpiY), QString());
+        m_controls->items << tiff;
+        m_run->run();
+        QCOMPARE(m_controls->messages.last(), "Done.\n\nSaved: " + m_dir->filePath("out/convert_result.doc"));
+
+        const QList<DocumentPage> pages = documentPages(m_dir->filePath("out/convert_result.doc"));
+        QCOMPARE(pages.size(), 2);
+        QCOMPARE(pages.at(0).pictures, QStringList{"Page 1 of 1 from note; its text follows"});
+        QVERIFY(pages.at(0).paragraphs.isEmpty());
+        QVERIFY(pages.at(1).pictures.isEmpty());
+        const QString text = pages.at(1).paragraphs.join(' ');
+        const double found = test::charactersFoundInOrder(text, paragraph);
+        QVERIFY2(found >= 0.95, qPrintable(QStringLiteral("%1 % of the characters found in: %2").arg(found * 100).arg(text)));
+    }
+
+    // Pictures and text never share a page, across files too; a page without text has no text
+    // page; LibreOffice lays out one page per picture and one per text page.
+    void textPagesStandBetweenThePictures()
+    {
+        if (!hasEnglishData())
+            QSKIP(NoEnglishData);
+        const QString missing = test::missingLibreOfficeTools();
+        if (!missing.isEmpty())
+            QFAIL(qPrintable("Install the test tools first (make test does): " + missing));
+        const QString first = m_dir->filePath("in/minutes.tif");
+        const QString second = m_dir->filePath("in/letter.tif");
+        QCOMPARE(test::writeTextPages(first, {test::samplePageText(1), QString()}, 300, 300), QString());
+        QCOMPARE(test::writeTextPages(second, {test::samplePageText(2)}, 204, 98), QString());
+        m_controls->items << first << second;
+        m_run->run();
+        const QString document = m_dir->filePath("out/convert_result.doc");
+        QCOMPARE(m_controls->messages.last(), "Done.\n\nSaved: " + document);
+
+        const QList<DocumentPage> pages = documentPages(document);
+        QStringList layout;
+        for (const DocumentPage &page : pages)
+            layout << (page.pictures.isEmpty() ? QStringLiteral("text") : page.pictures.join('|'))
+                          + (!page.pictures.isEmpty() && !page.paragraphs.isEmpty() ? QStringLiteral(" + text") : QString());
+        // Between files there is no break after a picture, as without text: each picture fills its
+        // own page anyway.
+        QCOMPARE(layout, (QStringList{"Page 1 of 2 from minutes; its text follows", "text",
+                                      "Page 2 of 2 from minutes|Page 1 of 1 from letter; its text follows", "text"}));
+        // Paragraphs as the recogniser finds them (it may take two set without indent for one),
+        // never a paragraph per line: the page's six paragraphs are some thirty lines.
+        QVERIFY2(pages.at(1).paragraphs.size() > 1 && pages.at(1).paragraphs.size() <= 6,
+                 qPrintable(pages.at(1).paragraphs.join('\n')));
+
+        const QList<test::RenderedDocument> rendered = test::renderWithLibreOffice({document}, m_dir->filePath("lo"));
+        QCOMPARE(rendered.size(), 1);
+        QVERIFY2(rendered.first().error.isEmpty(), qPrintable(rendered.first().error));
+        QCOMPARE(rendered.first().pages, 5);
+        QCOMPARE(rendered.first().images, 3);
+    }
+
+    // A language whose data is not installed is refused before anything is converted, by the
+    // window's run and by the command line (exit 2), naming the Debian package of each.
+    void missingLanguageIsRefusedWithItsPackage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("one missing") << "deu"
+                                     << "The text recognition language \"deu\" is not installed: install the Debian "
+                                        "package tesseract-ocr-deu.";
+        QTest::newRow("one of two missing") << "deu+eng"
+                                            << "The text recognition language \"deu\" is not installed: install the "
+                                               "Debian package tesseract-ocr-deu.";
+        QTest::newRow("two missing, one with a script")
+            << "deu+chi_sim+eng"
+            << "The text recognition languages \"deu\" and \"chi_sim\" are not installed: install the Debian packages "
+               "tesseract-ocr-deu and tesseract-ocr-chi-sim.";
+        QTest::newRow("not a name") << "eng+"
+                                    << "\"eng+\" is not a text recognition language: give one such as eng, or several "
+                                       "such as deu+eng";
+    }
+
+    void missingLanguageIsRefusedWithItsPackage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, problem);
+        // A data folder of its own, holding English and the data for orientation only.
+        for (const char *file : {"eng.traineddata", "osd.traineddata"}) {
+            QFile data(m_dir->filePath(QStringLiteral("data/") + file));
+            QVERIFY(data.open(QIODevice::WriteOnly));
+        }
+        const QByteArray before = qgetenv("TESSDATA_PREFIX");
+        qputenv("TESSDATA_PREFIX", QFile::encodeName(m_dir->filePath("data")));
+        const auto restore = qScopeGuard([&] { qputenv("TESSDATA_PREFIX", before); });
+        QCOMPARE(installedLanguages(), QStringList{"eng"});
+        QCOMPARE(languageProblem(QStringLiteral("eng")), QString());
+
+        m_controls->items << m_dir->filePath("in/any.tif");
+        m_controls->language = language;
+        const RunSummary &summary = m_run->run();
+        QCOMPARE(m_controls->messages, QStringList{problem});
+        QVERIFY(!summary.accepted);
+        QVERIFY(QDir(m_dir->filePath("out")).isEmpty());
+
+        const CommandLine commandLine = parseCommandLine({"kestrune", "--convert", "--ocr", language, "a.tif"}, m_dir->path());
+        QCOMPARE(commandLine.action, CommandLine::Action::UsageError);
+        QCOMPARE(commandLine.error, problem);
+    }
+
+    // A page whose text cannot be recognised (here: damaged language data) keeps its picture, and
+    // the closing message says which page has no text and why.
+    void unrecognisedPageKeepsItsPicture()
+    {
+        QFile damaged(m_dir->filePath("data/xxx.traineddata"));
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write("not language data");
+        damaged.close();
+        const QByteArray before = qgetenv("TESSDATA_PREFIX");
+        qputenv("TESSDATA_PREFIX", QFile::encodeName(m_dir->filePath("data")));
+        const auto restore = qScopeGuard([&] { qputenv("TESSDATA_PREFIX", before); });
+        const QString tiff = m_dir->filePath("in/scan.tif");
+        QCOMPARE(test::writeTextPages(tiff, {QStringLiteral("Some text.")}, 200, 200), QString());
+        m_controls->items << tiff;
+        m_controls->language = QStringLiteral("xxx");
+        m_run->run();
+        const QString document = m_dir->filePath("out/convert_result.doc");
+        QCOMPARE(m_controls->messages.last(),
+                 "Finished with problems.\n\nSaved: " + document
+                     + "\n\nThese pages have their picture but no recognised text:\n" + tiff
+                     + ", page 1: the text recognition data for \"xxx\" cannot be loaded");
+        const QList<DocumentPage> pages = documentPages(document);
+        QCOMPARE(pages.size(), 1);
+        QCOMPARE(pages.first().pictures, QStringList{"Page 1 of 1 from scan"});
+    }
+
+    // The lines of a paragraph become one line of text; a word broken by a hyphen is whole again.
+    void linesJoinIntoParagraphs_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("paragraph");
+        QTest::newRow("lines joined by spaces") << QStringList{"The harbour ", " wall was", "raised."} << "The harbour wall was raised.";
+        QTest::newRow("hyphenated word joined") << QStringList{"an extra-", "ordinary sphinx"} << "an extraordinary sphinx";
+        QTest::newRow("non-ASCII halves joined") << QStringList{"Straßen-", "über gang"} << "Straßenüber gang";
+        QTest::newRow("dash before a number kept") << QStringList{"pages 10-", "12 follow"} << "pages 10- 12 follow";
+        QTest::newRow("lone dash kept") << QStringList{"wait -", "then go"} << "wait - then go";
+        QTest::newRow("empty lines dropped") << QStringList{"", "one", "   ", "two", ""} << "one two";
+    }
+
+    void linesJoinIntoParagraphs()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(QString, paragraph);
+        std::vector<std::string> utf8;
+        for (const QString &line : lines)
+            utf8.push_back(line.toStdString());
+        QCOMPARE(QString::fromStdString(nconvert::joinLines(utf8)), paragraph);
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ScriptedPlatform> m_platform;
+    std::unique_ptr<FakeRunControls> m_controls;
+    std::unique_ptr<ConversionRun> m_run;
+};
+
+QTEST_MAIN(RecognisedTextTest)
+#include "tst_recognisedtext.moc"

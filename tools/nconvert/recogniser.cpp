@@ -1,0 +1,262 @@
+#include "recogniser.h"
+
+#include "converterror.h"
+#include "memorybudget.h"
+#include "orienter.h"
+#include "rowsink.h"
+
+#include <leptonica/allheaders.h>
+#include <tesseract/baseapi.h>
+#include <tesseract/ocrclass.h>
+#include <tesseract/resultiterator.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace kestrune::nconvert {
+
+namespace {
+
+// Recognition is trained on text of a usual print size; below this it is scaled up to kUsualDpi.
+constexpr double kLowestDpi = 150;
+constexpr double kUsualDpi = 300;
+constexpr double kMetresPerInch = 0.0254;
+
+struct PixDeleter
+{
+    void operator()(PIX *pix) const { pixDestroy(&pix); }
+};
+using PixPtr = std::unique_ptr<PIX, PixDeleter>;
+
+struct TextDeleter
+{
+    void operator()(char *text) const { delete[] text; }
+};
+
+// Collects the upright rows into a picture for recognition: one bit per pixel for a bilevel page,
+// 8-bit gray or 32-bit colour otherwise.
+class PixSink : public RowSink
+{
+public:
+    PixSink(std::uint32_t width, std::uint32_t height, int components, bool bilevel)
+        : m_width(width), m_components(components), m_bilevel(bilevel),
+          m_pix(pixCreate(int(width), int(height), bilevel ? 1 : components == 1 ? 8 : 32))
+    {
+        if (!m_pix)
+            throw std::bad_alloc();
+    }
+
+    void putRow(const std::uint8_t *row) override
+    {
+        l_uint32 *line = pixGetData(m_pix.get()) + std::size_t(m_row++) * pixGetWpl(m_pix.get());
+        for (std::uint32_t x = 0; x < m_width; ++x) {
+            if (m_bilevel) {
+                // Rows of a bilevel page hold 0 and 255; in the picture a set bit is black.
+                if (row[x] < 128)
+                    SET_DATA_BIT(line, x);
+            } else if (m_components == 1) {
+                SET_DATA_BYTE(line, x, row[x]);
+            } else {
+                const std::uint8_t *rgb = row + std::size_t(x) * 3;
+                composeRGBPixel(rgb[0], rgb[1], rgb[2], line + x);
+            }
+        }
+    }
+
+    PIX *pix() const { return m_pix.get(); }
+    PIX *release() { return m_pix.release(); }
+
+private:
+    std::uint32_t m_width;
+    int m_components;
+    bool m_bilevel;
+    std::uint32_t m_row = 0;
+    PixPtr m_pix;
+};
+
+struct Dpi
+{
+    double x = kUsualDpi;
+    double y = kUsualDpi;
+};
+
+// The upright page's resolution; a page that states none is taken as a usual scan, one that states
+// only a ratio keeps it.
+Dpi uprightDpi(const TiffPage &page)
+{
+    const Resolution &resolution = page.resolution();
+    Dpi dpi;
+    if (resolution.present && resolution.x > 0 && resolution.y > 0) {
+        if (resolution.perMetre) {
+            dpi = {resolution.x * kMetresPerInch, resolution.y * kMetresPerInch};
+        } else {
+            const double larger = std::max(resolution.x, resolution.y);
+            dpi = {kUsualDpi * resolution.x / larger, kUsualDpi * resolution.y / larger};
+        }
+    }
+    if (Orienter::transposes(page.orientation()))
+        std::swap(dpi.x, dpi.y);
+    return dpi;
+}
+
+// Reads the page upright at its stored pixels.
+PixPtr readUpright(TiffPage &page, MemoryBudget &budget)
+{
+    page.readBlackWhitePaletteAsGray();
+    const PageLayout &layout = page.layout();
+    const bool swap = Orienter::transposes(page.orientation());
+    const std::uint32_t width = swap ? layout.height : layout.width;
+    const std::uint32_t height = swap ? layout.width : layout.height;
+    const bool bilevel = page.isBilevel();
+    const int components = layout.outputComponents();
+    const std::uint64_t bitsPerPixel = bilevel ? 1 : components == 1 ? 8 : 32;
+    budget.reserve((std::uint64_t(width) * bitsPerPixel + 31) / 32 * 4, height);
+    PixSink sink(width, height, components, bilevel);
+    const StoredShape stored{layout.width, layout.height, components, bilevel};
+    Orienter orienter(stored, page.orientation(), budget, sink);
+    page.readRows(budget, orienter);
+    orienter.finish();
+    return PixPtr(sink.release());
+}
+
+// Square pixels of at least kLowestDpi: fax pages (204 x 98 dpi) are stretched to square, small
+// scans scaled up to kUsualDpi. Returns the page itself when it needs neither, with its resolution.
+PixPtr squarePixels(PixPtr pix, Dpi dpi, MemoryBudget &budget, int &resolution)
+{
+    double target = std::max(dpi.x, dpi.y);
+    if (target < kLowestDpi)
+        target = kUsualDpi;
+    resolution = int(std::lround(target));
+    const double scaleX = target / dpi.x;
+    const double scaleY = target / dpi.y;
+    if (std::abs(scaleX - 1) < 0.01 && std::abs(scaleY - 1) < 0.01)
+        return pix;
+    const double width = std::ceil(pixGetWidth(pix.get()) * scaleX);
+    const double height = std::ceil(pixGetHeight(pix.get()) * scaleY);
+    if (width * height > double(kMaxPixels))
+        throw ConvertError("the page is too large to recognise its text");
+    // Interpolated gray keeps the strokes' shape where stretching single bits would make steps.
+    const bool bilevel = pixGetDepth(pix.get()) == 1;
+    budget.reserve(std::uint64_t(width) * (bilevel ? 1 : pixGetDepth(pix.get()) / 8), std::uint64_t(height));
+    if (bilevel) {
+        budget.reserve(std::uint64_t(pixGetWidth(pix.get())), std::uint64_t(pixGetHeight(pix.get())));
+        pix = PixPtr(pixConvert1To8(nullptr, pix.get(), 255, 0));
+        if (!pix)
+            throw std::bad_alloc();
+    }
+    PixPtr scaled(pixScaleGeneral(pix.get(), float(scaleX), float(scaleY), 0, 0));
+    if (!scaled)
+        throw std::bad_alloc();
+    return scaled;
+}
+
+void trim(std::string &text)
+{
+    const auto space = [](unsigned char c) { return c <= ' '; };
+    const auto first = std::find_if_not(text.begin(), text.end(), space);
+    const auto last = std::find_if_not(text.rbegin(), text.rend(), space).base();
+    text = first < last ? std::string(first, last) : std::string();
+}
+
+// Letters of any script: bytes of multi-byte UTF-8 characters count as letters here.
+bool isLetter(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x80 || std::isalpha(byte);
+}
+
+} // namespace
+
+std::string joinLines(const std::vector<std::string> &lines)
+{
+    std::string text;
+    for (std::string line : lines) {
+        trim(line);
+        if (line.empty())
+            continue;
+        if (text.empty()) {
+            text = line;
+        } else if (text.size() >= 2 && text.back() == '-' && isLetter(text[text.size() - 2]) && isLetter(line.front())) {
+            text.pop_back();
+            text += line;
+        } else {
+            text += ' ';
+            text += line;
+        }
+    }
+    return text;
+}
+
+Recogniser::Recogniser(std::string language)
+    : m_language(std::move(language))
+{
+}
+
+Recogniser::~Recogniser() = default;
+
+std::vector<std::string> Recogniser::recognise(const fs::path &input, std::uint32_t pageIndex, DirectoryHint hint,
+                                               std::chrono::milliseconds timeLeft)
+{
+    std::error_code error;
+    if (!fs::is_regular_file(input, error))
+        throw ConvertError("not an existing file");
+    TiffPage page(input.string().c_str(), pageIndex, hint);
+    MemoryBudget budget;
+    int resolution = 0;
+    PixPtr pix = squarePixels(readUpright(page, budget), uprightDpi(page), budget, resolution);
+
+    if (!m_api) {
+        auto api = std::make_unique<tesseract::TessBaseAPI>();
+        // The data folder is Tesseract's own (TESSDATA_PREFIX when set).
+        if (api->Init(nullptr, m_language.c_str(), tesseract::OEM_DEFAULT) != 0)
+            throw ConvertError("the text recognition data for \"" + m_language + "\" cannot be loaded");
+        // The page's own layout, as the tesseract command finds it: columns are read one after
+        // the other, not line across line.
+        api->SetPageSegMode(tesseract::PSM_AUTO);
+        m_api = std::move(api);
+    }
+    m_api->SetImage(pix.get());
+    m_api->SetSourceResolution(resolution);
+    pix.reset();
+    tesseract::ETEXT_DESC monitor;
+    monitor.set_deadline_msecs(int(std::max<std::chrono::milliseconds::rep>(1, timeLeft.count())));
+    const int recognised = m_api->Recognize(&monitor);
+    if (monitor.deadline_exceeded()) {
+        m_api->Clear();
+        throw ConvertError("recognising the text took longer than the page may take");
+    }
+    if (recognised != 0) {
+        m_api->Clear();
+        throw ConvertError("the text could not be recognised");
+    }
+
+    std::vector<std::string> paragraphs;
+    std::unique_ptr<tesseract::ResultIterator> it(m_api->GetIterator());
+    if (it) {
+        do {
+            std::unique_ptr<char[], TextDeleter> text(it->GetUTF8Text(tesseract::RIL_PARA));
+            if (!text)
+                continue;
+            std::vector<std::string> lines;
+            const char *start = text.get();
+            for (const char *end; (end = std::strchr(start, '\n')) != nullptr; start = end + 1)
+                lines.emplace_back(start, end);
+            lines.emplace_back(start);
+            std::string paragraph = joinLines(lines);
+            if (!paragraph.empty())
+                paragraphs.push_back(std::move(paragraph));
+        } while (it->Next(tesseract::RIL_PARA));
+    }
+    it.reset();
+    m_api->Clear();
+    return paragraphs;
+}
+
+} // namespace kestrune::nconvert

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "tiffpage.h"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tesseract {
+class TessBaseAPI;
+}
+
+namespace kestrune::nconvert {
+
+// Recognises the text of pages with Tesseract, one page at a time on the calling thread. The
+// language data is loaded once, on the first page, and kept for the pages after it.
+class Recogniser
+{
+public:
+    // language: Tesseract's language string ("eng", "deu+eng").
+    explicit Recogniser(std::string language);
+    ~Recogniser();
+    Recogniser(const Recogniser &) = delete;
+    Recogniser &operator=(const Recogniser &) = delete;
+
+    const std::string &language() const { return m_language; }
+
+    // The paragraphs of the page with the 0-based index pageIndex (hint as for TiffPage), read
+    // from its own pixels upright, with square pixels of at least 150 dpi. Each paragraph is one
+    // line of text; none when the page holds no text. Recognition still running after timeLeft
+    // is given up. Throws ConvertError or std::bad_alloc.
+    std::vector<std::string> recognise(const std::filesystem::path &input, std::uint32_t pageIndex,
+                                       DirectoryHint hint, std::chrono::milliseconds timeLeft);
+
+private:
+    std::string m_language;
+    std::unique_ptr<tesseract::TessBaseAPI> m_api;
+};
+
+// Joins the lines of one paragraph with spaces; a word broken over two lines by a hyphen at the
+// end of the first is joined again without it.
+std::string joinLines(const std::vector<std::string> &lines);
+
+} // namespace kestrune::nconvert
