@@ -151,7 +151,7 @@ struct RunSetup
 };
 
 // One "Start Converting" over files into outputFolder, the run's working folder under workRoot.
-// Fails unless the run ended with "Done." alone, reported nothing and saved every document.
+// Fails unless the run ended with "Done." (and where it saved), reported nothing and saved every document.
 bool convert(const QStringList &files, const RunSetup &setup, const QString &workRoot, const QString &outputFolder,
              RunFigures *figures)
 {
@@ -180,7 +180,8 @@ bool convert(const QStringList &files, const RunSetup &setup, const QString &wor
     const qsizetype saved = QDir(outputFolder).entryList({QStringLiteral("*.doc")}, QDir::Files).size();
     const qint64 bytes = documentBytes(outputFolder);
     emptyFolder(outputFolder);
-    if (!platform.shownMessages.isEmpty() || controls.messages != QStringList{QStringLiteral("Done.")}
+    if (!platform.shownMessages.isEmpty() || controls.messages.size() != 1
+        || !controls.messages.first().startsWith(QStringLiteral("Done.\n"))
         || saved != expected) {
         const QString reported = platform.shownMessages.isEmpty() ? controls.messages.join(QLatin1String(" / "))
                                                                   : platform.shownMessages.first().text;
