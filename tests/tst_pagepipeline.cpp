@@ -31,6 +31,7 @@ private slots:
     void aKilledConverterCostsOnlyThePageItHeld();
     void failuresMetAheadReachTheRunInListOrder();
     void aConverterThatCannotRunIsReported();
+    void aConverterEndingWhileRecognisingKeepsThePicture();
 
 private:
     QString writeTiff(const QString &name, const QList<QSize> &pages, const QList<int> &damaged = {});
@@ -203,6 +204,36 @@ void PagePipelineTest::aConverterThatCannotRunIsReported()
                  qPrintable(error.description()));
     }
     QVERIFY(converterChildren().isEmpty());
+}
+
+void PagePipelineTest::aConverterEndingWhileRecognisingKeepsThePicture()
+{
+    // A converter that writes the page's picture and then dies, as one would inside recognition.
+    const QString dying = m_dir->filePath(QStringLiteral("dying"));
+    QVERIFY(QDir().mkdir(dying));
+    QFile fake(dying + '/' + ToolFile::Converter);
+    QVERIFY(fake.open(QIODevice::WriteOnly));
+    fake.write("#!/bin/sh\n"
+               "exec perl -e '$/ = \"\\0\"; $| = 1; print \"ready\\n\"; my @f;"
+               " for (1 .. 7) { my $x = <STDIN>; defined $x or exit; chomp $x; push @f, $x }"
+               " open(my $o, \">\", \"$f[1].jpg\") or die; print $o \"picture\"; close $o; kill \"KILL\", $$'\n");
+    fake.close();
+    QVERIFY(fake.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+
+    for (const QString &language : {QString(), QStringLiteral("eng")}) {
+        PagePipeline pipeline(dying, 1, BilevelFormat::Jpeg);
+        pipeline.setTextLanguage(language);
+        FileConversion &file = pipeline.reach(1, writeTiff(QStringLiteral("page.tif"), 1));
+        QVERIFY(pipeline.waitForPage(file, 1, {}));
+        // Without recognition a dying converter fails its page, even with a picture on disk.
+        QCOMPARE(file.status(1), language.isEmpty() ? FileConversion::PageStatus::Failed
+                                                    : FileConversion::PageStatus::Ready);
+        if (!language.isEmpty()) {
+            QVERIFY2(file.textFailure(1).contains(QStringLiteral("stopped")), qPrintable(file.textFailure(1)));
+            QVERIFY(file.textFile(1).isEmpty());
+        }
+        pipeline.leave(file);
+    }
 }
 
 QTEST_GUILESS_MAIN(PagePipelineTest)

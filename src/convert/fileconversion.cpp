@@ -94,7 +94,8 @@ void FileConversion::pageEnded(const PageRequest &request, const PageAnswer &ans
             entry.text = text;
         else if (!request.language.isEmpty())
             entry.textFailure = answer.textFailure.isEmpty() ? QStringLiteral("the converter gave no text") : answer.textFailure;
-        m_offsets[request.page] = answer.directoryOffset;
+        if (answer.directoryOffset != 0)
+            m_offsets[request.page] = answer.directoryOffset;
     } else {
         entry.status = PageStatus::Failed;
         // The converter names the file it read, the working copy: the user knows it by its own name.

@@ -271,11 +271,34 @@ bool PagePipeline::startNext(Slot &slot)
     }
 }
 
-void PagePipeline::pageEnded(Slot &slot, const PageAnswer &answer)
+namespace {
+
+// Text is recognised after the page's picture is written whole under its own name: a converter
+// that ends while recognising leaves a picture that still counts, and only the text is lost.
+PageAnswer keepingWrittenPicture(const PageRequest &request, const PageAnswer &answer)
+{
+    if (answer.converted || request.language.isEmpty())
+        return answer;
+    for (const bool png : {false, true}) {
+        if (QFileInfo::exists(request.outputStem + (png ? QStringLiteral(".png") : QStringLiteral(".jpg")))) {
+            PageAnswer kept;
+            kept.converted = true;
+            kept.png = png;
+            kept.textFailure = answer.reason;
+            return kept;
+        }
+    }
+    return answer;
+}
+
+} // namespace
+
+void PagePipeline::pageEnded(Slot &slot, const PageAnswer &given)
 {
     // Answers come in the order the pages were sent.
     const HeldPage page = slot.held.front();
     slot.held.pop_front();
+    const PageAnswer answer = keepingWrittenPicture(page.request, given);
     if (!answer.converted)
         qCInfo(lcPipeline) << "page" << page.request.page << "of" << page.request.input << "failed:" << answer.reason;
     // A page that found no room is tried once more, after the files prepared ahead have given
