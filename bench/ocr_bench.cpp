@@ -15,6 +15,7 @@
 #include "support/fakeruncontrols.h"
 #include "support/scriptedplatform.h"
 #include "support/textpages.h"
+#include "support/zipmember.h"
 #include "util/usablecores.h"
 
 #include <QDir>
@@ -26,8 +27,6 @@
 #include <QXmlStreamReader>
 
 #include <sys/resource.h>
-#include <zip.h>
-
 #include <cstdio>
 #include <deque>
 #include <memory>
@@ -46,26 +45,11 @@ struct Figures
     QString failure;
 };
 
-QByteArray zipMember(const QString &package, const char *name)
-{
-    int code = 0;
-    std::unique_ptr<zip_t, decltype(&zip_discard)> archive(
-        zip_open(QFile::encodeName(package).constData(), ZIP_RDONLY, &code), &zip_discard);
-    zip_stat_t stat;
-    if (!archive || zip_stat(archive.get(), name, 0, &stat) != 0)
-        return {};
-    std::unique_ptr<zip_file_t, decltype(&zip_fclose)> file(zip_fopen(archive.get(), name, 0), &zip_fclose);
-    QByteArray data(qsizetype(stat.size), '\0');
-    if (!file || zip_fread(file.get(), data.data(), stat.size) != zip_int64_t(stat.size))
-        return {};
-    return data;
-}
-
 // The text that follows each picture of the document, in picture order.
 QStringList textAfterEachPicture(const QString &document)
 {
     QStringList texts;
-    QXmlStreamReader xml(zipMember(document, "word/document.xml"));
+    QXmlStreamReader xml(test::zipMember(document, "word/document.xml"));
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement)
             continue;

@@ -5,6 +5,7 @@
 #include "filelist/filelistwidget.h"
 #include "libreofficecheck.h"
 #include "support/scriptedplatform.h"
+#include "support/zipmember.h"
 #include "tifffixture.h"
 #include "windowfixture.h"
 
@@ -23,30 +24,12 @@
 #include <QTest>
 #include <QTimer>
 
-#include <zip.h>
-
 #include <algorithm>
 #include <memory>
 
 using namespace kestrune;
 
 namespace {
-
-// One member of a zip package; empty when it cannot be read.
-QByteArray zipMember(const QString &package, const char *name)
-{
-    int code = 0;
-    std::unique_ptr<zip_t, decltype(&zip_discard)> archive(
-        zip_open(QFile::encodeName(package).constData(), ZIP_RDONLY, &code), &zip_discard);
-    zip_stat_t stat;
-    if (!archive || zip_stat(archive.get(), name, 0, &stat) != 0)
-        return {};
-    std::unique_ptr<zip_file_t, decltype(&zip_fclose)> file(zip_fopen(archive.get(), name, 0), &zip_fclose);
-    QByteArray data(qsizetype(stat.size), '\0');
-    if (!file || zip_fread(file.get(), data.data(), stat.size) != zip_int64_t(stat.size))
-        return {};
-    return data;
-}
 
 } // namespace
 
@@ -156,7 +139,7 @@ private slots:
         QVERIFY(m_platform->shownMessages.last().text.startsWith("Done.\n\nSaved: "));
 
         const QString document = m_dir->filePath("out/convert_result.doc");
-        const QByteArray body = zipMember(document, "word/document.xml");
+        const QByteArray body = test::zipMember(document, "word/document.xml");
         QList<qint64> widths;
         const QRegularExpression extent(QStringLiteral("extent cx=\"(\\d+)\""));
         QRegularExpressionMatchIterator extents = extent.globalMatch(QString::fromUtf8(body));

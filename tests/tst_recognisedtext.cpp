@@ -7,6 +7,7 @@
 #include "support/fakeruncontrols.h"
 #include "support/scriptedplatform.h"
 #include "support/textpages.h"
+#include "support/zipmember.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,8 +15,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
-
-#include <zip.h>
 
 #include <memory>
 #include <string>
@@ -32,26 +31,11 @@ struct DocumentPage
     QStringList paragraphs;
 };
 
-QByteArray zipMember(const QString &package, const char *name)
-{
-    int code = 0;
-    std::unique_ptr<zip_t, decltype(&zip_discard)> archive(
-        zip_open(QFile::encodeName(package).constData(), ZIP_RDONLY, &code), &zip_discard);
-    zip_stat_t stat;
-    if (!archive || zip_stat(archive.get(), name, 0, &stat) != 0)
-        return {};
-    std::unique_ptr<zip_file_t, decltype(&zip_fclose)> file(zip_fopen(archive.get(), name, 0), &zip_fclose);
-    QByteArray data(qsizetype(stat.size), '\0');
-    if (!file || zip_fread(file.get(), data.data(), stat.size) != zip_int64_t(stat.size))
-        return {};
-    return data;
-}
-
 // The document's pages, split at its page breaks.
 QList<DocumentPage> documentPages(const QString &document)
 {
     QList<DocumentPage> pages(1);
-    QXmlStreamReader xml(zipMember(document, "word/document.xml"));
+    QXmlStreamReader xml(test::zipMember(document, "word/document.xml"));
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement)
             continue;
