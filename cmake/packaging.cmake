@@ -26,7 +26,7 @@ set(CPACK_STRIP_FILES ON)
 # would miss.
 set(KESTRUNE_PACKAGE_CONFIG ${CMAKE_BINARY_DIR}/KestrunePackageConfig.cmake)
 file(GENERATE OUTPUT ${KESTRUNE_PACKAGE_CONFIG} CONTENT
-    "set(KESTRUNE_PACKAGED_BINARIES \"$<TARGET_FILE:kestrune>\" \"$<TARGET_FILE:nconvert>\")\ninclude(\"${CMAKE_CURRENT_LIST_DIR}/librarydepends.cmake\")\n")
+    "set(KESTRUNE_PACKAGED_BINARIES \"$<TARGET_FILE:kestrune>\" \"$<TARGET_FILE:nconvert>\" \"$<TARGET_FILE:nconvert-text>\")\ninclude(\"${CMAKE_CURRENT_LIST_DIR}/librarydepends.cmake\")\n")
 set(CPACK_PROJECT_CONFIG_FILE ${KESTRUNE_PACKAGE_CONFIG})
 
 include(CPack)

@@ -144,12 +144,14 @@ void InstallationTest::installsOnlyTheProgramInBin()
     const QStringList installed = filesBelow(m_prefix);
     for (const QString &file : QStringList{"bin/kestrune"} + DataFiles + DesktopFiles + IconFiles)
         QVERIFY2(installed.contains(file), qPrintable(file + " was not installed"));
-    // The converter is a program of its own, off the PATH, run from where it is installed.
+    // The converters are programs of their own, off the PATH, run from where they are installed.
+    const QStringList converters{"libexec/kestrune/nconvert", "libexec/kestrune/nconvert-text"};
     for (const QString &file : installed) {
         if (file.contains("nconvert"))
-            QCOMPARE(file, QString("libexec/kestrune/nconvert"));
+            QVERIFY2(converters.contains(file), qPrintable(file));
     }
-    QVERIFY(installed.contains("libexec/kestrune/nconvert"));
+    for (const QString &converter : converters)
+        QVERIFY2(installed.contains(converter), qPrintable(converter));
 }
 
 void InstallationTest::installedProgramConverts()
@@ -197,11 +199,13 @@ void InstallationTest::packageFiles()
 {
     for (const QString &file : QStringList{"bin/kestrune"} + DataFiles + DesktopFiles + IconFiles)
         QVERIFY2(m_packageFiles.contains("./usr/" + file), qPrintable(file + " is not in the package"));
-    QVERIFY(m_packageFiles.contains("./usr/libexec/kestrune/nconvert"));
+    const QStringList converters{"./usr/libexec/kestrune/nconvert", "./usr/libexec/kestrune/nconvert-text"};
+    for (const QString &converter : converters)
+        QVERIFY2(m_packageFiles.contains(converter), qPrintable(converter));
     for (const QString &file : std::as_const(m_packageFiles)) {
         QVERIFY2(file.startsWith("./usr/"), qPrintable(file));
         if (file.contains("nconvert"))
-            QCOMPARE(file, QString("./usr/libexec/kestrune/nconvert"));
+            QVERIFY2(converters.contains(file), qPrintable(file));
         if (file.startsWith("./usr/bin/"))
             QCOMPARE(file, QString("./usr/bin/kestrune"));
     }

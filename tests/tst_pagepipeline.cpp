@@ -211,7 +211,7 @@ void PagePipelineTest::aConverterEndingWhileRecognisingKeepsThePicture()
     // A converter that writes the page's picture and then dies, as one would inside recognition.
     const QString dying = m_dir->filePath(QStringLiteral("dying"));
     QVERIFY(QDir().mkdir(dying));
-    QFile fake(dying + '/' + ToolFile::Converter);
+    QFile fake(dying + '/' + ToolFile::TextConverter);
     QVERIFY(fake.open(QIODevice::WriteOnly));
     fake.write("#!/bin/sh\n"
                "exec perl -e '$/ = \"\\0\"; $| = 1; print \"ready\\n\"; my @f;"
@@ -219,6 +219,7 @@ void PagePipelineTest::aConverterEndingWhileRecognisingKeepsThePicture()
                " open(my $o, \">\", \"$f[1].jpg\") or die; print $o \"picture\"; close $o; kill \"KILL\", $$'\n");
     fake.close();
     QVERIFY(fake.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    QVERIFY(fake.copy(dying + '/' + ToolFile::Converter));
 
     for (const QString &language : {QString(), QStringLiteral("eng")}) {
         PagePipeline pipeline(dying, 1, BilevelFormat::Jpeg);

@@ -50,11 +50,15 @@ void ToolPayloadsTest::writesTheConverterExecutable()
     writeToolFiles(m_dir->path());
 
     const QString converter = m_dir->filePath(ToolFile::Converter);
-    QVERIFY(QFileInfo(converter).isExecutable());
-    QCOMPARE(readAll(converter), readAll(ConverterResource));
-    QVERIFY(!readAll(converter).isEmpty());
-    // Nothing but the converter: pages are read where they lie, no splitter is needed.
-    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{ToolFile::Converter});
+    for (const auto &[name, resource] : {std::pair(ToolFile::Converter, ConverterResource),
+                                         std::pair(ToolFile::TextConverter, TextConverterResource)}) {
+        QVERIFY(QFileInfo(m_dir->filePath(name)).isExecutable());
+        QCOMPARE(readAll(m_dir->filePath(name)), readAll(resource));
+        QVERIFY(!readAll(resource).isEmpty());
+    }
+    // Nothing but the converters: pages are read where they lie, no splitter is needed.
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files, QDir::Name),
+             (QStringList{ToolFile::Converter, ToolFile::TextConverter}));
 
     // The written converter really runs: it refuses a missing file.
     QProcess process;

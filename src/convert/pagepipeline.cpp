@@ -48,12 +48,16 @@ PagePipeline::~PagePipeline()
         job.file->removeFiles();
 }
 
+QString PagePipeline::converterProgram() const
+{
+    // Only a run that asks for text starts the converter that loads the recognition libraries.
+    return m_toolFolder + pathSeparator() + (m_language.isEmpty() ? ToolFile::Converter : ToolFile::TextConverter);
+}
+
 ConverterProcess &PagePipeline::converter(Slot &slot)
 {
-    if (!slot.process) {
-        slot.process = std::make_unique<ConverterProcess>(m_toolFolder + pathSeparator() + ToolFile::Converter,
-                                                          m_toolFolder, ToolTimeLimit);
-    }
+    if (!slot.process)
+        slot.process = std::make_unique<ConverterProcess>(converterProgram(), m_toolFolder, ToolTimeLimit);
     return *slot.process;
 }
 
@@ -61,10 +65,8 @@ void PagePipeline::startConverter()
 {
     ConverterProcess &first = converter(m_slots.front());
     if (!first.startAndWaitUntilReady(ReadyTimeLimit)) {
-        throw AppError(ErrorNumber::PathFileAccess,
-                       QStringLiteral("Cannot run %1: %2")
-                           .arg(QDir::toNativeSeparators(m_toolFolder + pathSeparator() + ToolFile::Converter),
-                                first.errorString()));
+        throw AppError(ErrorNumber::PathFileAccess, QStringLiteral("Cannot run %1: %2")
+                                                        .arg(QDir::toNativeSeparators(converterProgram()), first.errorString()));
     }
 }
 

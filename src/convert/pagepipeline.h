@@ -50,7 +50,7 @@ public:
     std::vector<std::pair<int, int>> preparedPageCounts() const;
 
     // Asks the converters for each page's text too, in Tesseract's language string ("eng",
-    // "deu+eng"); empty: pictures only.
+    // "deu+eng"); empty: pictures only. Before the first converter starts.
     void setTextLanguage(const QString &language) { m_language = language; }
 
     // Starts the first converter and waits until it is ready to take pages. Throws AppError when
@@ -84,6 +84,7 @@ private:
     bool startNext(Slot &slot);
     void pageEnded(Slot &slot, const PageAnswer &answer);
     bool anyPageHeld() const;
+    QString converterProgram() const;
     ConverterProcess &converter(Slot &slot);
     // The working folder has room for the file at path besides what the files held need.
     bool roomToPrepare(const QString &path) const;

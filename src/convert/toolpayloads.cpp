@@ -39,10 +39,9 @@ void writeTool(const QByteArray &bytes, const QString &path)
 
 } // namespace
 
-QString installedConverter()
+QString installedConverter(const QString &name)
 {
-    const QFileInfo converter(QCoreApplication::applicationDirPath()
-                              + QStringLiteral("/../libexec/kestrune/") + ToolFile::Converter);
+    const QFileInfo converter(QCoreApplication::applicationDirPath() + QStringLiteral("/../libexec/kestrune/") + name);
     return converter.isFile() && converter.isExecutable() ? converter.canonicalFilePath() : QString();
 }
 
@@ -52,7 +51,7 @@ QString toolFolderProblem(const QString &folder)
         return {};
     if (!runsPrograms(folder))
         return QStringLiteral("programs cannot run there: its disk is mounted noexec");
-    const qint64 needed = QFileInfo(ConverterResource).size() + ToolRoomMarginBytes;
+    const qint64 needed = QFileInfo(ConverterResource).size() + QFileInfo(TextConverterResource).size() + ToolRoomMarginBytes;
     const qint64 free = freeBytes(folder);
     if (free >= 0 && free < needed)
         return QStringLiteral("%1 MB free, the image converter needs %2 MB")
@@ -66,20 +65,23 @@ void writeToolFiles(const QString &workingFolder)
     if (!folder.endsWith(pathSeparator()))
         folder.append(pathSeparator());
 
-    const QString installed = installedConverter();
-    if (!installed.isEmpty()) {
-        const QString link = folder + ToolFile::Converter;
-        if (!FileExists(link) && !QFile::link(installed, link))
-            throw AppError(ErrorNumber::PathFileAccess,
-                           QStringLiteral("Cannot link the image converter %1 into %2")
-                               .arg(QDir::toNativeSeparators(installed), QDir::toNativeSeparators(folder)));
-        return;
+    const std::pair<QString, QString> tools[] = {{ToolFile::Converter, ConverterResource},
+                                                 {ToolFile::TextConverter, TextConverterResource}};
+    for (const auto &[name, resource] : tools) {
+        const QString installed = installedConverter(name);
+        if (!installed.isEmpty()) {
+            const QString link = folder + name;
+            if (!FileExists(link) && !QFile::link(installed, link))
+                throw AppError(ErrorNumber::PathFileAccess,
+                               QStringLiteral("Cannot link the image converter %1 into %2")
+                                   .arg(QDir::toNativeSeparators(installed), QDir::toNativeSeparators(folder)));
+            continue;
+        }
+        writeTool(readWhole(resource, QStringLiteral("The image converter '%1' is missing from this program. "
+                                                     "Reinstall Kestrune.")
+                                          .arg(name)),
+                  folder + name);
     }
-
-    writeTool(readWhole(ConverterResource,
-                        QStringLiteral("The image converter 'nconvert' is missing from this program. "
-                                       "Reinstall Kestrune.")),
-              folder + ToolFile::Converter);
 }
 
 void WriteBytesIfMissing(const QByteArray &bytes, const QString &path)

@@ -10,6 +10,9 @@
 #include "converter.h"
 #include "converterror.h"
 #include "serveloop.h"
+#ifdef KESTRUNE_RECOGNISES_TEXT
+#include "recogniser.h"
+#endif
 
 #include <charconv>
 #include <cstdint>
@@ -78,7 +81,14 @@ int main(int argc, char *argv[])
 {
     if (argc == 2 && std::string_view(argv[1]) == "-serve") {
         std::ios::sync_with_stdio(false);
-        return serveRequests(std::cin, stdout);
+#ifdef KESTRUNE_RECOGNISES_TEXT
+        const PageTextReaders textReaders = [](const std::string &language) {
+            return std::make_unique<Recogniser>(language);
+        };
+#else
+        const PageTextReaders textReaders;
+#endif
+        return serveRequests(std::cin, stdout, textReaders);
     }
     ConvertOptions options;
     if (argc < 4 || argc % 2 != 0 || *argv[argc - 1] == '\0' || !parseOptions(argc, argv, options))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pagetextreader.h"
 #include "tiffpage.h"
 
 #include <chrono>
@@ -17,23 +18,23 @@ namespace kestrune::nconvert {
 
 // Recognises the text of pages with Tesseract, one page at a time on the calling thread. The
 // language data is loaded once, on the first page, and kept for the pages after it.
-class Recogniser
+class Recogniser : public PageTextReader
 {
 public:
     // language: Tesseract's language string ("eng", "deu+eng").
     explicit Recogniser(std::string language);
-    ~Recogniser();
+    ~Recogniser() override;
     Recogniser(const Recogniser &) = delete;
     Recogniser &operator=(const Recogniser &) = delete;
 
-    const std::string &language() const { return m_language; }
+    const std::string &language() const override { return m_language; }
 
     // The paragraphs of the page with the 0-based index pageIndex (hint as for TiffPage), read
     // from its own pixels upright, with square pixels of at least 150 dpi. Each paragraph is one
     // line of text; none when the page holds no text. Recognition still running after timeLeft
     // is given up. Throws ConvertError or std::bad_alloc.
     std::vector<std::string> recognise(const std::filesystem::path &input, std::uint32_t pageIndex,
-                                       DirectoryHint hint, std::chrono::milliseconds timeLeft);
+                                       DirectoryHint hint, std::chrono::milliseconds timeLeft) override;
 
 private:
     std::string m_language;

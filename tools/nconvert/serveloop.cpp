@@ -3,7 +3,6 @@
 #include "converter.h"
 #include "converterror.h"
 #include "outputfile.h"
-#include "recogniser.h"
 
 #include <array>
 #include <chrono>
@@ -82,11 +81,11 @@ void writeText(const std::filesystem::path &path, const std::vector<std::string>
 
 } // namespace
 
-int serveRequests(std::istream &in, std::FILE *out)
+int serveRequests(std::istream &in, std::FILE *out, const PageTextReaders &textReaders)
 {
     answer(out, "ready");
     std::array<std::string, 7> fields;
-    std::unique_ptr<Recogniser> recogniser;
+    std::unique_ptr<PageTextReader> recogniser;
     for (;;) {
         for (std::string &field : fields) {
             if (!std::getline(in, field, '\0'))
@@ -107,8 +106,10 @@ int serveRequests(std::istream &in, std::FILE *out)
             }
             // The picture is written: whatever happens to its text, the page keeps it.
             try {
+                if (!textReaders)
+                    throw ConvertError("this converter does not recognise text");
                 if (!recogniser || recogniser->language() != request->language)
-                    recogniser = std::make_unique<Recogniser>(request->language);
+                    recogniser = textReaders(request->language);
                 const DirectoryHint here{request->options.pageIndex, page.directoryOffset};
                 const auto timeLeft = std::chrono::duration_cast<std::chrono::milliseconds>(
                     kPageTimeLimit - (std::chrono::steady_clock::now() - started));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pagetextreader.h"
+
 #include <cstdio>
 #include <istream>
 
@@ -16,7 +18,8 @@ namespace kestrune::nconvert {
 //   ... notext REASON   with a language: the picture was written, its text could not be recognised
 //   error REASON        nothing was written
 // After running out of memory the process answers and ends, so its owner starts a fresh one.
-// Returns the exit code.
-int serveRequests(std::istream &in, std::FILE *out);
+// textReaders makes the reader for a request's language; without it a request that asks for text
+// gets its picture and "notext" with the reason. Returns the exit code.
+int serveRequests(std::istream &in, std::FILE *out, const PageTextReaders &textReaders);
 
 } // namespace kestrune::nconvert
