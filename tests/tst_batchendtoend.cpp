@@ -418,9 +418,13 @@ private slots:
 #ifdef Q_OS_UNIX
         QFETCH(int, signalNumber);
         QFETCH(bool, inheritedIgnore);
-        QStringList inputs;
-        for (int i = 1; i <= 20; ++i)
-            inputs << tiff(QString("in/scan%1.tif").arg(i), {{600, 800}, {590, 800}, {580, 800}});
+        // Pages big enough that the run is still converting, seconds after its first file, on a
+        // busy machine too; one file written and copied keeps the fixture quick.
+        QStringList inputs{tiff("in/scan1.tif", {{2480, 3508}, {2470, 3508}, {2460, 3508}})};
+        for (int i = 2; i <= 20; ++i) {
+            inputs << native(m_dir->filePath(QString("in/scan%1.tif").arg(i)));
+            QVERIFY(QFile::copy(inputs.first(), inputs.last()));
+        }
         QProcess process;
         process.setProcessEnvironment(environment());
         process.setWorkingDirectory(m_dir->path());
