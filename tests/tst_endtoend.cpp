@@ -219,6 +219,10 @@ private slots:
         });
         watcher.start(0);
         QSignalSpy ended(m_form.get(), &Form1::conversionEnded);
+        QList<std::pair<MessageButtons, QString>> captionsBehindBoxes;
+        m_platform->onMessageBox = [&](const MessageBoxRequest &request) {
+            captionsBehindBoxes.append({request.buttons, control<QPushButton>(*m_form, "PushButton2")->text()});
+        };
         m_form->PushButton2_Click();
         QVERIFY(ended.wait(RunLimitMs));
         QVERIFY(!m_form->isConverting());
@@ -306,6 +310,10 @@ private:
     {
         const qsizetype before = m_platform->shownMessages.size();
         QSignalSpy ended(m_form.get(), &Form1::conversionEnded);
+        QList<std::pair<MessageButtons, QString>> captionsBehindBoxes;
+        m_platform->onMessageBox = [&](const MessageBoxRequest &request) {
+            captionsBehindBoxes.append({request.buttons, control<QPushButton>(*m_form, "PushButton2")->text()});
+        };
         m_form->PushButton2_Click();
         QVERIFY(m_form->isConverting());
         QCOMPARE(control<QPushButton>(*m_form, "PushButton2")->text(), QStringLiteral("&Stop Converting"));
@@ -313,6 +321,11 @@ private:
         QVERIFY(!m_form->isConverting());
         QCOMPARE(control<QPushButton>(*m_form, "PushButton2")->text(), QStringLiteral("&Start Converting"));
         QVERIFY(m_platform->shownMessages.size() > before);
+        m_platform->onMessageBox = nullptr;
+        // The closing box stands over a window that offers a new run (a cancelled run has none).
+        const auto &[lastButtons, captionBehindLast] = captionsBehindBoxes.last();
+        if (lastButtons != MessageButtons::ReplaceKeepBothCancel)
+            QCOMPARE(captionBehindLast, QStringLiteral("&Start Converting"));
         QCOMPARE(control<TextProgressBar>(*m_form, "ProgressBar1")->value(), 0);
         QCOMPARE(control<TextProgressBar>(*m_form, "ProgressBar1")->text(), QStringLiteral("Progress Bar"));
         QCOMPARE(m_form->mousePointer(), Pointer::Default);

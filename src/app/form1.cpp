@@ -111,6 +111,8 @@ public:
     // The closing box; a window that closed stops the run and is not asked to show it.
     void runEnded(const RunSummary &summary) override
     {
+        // The run's work is over: the box must not stand over a button that still offers to stop.
+        m_form.PushButton2->setText(m_form.m_startCaption);
         MessageBoxRequest request;
         request.text = finalMessage(summary);
         request.title = m_form.m_applicationTitle;

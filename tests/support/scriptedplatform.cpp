@@ -5,6 +5,8 @@ namespace kestrune {
 MessageAnswer ScriptedPlatform::messageBox(const MessageBoxRequest &request)
 {
     shownMessages.append(request);
+    if (onMessageBox)
+        onMessageBox(request);
     if (!messageAnswers.isEmpty())
         return messageAnswers.dequeue();
     return unansweredAnswer(request.buttons);

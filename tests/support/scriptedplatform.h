@@ -6,6 +6,8 @@
 #include <QList>
 #include <QQueue>
 
+#include <functional>
+
 namespace kestrune {
 
 // Test double: answers come from queues filled by the test, and everything shown is recorded.
@@ -30,6 +32,8 @@ public:
     QQueue<QString> folderAnswers;
 
     QList<MessageBoxRequest> shownMessages;
+    // Called as each box is shown, before it is answered: what stands behind a box.
+    std::function<void(const MessageBoxRequest &)> onMessageBox;
     struct InputRequest { QString prompt, title, defaultText; };
     QList<InputRequest> shownInputs;
     QList<OpenFileRequest> shownOpenDialogs;
