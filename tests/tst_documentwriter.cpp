@@ -474,6 +474,14 @@ void DocumentWriterTest::flowOfPicturesAndBreaks_data()
             << QStringList{picture, pageBreak, "text:" + PageText[0], "text:" + PageText[1], pageBreak, picture};
         *row("text at the end") << QStringList{picture, "break", "text"}
                                 << QStringList{picture, pageBreak, "text:" + PageText[0], "text:" + PageText[1]};
+        // More items than the writer reads back from its item file at once.
+        QStringList longSteps{picture};
+        QStringList longFlow{picture};
+        for (int page = 2; page <= 700; ++page) {
+            longSteps << "break" << picture;
+            longFlow << pageBreak << picture;
+        }
+        *row("seven hundred pages") << longSteps << longFlow;
     }
 }
 
@@ -887,7 +895,8 @@ void DocumentWriterTest::stagingGoesIntoTheGivenWorkFolder()
     QCOMPARE(folderEntries(m_temp.path()), systemFolder);
     const QStringList staging = folderEntries(work.path());
     QCOMPARE(staging.size(), 1);
-    QCOMPARE(folderEntries(work.filePath(staging.first())).size(), 2);
+    // The two pictures, and the document's items with their texts.
+    QCOMPARE(folderEntries(work.filePath(staging.first())).size(), 4);
 
     // Saved from the staged pictures, which go when the writer quits.
     const QString target = out(QStringLiteral("result.doc"));

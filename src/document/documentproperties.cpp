@@ -85,7 +85,7 @@ qint64 textLines(const QStringList &paragraphs, const PageSetup &page)
     return lines;
 }
 
-qint32 pageCount(const QList<DocumentItem> &items, const PageSetup &page)
+qint32 pageCount(const ItemSource &items, const PageSetup &page)
 {
     const qint64 textWidth = qint64(page.textWidthTwips()) * EmuPerTwip;
     const qint64 textHeight = qint64(page.textHeightTwips()) * EmuPerTwip;
@@ -103,7 +103,7 @@ qint32 pageCount(const QList<DocumentItem> &items, const PageSetup &page)
         lineWidth = 0;
         lineHeight = 0;
     };
-    for (const DocumentItem &item : items) {
+    items([&](const DocumentItem &item) {
         if (item.kind == DocumentItem::Kind::Picture) {
             if (lineWidth > 0 && lineWidth + item.widthEmu > textWidth)
                 endLine();
@@ -123,7 +123,7 @@ qint32 pageCount(const QList<DocumentItem> &items, const PageSetup &page)
         } else {
             endLine();
         }
-    }
+    });
     endLine();
     return pages;
 }

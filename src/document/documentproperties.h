@@ -27,7 +27,7 @@ QByteArray appProperties(const DocumentProperties &properties);
 
 // The pages the document fills, laid out as a word processor does: pictures side by side while
 // they fit between the margins, lines down the page while they fit, a new page at a page break.
-qint32 pageCount(const QList<DocumentItem> &items, const PageSetup &page);
+qint32 pageCount(const ItemSource &items, const PageSetup &page);
 // The lines the paragraphs take between the page's margins, for DocumentItem::textLines.
 qint64 textLines(const QStringList &paragraphs, const PageSetup &page);
 

@@ -12,6 +12,7 @@
 #include "util/volumeinfo.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -73,11 +74,12 @@ bool hasRoomToKeep(const QString &folder)
     return free < 0 || free >= StagingReserveBytes;
 }
 
+// One entry at a time: a list of a long document's staged pictures would cost memory per page.
 void removeFolderContent(const QString &folder)
 {
-    QDir dir(folder);
-    for (const QString &entry : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
-        dir.remove(entry);
+    QDirIterator entries(folder, QDir::Files | QDir::Hidden | QDir::System);
+    while (entries.hasNext())
+        QFile::remove(entries.next());
 }
 
 } // namespace
@@ -125,6 +127,7 @@ void DocumentWriter::addPicture(const QString &fileName, bool linkToFile, bool s
     applyInsertedSize(info, m_page, picture);
 
     requireStaging(action);
+    writeLastPicture();
     const bool streamed = streamPicture(picture, fileName);
     const QString staged = stagedPicturePath(picture);
     QString error;
@@ -137,9 +140,13 @@ void DocumentWriter::addPicture(const QString &fileName, bool linkToFile, bool s
             throw AppError(ErrorNumber::PathFileAccess, QStringLiteral("Cannot %1: %2").arg(action, error));
         m_allStaged = false;
     }
-    m_items.append(picture);
+    DocumentItemFile &documentItems = items(action);
+    documentItems.append(picture);
     m_pictureCount = picture.pictureNumber;
-    m_lastPicture = m_items.size() - 1;
+    m_anyPng = m_anyPng || picture.format == PictureFormat::Png;
+    m_lastPicture = documentItems.size() - 1;
+    m_lastPictureItem = picture;
+    m_lastPictureChanged = false;
 }
 
 void DocumentWriter::setPictureDescription(const QString &text)
@@ -176,42 +183,17 @@ void DocumentWriter::insertBreak(qint16 type)
     DocumentItem item;
     item.kind = DocumentItem::Kind::Break;
     item.breakType = type;
-    m_items.append(item);
+    items(action).append(item);
 }
 
 void DocumentWriter::addText(const QStringList &paragraphs)
 {
     const QString action = QStringLiteral("insert text");
     requireDocument(action);
-    if (!m_text) {
-        requireStaging(action);
-        auto text = std::make_unique<QFile>(m_stagingPath + QStringLiteral("/text"));
-        if (!text->open(QIODevice::ReadWrite | QIODevice::Truncate))
-            throw AppError(ErrorNumber::PathFileAccess, QStringLiteral("Cannot %1: %2").arg(action, text->errorString()));
-        m_text = std::move(text);
-    }
-    const QByteArray bytes = paragraphs.join(QLatin1Char('\n')).toUtf8();
     DocumentItem item;
     item.kind = DocumentItem::Kind::Text;
-    item.textOffset = m_text->size();
-    item.textBytes = bytes.size();
     item.textLines = ooxml::textLines(paragraphs, m_page);
-    if (!m_text->seek(item.textOffset) || m_text->write(bytes) != bytes.size())
-        throw AppError(ErrorNumber::PathFileAccess, QStringLiteral("Cannot %1: %2").arg(action, m_text->errorString()));
-    m_items.append(item);
-}
-
-QStringList DocumentWriter::textOf(const DocumentItem &text)
-{
-    if (text.textBytes == 0)
-        return {};
-    QByteArray bytes;
-    if (m_text && m_text->seek(text.textOffset))
-        bytes = m_text->read(text.textBytes);
-    if (bytes.size() != text.textBytes)
-        throw AppError(ErrorNumber::PathFileAccess,
-                       QStringLiteral("Cannot read the document's text back from %1").arg(nativePath(m_text ? m_text->fileName() : QString())));
-    return QString::fromUtf8(bytes).split(QLatin1Char('\n'));
+    items(action).append(item, paragraphs);
 }
 
 void DocumentWriter::saveAs(const QString &fileName)
@@ -289,7 +271,7 @@ void DocumentWriter::quit()
 void DocumentWriter::discardDocument()
 {
     m_stream.reset();
-    m_text.reset();
+    m_items.reset();
     m_expectedPath.clear();
     m_allStaged = true;
     // The staged pictures go; the folder stays for the next document.
@@ -298,9 +280,10 @@ void DocumentWriter::discardDocument()
     else if (m_staging)
         removeFolderContent(m_stagingPath);
     m_documentOpen = false;
-    m_items.clear();
     m_pictureCount = 0;
+    m_anyPng = false;
     m_lastPicture = -1;
+    m_lastPictureChanged = false;
 }
 
 void DocumentWriter::requireDocument(const QString &action) const
@@ -355,7 +338,25 @@ DocumentItem &DocumentWriter::lastPicture(const QString &action)
     if (m_lastPicture < 0)
         throw AppError(ErrorNumber::InvalidCall,
                        QStringLiteral("Cannot %1: no picture has been inserted").arg(action));
-    return m_items[m_lastPicture];
+    m_lastPictureChanged = true;
+    return m_lastPictureItem;
+}
+
+void DocumentWriter::writeLastPicture()
+{
+    if (!m_lastPictureChanged)
+        return;
+    m_items->replace(m_lastPicture, m_lastPictureItem);
+    m_lastPictureChanged = false;
+}
+
+DocumentItemFile &DocumentWriter::items(const QString &action)
+{
+    if (!m_items) {
+        requireStaging(action);
+        m_items = std::make_unique<DocumentItemFile>(m_stagingPath);
+    }
+    return *m_items;
 }
 
 QString DocumentWriter::stagedPicturePath(const DocumentItem &picture) const
@@ -365,6 +366,9 @@ QString DocumentWriter::stagedPicturePath(const DocumentItem &picture) const
 
 void DocumentWriter::writePackage(const QString &target)
 {
+    // A document without any item yet still gets its (empty) item file.
+    items(QStringLiteral("save %1").arg(nativePath(target)));
+    writeLastPicture();
     if (m_stream) {
         // Written while the pictures arrived: only the document's own parts are left.
         const std::unique_ptr<PackageFile> stream = std::move(m_stream);
@@ -381,35 +385,34 @@ void DocumentWriter::writePackage(const QString &target)
     // Pictures first, as a package written while they arrived holds them, so a document's bytes
     // never depend on the way it was written.
     PackageFile package(target);
-    for (const DocumentItem &item : std::as_const(m_items)) {
+    m_items->forEach([&](const DocumentItem &item) {
         if (item.kind == DocumentItem::Kind::Picture)
             package.addFile(ooxml::mediaPartName(item), stagedPicturePath(item), true);
-    }
+    });
     writeParts(package, target);
     package.commit(target);
 }
 
 void DocumentWriter::writeParts(PackageFile &package, const QString &target)
 {
-    const bool withPng = std::any_of(m_items.cbegin(), m_items.cend(), [](const DocumentItem &item) {
-        return item.kind == DocumentItem::Kind::Picture && item.format == PictureFormat::Png;
-    });
+    const ooxml::ItemSource items = [this](const ooxml::ItemVisitor &visit) { m_items->forEach(visit); };
     DocumentProperties properties;
     properties.title = shownPath(QFileInfo(target).completeBaseName());
     properties.savedAt = documentTime();
-    properties.pages = ooxml::pageCount(m_items, m_page);
+    properties.pages = ooxml::pageCount(items, m_page);
 
     package.abandonOn(m_saveStop);
-    package.addData(QStringLiteral("[Content_Types].xml"), ooxml::contentTypes(withPng));
+    package.addData(QStringLiteral("[Content_Types].xml"), ooxml::contentTypes(m_anyPng));
     package.addData(QStringLiteral("_rels/.rels"), ooxml::packageRelationships());
     package.addData(QStringLiteral("docProps/core.xml"), ooxml::coreProperties(properties));
     package.addData(QStringLiteral("docProps/app.xml"), ooxml::appProperties(properties));
     // The two parts that grow with the pictures are written straight into the package.
-    package.addStream(QStringLiteral("word/document.xml"), [this](QIODevice *device) {
-        return ooxml::writeDocument(device, m_items, m_page, [this](const DocumentItem &text) { return textOf(text); });
+    package.addStream(QStringLiteral("word/document.xml"), [&](QIODevice *device) {
+        return ooxml::writeDocument(device, items, m_page,
+                                    [this](const DocumentItem &text) { return m_items->textOf(text); });
     });
-    package.addStream(QStringLiteral("word/_rels/document.xml.rels"), [this](QIODevice *device) {
-        return ooxml::writeDocumentRelationships(device, m_items);
+    package.addStream(QStringLiteral("word/_rels/document.xml.rels"), [&](QIODevice *device) {
+        return ooxml::writeDocumentRelationships(device, items);
     });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/documentitemfile.h"
 #include "document/ooxmlparts.h"
 #include "document/pagesetup.h"
 #include "document/wordsession.h"
@@ -21,8 +22,8 @@ class PrivateFolder;
 // document's own parts and renames the package into place. Each picture is also kept in a private
 // staging folder (a second name of its file, no copy) from addPicture until the document is
 // discarded, so a document can be saved again, or after a failed save, from the staged pictures;
-// without an expected place every save is written that way. Text goes to a file in the staging
-// folder until the save, so memory does not grow with pages or their text. The
+// without an expected place every save is written that way. The document's items and text go to files
+// in the staging folder until the save, so memory does not grow with pages or their text. The
 // staging folder is made when the first picture or save needs it and kept for the next document
 // of the same start, so a document that never gets a picture needs no temporary folder, and a run
 // without one reports that once, not once more for each document. It is made inside the folder
@@ -53,12 +54,15 @@ private:
     // Makes the staging folder when there is none yet; throws AppError saying why it cannot.
     void requireStaging(const QString &action);
     void dropStaging();
+    // The last picture, kept in memory while its size and alt text may still change; what changes
+    // is written to the item file before the next picture and before a save.
     DocumentItem &lastPicture(const QString &action);
+    void writeLastPicture();
+    // The open document's items, made in the staging folder on first need; throws AppError.
+    DocumentItemFile &items(const QString &action);
     // Sets the last picture's height or width (extentEmu names which) from points.
     void setPictureExtent(const QString &dimension, qint16 points, qint64 DocumentItem::*extentEmu);
     QString stagedPicturePath(const DocumentItem &picture) const;
-    // The paragraphs of a text item, read back from the text file.
-    QStringList textOf(const DocumentItem &text);
     void writePackage(const QString &target);
     void writeParts(PackageFile &package, const QString &target);
     // Adds the picture to the package being written where the document is expected to go; false
@@ -75,11 +79,13 @@ private:
     QString m_stagingPath;
     QString m_expectedPath;                   // where the document is expected to be saved
     std::unique_ptr<PackageFile> m_stream;    // the package being written there
-    std::unique_ptr<QFile> m_text;            // the document's text, in the staging folder
     bool m_allStaged = true;                  // every picture has its staged file
-    QList<DocumentItem> m_items;
+    std::unique_ptr<DocumentItemFile> m_items; // in the staging folder
     qint32 m_pictureCount = 0;
-    qsizetype m_lastPicture = -1;
+    bool m_anyPng = false;
+    qsizetype m_lastPicture = -1;             // index of the last picture among the items
+    DocumentItem m_lastPictureItem;
+    bool m_lastPictureChanged = false;
     std::stop_token m_saveStop;
 };
 

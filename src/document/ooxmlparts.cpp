@@ -225,7 +225,7 @@ QByteArray packageRelationships()
     });
 }
 
-bool writeDocument(QIODevice *device, const QList<DocumentItem> &items, const PageSetup &page, const TextOfItem &textOf)
+bool writeDocument(QIODevice *device, const ItemSource &items, const PageSetup &page, const TextOfItem &textOf)
 {
     QXmlStreamWriter xml(device);
     xml.writeStartDocument(QStringLiteral("1.0"), true);
@@ -250,7 +250,7 @@ bool writeDocument(QIODevice *device, const QList<DocumentItem> &items, const Pa
     };
     openParagraph();
     bool paragraphEmpty = true;
-    for (const DocumentItem &item : items) {
+    items([&](const DocumentItem &item) {
         switch (item.kind) {
         case DocumentItem::Kind::Picture:
             openParagraph();
@@ -279,7 +279,7 @@ bool writeDocument(QIODevice *device, const QList<DocumentItem> &items, const Pa
             }
             break;
         }
-    }
+    });
     openParagraph();
     xml.writeEndElement();
 
@@ -290,17 +290,17 @@ bool writeDocument(QIODevice *device, const QList<DocumentItem> &items, const Pa
     return !xml.hasError();
 }
 
-bool writeDocumentRelationships(QIODevice *device, const QList<DocumentItem> &items)
+bool writeDocumentRelationships(QIODevice *device, const ItemSource &items)
 {
     QXmlStreamWriter xml(device);
     xml.writeStartDocument(QStringLiteral("1.0"), true);
     xml.writeDefaultNamespace(PackageRelationshipsNs);
     xml.writeStartElement(QStringLiteral("Relationships"));
-    for (const DocumentItem &item : items) {
+    items([&](const DocumentItem &item) {
         if (item.kind == DocumentItem::Kind::Picture)
             writeRelationship(xml, imageRelationshipId(item.pictureNumber), officeRelationship(QStringLiteral("image")),
                               QStringLiteral("media/") + mediaFileName(item));
-    }
+    });
     xml.writeEndElement();
     xml.writeEndDocument();
     return !xml.hasError();

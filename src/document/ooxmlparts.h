@@ -48,12 +48,16 @@ QString mediaPartName(const DocumentItem &picture); // "word/media/image<number>
 
 QByteArray contentTypes(bool withPng);
 QByteArray packageRelationships();
+// Called with each of a document's items, in order.
+using ItemVisitor = std::function<void(const DocumentItem &)>;
+// Gives each of a document's items, in order, to the visitor.
+using ItemSource = std::function<void(const ItemVisitor &)>;
 // The paragraphs of a text item.
 using TextOfItem = std::function<QStringList(const DocumentItem &)>;
 
 // The two parts that grow with the number of pictures are streamed; false when the device fails.
-bool writeDocument(QIODevice *device, const QList<DocumentItem> &items, const PageSetup &page, const TextOfItem &textOf);
-bool writeDocumentRelationships(QIODevice *device, const QList<DocumentItem> &items);
+bool writeDocument(QIODevice *device, const ItemSource &items, const PageSetup &page, const TextOfItem &textOf);
+bool writeDocumentRelationships(QIODevice *device, const ItemSource &items);
 
 } // namespace ooxml
 } // namespace kestrune

@@ -1,0 +1,153 @@
+#include "document/documentitemfile.h"
+
+#include "core/apperror.h"
+#include "core/nativepath.h"
+
+#include <QDir>
+
+#include <cstring>
+#include <type_traits>
+
+namespace kestrune {
+
+// As the item is kept on disk: the texts by where they lie in the text file. Read back only by
+// the process that wrote it, so its layout is the compiler's.
+struct DocumentItemFile::Record
+{
+    DocumentItem::Kind kind;
+    PictureFormat format;
+    qint16 breakType;
+    qint32 pictureNumber;
+    qint64 widthEmu;
+    qint64 heightEmu;
+    qint64 textOffset;
+    qint64 textBytes;
+    qint64 textLines;
+    qint64 descriptionOffset;
+    qint64 descriptionBytes;
+};
+
+namespace {
+
+// Records read at once by forEach.
+constexpr qsizetype RecordsPerRead = 1024;
+
+} // namespace
+
+DocumentItemFile::DocumentItemFile(const QString &folder)
+    : m_records(folder + QStringLiteral("/items")), m_texts(folder + QStringLiteral("/text"))
+{
+    for (QFile *file : {&m_records, &m_texts}) {
+        if (!file->open(QIODevice::ReadWrite | QIODevice::Truncate))
+            fail(*file);
+    }
+}
+
+void DocumentItemFile::append(const DocumentItem &item, const QStringList &paragraphs)
+{
+    DocumentItem kept = item;
+    const QByteArray text = paragraphs.join(QLatin1Char('\n')).toUtf8();
+    kept.textOffset = text.isEmpty() ? 0 : appendText(text);
+    kept.textBytes = text.size();
+    writeRecord(m_count, recordOf(kept));
+    ++m_count;
+}
+
+void DocumentItemFile::replace(qsizetype index, const DocumentItem &item)
+{
+    writeRecord(index, recordOf(item));
+}
+
+void DocumentItemFile::writeRecord(qsizetype index, const Record &record)
+{
+    static_assert(std::is_trivially_copyable_v<Record>);
+    if (!m_records.seek(qint64(index) * qint64(sizeof(Record)))
+        || m_records.write(reinterpret_cast<const char *>(&record), sizeof record) != qint64(sizeof record))
+        fail(m_records);
+}
+
+QStringList DocumentItemFile::textOf(const DocumentItem &text)
+{
+    if (text.textBytes == 0)
+        return {};
+    return QString::fromUtf8(readText(text.textOffset, text.textBytes)).split(QLatin1Char('\n'));
+}
+
+void DocumentItemFile::forEach(const ooxml::ItemVisitor &visit)
+{
+    QList<Record> records;
+    for (qsizetype first = 0; first < m_count; first += RecordsPerRead) {
+        records.resize(std::min(RecordsPerRead, m_count - first));
+        const qint64 bytes = qint64(records.size()) * qint64(sizeof(Record));
+        if (!m_records.seek(qint64(first) * qint64(sizeof(Record)))
+            || m_records.read(reinterpret_cast<char *>(records.data()), bytes) != bytes)
+            fail(m_records);
+        for (const Record &record : std::as_const(records))
+            visit(itemOf(record));
+    }
+}
+
+DocumentItemFile::Record DocumentItemFile::recordOf(const DocumentItem &item)
+{
+    Record record;
+    std::memset(&record, 0, sizeof record);
+    record.kind = item.kind;
+    record.format = item.format;
+    record.breakType = item.breakType;
+    record.pictureNumber = item.pictureNumber;
+    record.widthEmu = item.widthEmu;
+    record.heightEmu = item.heightEmu;
+    record.textOffset = item.textOffset;
+    record.textBytes = item.textBytes;
+    record.textLines = item.textLines;
+    if (!item.description.isEmpty()) {
+        const QByteArray description = item.description.toUtf8();
+        record.descriptionOffset = appendText(description);
+        record.descriptionBytes = description.size();
+    }
+    return record;
+}
+
+DocumentItem DocumentItemFile::itemOf(const Record &record)
+{
+    DocumentItem item;
+    item.kind = record.kind;
+    item.format = record.format;
+    item.breakType = record.breakType;
+    item.pictureNumber = record.pictureNumber;
+    item.widthEmu = record.widthEmu;
+    item.heightEmu = record.heightEmu;
+    item.textOffset = record.textOffset;
+    item.textBytes = record.textBytes;
+    item.textLines = record.textLines;
+    if (record.descriptionBytes > 0)
+        item.description = QString::fromUtf8(readText(record.descriptionOffset, record.descriptionBytes));
+    return item;
+}
+
+qint64 DocumentItemFile::appendText(const QByteArray &bytes)
+{
+    const qint64 offset = m_texts.size();
+    if (!m_texts.seek(offset) || m_texts.write(bytes) != bytes.size())
+        fail(m_texts);
+    return offset;
+}
+
+QByteArray DocumentItemFile::readText(qint64 offset, qint64 bytes)
+{
+    QByteArray text;
+    if (m_texts.seek(offset))
+        text = m_texts.read(bytes);
+    if (text.size() != bytes)
+        fail(m_texts);
+    return text;
+}
+
+void DocumentItemFile::fail(const QFile &file) const
+{
+    throw AppError(ErrorNumber::PathFileAccess,
+                   QStringLiteral("Cannot keep the document's pages in %1: %2")
+                       .arg(QDir::toNativeSeparators(shownPath(file.fileName())), file.errorString()));
+}
+
+} // namespace kestrune
