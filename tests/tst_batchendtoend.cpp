@@ -270,8 +270,11 @@ private slots:
                                            AccessOverride::Kept, {}, epoch);
         QVERIFY2(single.exitCode == 0, qPrintable(single.diagnostics));
 
-        const QStringList parallelArguments = QStringList{"--will-cite", "-j2", "-X", "-n", "2", KESTRUNE_PROGRAM}
-                                              + options + QStringList{"--output", "out", ":::"} + inputs;
+        // As the README's recipe: names from standard input, a job log to resume from, a report per job.
+        const QStringList parallelArguments =
+            QStringList{"--will-cite", "-X", "-n", "2", "-j2", "--joblog", "convert.log", "--resume", KESTRUNE_PROGRAM}
+            + options + QStringList{"--output", "out", "--report", "report-{#}.jsonl", "{}"};
+        const QByteArray names = inputs.join('\n').toLocal8Bit() + '\n';
         QProcess stopped;
         QProcessEnvironment variables = environment();
         variables.insert("SOURCE_DATE_EPOCH", "1700000000");
@@ -279,6 +282,8 @@ private slots:
         stopped.setWorkingDirectory(m_dir->path());
         stopped.start("parallel", parallelArguments);
         QVERIFY(stopped.waitForStarted());
+        stopped.write(names);
+        stopped.closeWriteChannel();
         // Stopped once some documents are there: parallel starts no more jobs after SIGTERM.
         QTRY_VERIFY_WITH_TIMEOUT(documentsBelow("out").size() >= 8, ProgramLimitMs);
         ::kill(pid_t(stopped.processId()), SIGTERM);
@@ -290,8 +295,28 @@ private slots:
         rerun.setProcessEnvironment(variables);
         rerun.setWorkingDirectory(m_dir->path());
         rerun.start("parallel", parallelArguments);
+        QVERIFY(rerun.waitForStarted());
+        rerun.write(names);
+        rerun.closeWriteChannel();
         QVERIFY(rerun.waitForFinished(ProgramLimitMs));
         QCOMPARE(rerun.exitCode(), 0);
+
+        // The reports account for every input as converted or as found done.
+        QStringList reported;
+        for (const QFileInfo &report : QDir(m_dir->path()).entryInfoList({"report-*.jsonl"}, QDir::Files)) {
+            QFile file(report.filePath());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            for (const QByteArray &line : file.readAll().split('\n')) {
+                const QJsonObject entry = QJsonDocument::fromJson(line).object();
+                if (QStringList{"ok", "skipped"}.contains(entry.value("status").toString()))
+                    reported << QDir(m_dir->path()).relativeFilePath(entry.value("input").toString());
+            }
+        }
+        reported.removeDuplicates();
+        reported.sort();
+        QStringList sortedInputs = inputs;
+        sortedInputs.sort();
+        QCOMPARE(reported, sortedInputs);
 
         const QStringList expected = documentsBelow("single");
         QCOMPARE(expected.size(), inputs.size());
