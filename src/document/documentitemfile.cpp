@@ -5,24 +5,15 @@
 
 #include <QDir>
 
-#include <cstring>
 #include <type_traits>
 
 namespace kestrune {
 
-// As the item is kept on disk: the texts by where they lie in the text file. Read back only by
-// the process that wrote it, so its layout is the compiler's.
+// As the item is kept on disk: its values, and its alt text by where it lies in the text file.
+// Read back only by the process that wrote it, so its layout is the compiler's.
 struct DocumentItemFile::Record
 {
-    DocumentItem::Kind kind;
-    PictureFormat format;
-    qint16 breakType;
-    qint32 pictureNumber;
-    qint64 widthEmu;
-    qint64 heightEmu;
-    qint64 textOffset;
-    qint64 textBytes;
-    qint64 textLines;
+    DocumentItemValues values;
     qint64 descriptionOffset;
     qint64 descriptionBytes;
 };
@@ -89,17 +80,7 @@ void DocumentItemFile::forEach(const ooxml::ItemVisitor &visit)
 
 DocumentItemFile::Record DocumentItemFile::recordOf(const DocumentItem &item)
 {
-    Record record;
-    std::memset(&record, 0, sizeof record);
-    record.kind = item.kind;
-    record.format = item.format;
-    record.breakType = item.breakType;
-    record.pictureNumber = item.pictureNumber;
-    record.widthEmu = item.widthEmu;
-    record.heightEmu = item.heightEmu;
-    record.textOffset = item.textOffset;
-    record.textBytes = item.textBytes;
-    record.textLines = item.textLines;
+    Record record{item, 0, 0};
     if (!item.description.isEmpty()) {
         const QByteArray description = item.description.toUtf8();
         record.descriptionOffset = appendText(description);
@@ -111,15 +92,7 @@ DocumentItemFile::Record DocumentItemFile::recordOf(const DocumentItem &item)
 DocumentItem DocumentItemFile::itemOf(const Record &record)
 {
     DocumentItem item;
-    item.kind = record.kind;
-    item.format = record.format;
-    item.breakType = record.breakType;
-    item.pictureNumber = record.pictureNumber;
-    item.widthEmu = record.widthEmu;
-    item.heightEmu = record.heightEmu;
-    item.textOffset = record.textOffset;
-    item.textBytes = record.textBytes;
-    item.textLines = record.textLines;
+    static_cast<DocumentItemValues &>(item) = record.values;
     if (record.descriptionBytes > 0)
         item.description = QString::fromUtf8(readText(record.descriptionOffset, record.descriptionBytes));
     return item;

@@ -13,9 +13,9 @@ class QIODevice;
 
 namespace kestrune {
 
-// One piece of the document: an inline picture or a break in the running paragraph, or text as
-// paragraphs of their own.
-struct DocumentItem
+// What a piece of the document is, without its alt text: plain values, kept as they are in the
+// writer's item file.
+struct DocumentItemValues
 {
     enum class Kind : quint8 { Picture, Break, Text };
 
@@ -25,12 +25,18 @@ struct DocumentItem
     PictureFormat format = PictureFormat::Jpeg;
     qint64 widthEmu = 0;
     qint64 heightEmu = 0;
-    QString description; // the picture's alt text; none when empty
     // Text is kept by the writer outside the item, so memory does not grow with pages: where it
     // lies, and the lines it takes on a page (an estimate, for the document's page count).
     qint64 textOffset = 0;
     qint64 textBytes = 0;
     qint64 textLines = 0;
+};
+
+// One piece of the document: an inline picture or a break in the running paragraph, or text as
+// paragraphs of their own.
+struct DocumentItem : DocumentItemValues
+{
+    QString description; // the picture's alt text; none when empty
 };
 
 // The XML parts of a WordprocessingML package that holds inline pictures (JPEG or PNG), breaks
