@@ -46,6 +46,9 @@ namespace {
 
 // A page that keeps the converter busy for a good part of a second.
 const QSize BigPage(6000, 6000);
+// How long pages converted ahead may take to appear: generous, since a loaded machine (the whole
+// suite at once) can take seconds for what takes milliseconds alone.
+constexpr int AheadLimitMs = 60000;
 
 } // namespace
 
@@ -95,7 +98,7 @@ void PagePipelineTest::convertsNoFurtherAheadThanItsBound()
 
     QVERIFY(pipeline.waitForPage(file, 1, {}));
     // The converters stay idle once the window is full; give them time to overrun it if they would.
-    QTRY_COMPARE_WITH_TIMEOUT(pictures().size(), bound, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(pictures().size(), bound, AheadLimitMs);
     QTest::qWait(300);
     QCOMPARE(pictures().size(), bound);
     QCOMPARE(converterChildren().size(), converters);
@@ -173,7 +176,7 @@ void PagePipelineTest::failuresMetAheadReachTheRunInListOrder()
             // Let the converters run ahead into the failing files before the run takes any page:
             // every page of a, b and c but the two damaged ones ends as a picture.
             QVERIFY(pipeline.waitForPage(file, 1, {}));
-            QTRY_COMPARE_WITH_TIMEOUT(pictures().size(), 5, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(pictures().size(), 5, AheadLimitMs);
         }
         for (int page = 1; page <= file.pagesInFile(); ++page) {
             QVERIFY(pipeline.waitForPage(file, page, {}));
