@@ -22,11 +22,11 @@ class PrivateFolder;
 // document's own parts and renames the package into place. Each picture is also kept in a private
 // staging folder (a second name of its file, no copy) from addPicture until the document is
 // discarded, so a document can be saved again, or after a failed save, from the staged pictures;
-// without an expected place every save is written that way. The document's items and text go to files
-// in the staging folder until the save, so memory does not grow with pages or their text. The
-// staging folder is made when the first picture or save needs it and kept for the next document
-// of the same start, so a document that never gets a picture needs no temporary folder, and a run
-// without one reports that once, not once more for each document. It is made inside the folder
+// without an expected place every save is written that way. The document's items and text go to
+// files in the staging folder until the save, so memory does not grow with pages or their text.
+// The staging folder is made when the first item or save needs it and kept for the next document
+// of the same start, so a run without one reports that once, not once more for each document.
+// It is made inside the folder
 // given by keepWorkFilesIn, else as a private folder of its own in the system's temporary folder.
 class DocumentWriter : public WordSession
 {
