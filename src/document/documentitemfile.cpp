@@ -64,7 +64,7 @@ QStringList DocumentItemFile::textOf(const DocumentItem &text)
     return QString::fromUtf8(readText(text.textOffset, text.textBytes)).split(QLatin1Char('\n'));
 }
 
-void DocumentItemFile::forEach(const ooxml::ItemVisitor &visit)
+void DocumentItemFile::forEach(const ooxml::ItemVisitor &visit, AltTexts altTexts)
 {
     QList<Record> records;
     for (qsizetype first = 0; first < m_count; first += RecordsPerRead) {
@@ -74,7 +74,7 @@ void DocumentItemFile::forEach(const ooxml::ItemVisitor &visit)
             || m_records.read(reinterpret_cast<char *>(records.data()), bytes) != bytes)
             fail(m_records);
         for (const Record &record : std::as_const(records))
-            visit(itemOf(record));
+            visit(itemOf(record, altTexts));
     }
 }
 
@@ -89,11 +89,11 @@ DocumentItemFile::Record DocumentItemFile::recordOf(const DocumentItem &item)
     return record;
 }
 
-DocumentItem DocumentItemFile::itemOf(const Record &record)
+DocumentItem DocumentItemFile::itemOf(const Record &record, AltTexts altTexts)
 {
     DocumentItem item;
     static_cast<DocumentItemValues &>(item) = record.values;
-    if (record.descriptionBytes > 0)
+    if (altTexts == AltTexts::Read && record.descriptionBytes > 0)
         item.description = QString::fromUtf8(readText(record.descriptionOffset, record.descriptionBytes));
     return item;
 }

@@ -23,14 +23,17 @@ public:
     void replace(qsizetype index, const DocumentItem &item);
     // The paragraphs of a text item; throws AppError.
     QStringList textOf(const DocumentItem &text);
-    // Gives every item in order, alt texts included; throws AppError.
-    void forEach(const ooxml::ItemVisitor &visit);
+    // Whether forEach reads the alt texts back: only the document part shows them, so the passes
+    // that count pages or list pictures need not read a text per picture.
+    enum class AltTexts { Read, Skipped };
+    // Gives every item in order; throws AppError.
+    void forEach(const ooxml::ItemVisitor &visit, AltTexts altTexts = AltTexts::Read);
 
 private:
     struct Record;
     Record recordOf(const DocumentItem &item);
     void writeRecord(qsizetype index, const Record &record);
-    DocumentItem itemOf(const Record &record);
+    DocumentItem itemOf(const Record &record, AltTexts altTexts);
     qint64 appendText(const QByteArray &bytes);
     QByteArray readText(qint64 offset, qint64 bytes);
     [[noreturn]] void fail(const QFile &file) const;

@@ -359,6 +359,13 @@ DocumentItemFile &DocumentWriter::items(const QString &action)
     return *m_items;
 }
 
+void DocumentWriter::forEachItem(DocumentItemFile::AltTexts altTexts, const ooxml::ItemVisitor &visit)
+{
+    // A document that never got an item has no item file: nothing to give.
+    if (m_items)
+        m_items->forEach(visit, altTexts);
+}
+
 QString DocumentWriter::stagedPicturePath(const DocumentItem &picture) const
 {
     return m_stagingPath + u'/' + QFileInfo(ooxml::mediaPartName(picture)).fileName();
@@ -366,8 +373,6 @@ QString DocumentWriter::stagedPicturePath(const DocumentItem &picture) const
 
 void DocumentWriter::writePackage(const QString &target)
 {
-    // A document without any item yet still gets its (empty) item file.
-    items(QStringLiteral("save %1").arg(nativePath(target)));
     writeLastPicture();
     if (m_stream) {
         // Written while the pictures arrived: only the document's own parts are left.
@@ -385,7 +390,7 @@ void DocumentWriter::writePackage(const QString &target)
     // Pictures first, as a package written while they arrived holds them, so a document's bytes
     // never depend on the way it was written.
     PackageFile package(target);
-    m_items->forEach([&](const DocumentItem &item) {
+    forEachItem(DocumentItemFile::AltTexts::Skipped, [&](const DocumentItem &item) {
         if (item.kind == DocumentItem::Kind::Picture)
             package.addFile(ooxml::mediaPartName(item), stagedPicturePath(item), true);
     });
@@ -395,11 +400,15 @@ void DocumentWriter::writePackage(const QString &target)
 
 void DocumentWriter::writeParts(PackageFile &package, const QString &target)
 {
-    const ooxml::ItemSource items = [this](const ooxml::ItemVisitor &visit) { m_items->forEach(visit); };
+    const auto source = [this](DocumentItemFile::AltTexts altTexts) -> ooxml::ItemSource {
+        return [this, altTexts](const ooxml::ItemVisitor &visit) { forEachItem(altTexts, visit); };
+    };
+    const ooxml::ItemSource itemsWithAltTexts = source(DocumentItemFile::AltTexts::Read);
+    const ooxml::ItemSource itemsWithoutAltTexts = source(DocumentItemFile::AltTexts::Skipped);
     DocumentProperties properties;
     properties.title = shownPath(QFileInfo(target).completeBaseName());
     properties.savedAt = documentTime();
-    properties.pages = ooxml::pageCount(items, m_page);
+    properties.pages = ooxml::pageCount(itemsWithoutAltTexts, m_page);
 
     package.abandonOn(m_saveStop);
     package.addData(QStringLiteral("[Content_Types].xml"), ooxml::contentTypes(m_anyPng));
@@ -408,11 +417,11 @@ void DocumentWriter::writeParts(PackageFile &package, const QString &target)
     package.addData(QStringLiteral("docProps/app.xml"), ooxml::appProperties(properties));
     // The two parts that grow with the pictures are written straight into the package.
     package.addStream(QStringLiteral("word/document.xml"), [&](QIODevice *device) {
-        return ooxml::writeDocument(device, items, m_page,
+        return ooxml::writeDocument(device, itemsWithAltTexts, m_page,
                                     [this](const DocumentItem &text) { return m_items->textOf(text); });
     });
     package.addStream(QStringLiteral("word/_rels/document.xml.rels"), [&](QIODevice *device) {
-        return ooxml::writeDocumentRelationships(device, items);
+        return ooxml::writeDocumentRelationships(device, itemsWithoutAltTexts);
     });
 }
 

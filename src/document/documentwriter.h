@@ -5,8 +5,6 @@
 #include "document/pagesetup.h"
 #include "document/wordsession.h"
 
-#include <QFile>
-#include <QList>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -26,8 +24,8 @@ class PrivateFolder;
 // files in the staging folder until the save, so memory does not grow with pages or their text.
 // The staging folder is made when the first item or save needs it and kept for the next document
 // of the same start, so a run without one reports that once, not once more for each document.
-// It is made inside the folder
-// given by keepWorkFilesIn, else as a private folder of its own in the system's temporary folder.
+// It is made inside the folder given by keepWorkFilesIn, else as a private folder of its own in
+// the system's temporary folder.
 class DocumentWriter : public WordSession
 {
 public:
@@ -60,6 +58,8 @@ private:
     void writeLastPicture();
     // The open document's items, made in the staging folder on first need; throws AppError.
     DocumentItemFile &items(const QString &action);
+    // Gives the open document's items in order (none before the first); throws AppError.
+    void forEachItem(DocumentItemFile::AltTexts altTexts, const ooxml::ItemVisitor &visit);
     // Sets the last picture's height or width (extentEmu names which) from points.
     void setPictureExtent(const QString &dimension, qint16 points, qint64 DocumentItem::*extentEmu);
     QString stagedPicturePath(const DocumentItem &picture) const;
