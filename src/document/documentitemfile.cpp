@@ -23,6 +23,13 @@ namespace {
 // Records read at once by forEach.
 constexpr qsizetype RecordsPerRead = 1024;
 
+// Appends follow each other at the file's end: a seek there would write out the file's buffer
+// for every item, so only a position elsewhere is sought (after the save has read the file).
+bool moveToEnd(QFile &file, qint64 end)
+{
+    return file.pos() == end || file.seek(end);
+}
+
 } // namespace
 
 DocumentItemFile::DocumentItemFile(const QString &folder)
@@ -36,25 +43,40 @@ DocumentItemFile::DocumentItemFile(const QString &folder)
 
 void DocumentItemFile::append(const DocumentItem &item, const QStringList &paragraphs)
 {
+    if (item.kind == DocumentItem::Kind::Picture)
+        writeHeld();
     DocumentItem kept = item;
     const QByteArray text = paragraphs.join(QLatin1Char('\n')).toUtf8();
     kept.textOffset = text.isEmpty() ? 0 : appendText(text);
     kept.textBytes = text.size();
-    writeRecord(m_count, recordOf(kept));
-    ++m_count;
+    m_held.append(kept);
 }
 
-void DocumentItemFile::replace(qsizetype index, const DocumentItem &item)
+DocumentItem *DocumentItemFile::lastPicture()
 {
-    writeRecord(index, recordOf(item));
+    if (m_held.isEmpty() || m_held.first().kind != DocumentItem::Kind::Picture)
+        return nullptr;
+    return &m_held.first();
 }
 
-void DocumentItemFile::writeRecord(qsizetype index, const Record &record)
+void DocumentItemFile::writeHeld()
 {
     static_assert(std::is_trivially_copyable_v<Record>);
-    if (!m_records.seek(qint64(index) * qint64(sizeof(Record)))
-        || m_records.write(reinterpret_cast<const char *>(&record), sizeof record) != qint64(sizeof record))
-        fail(m_records);
+    // One at a time, so an item written before a failure is not written again.
+    while (!m_held.isEmpty()) {
+        const DocumentItem &item = m_held.first();
+        Record record{item, 0, 0};
+        if (!item.description.isEmpty()) {
+            const QByteArray description = item.description.toUtf8();
+            record.descriptionOffset = appendText(description);
+            record.descriptionBytes = description.size();
+        }
+        if (!moveToEnd(m_records, qint64(m_written) * qint64(sizeof(Record)))
+            || m_records.write(reinterpret_cast<const char *>(&record), sizeof record) != qint64(sizeof record))
+            fail(m_records);
+        ++m_written;
+        m_held.removeFirst();
+    }
 }
 
 QStringList DocumentItemFile::textOf(const DocumentItem &text)
@@ -67,8 +89,8 @@ QStringList DocumentItemFile::textOf(const DocumentItem &text)
 void DocumentItemFile::forEach(const ooxml::ItemVisitor &visit, AltTexts altTexts)
 {
     QList<Record> records;
-    for (qsizetype first = 0; first < m_count; first += RecordsPerRead) {
-        records.resize(std::min(RecordsPerRead, m_count - first));
+    for (qsizetype first = 0; first < m_written; first += RecordsPerRead) {
+        records.resize(std::min(RecordsPerRead, m_written - first));
         const qint64 bytes = qint64(records.size()) * qint64(sizeof(Record));
         if (!m_records.seek(qint64(first) * qint64(sizeof(Record)))
             || m_records.read(reinterpret_cast<char *>(records.data()), bytes) != bytes)
@@ -76,17 +98,8 @@ void DocumentItemFile::forEach(const ooxml::ItemVisitor &visit, AltTexts altText
         for (const Record &record : std::as_const(records))
             visit(itemOf(record, altTexts));
     }
-}
-
-DocumentItemFile::Record DocumentItemFile::recordOf(const DocumentItem &item)
-{
-    Record record{item, 0, 0};
-    if (!item.description.isEmpty()) {
-        const QByteArray description = item.description.toUtf8();
-        record.descriptionOffset = appendText(description);
-        record.descriptionBytes = description.size();
-    }
-    return record;
+    for (const DocumentItem &item : std::as_const(m_held))
+        visit(item);
 }
 
 DocumentItem DocumentItemFile::itemOf(const Record &record, AltTexts altTexts)
@@ -100,9 +113,10 @@ DocumentItem DocumentItemFile::itemOf(const Record &record, AltTexts altTexts)
 
 qint64 DocumentItemFile::appendText(const QByteArray &bytes)
 {
-    const qint64 offset = m_texts.size();
-    if (!m_texts.seek(offset) || m_texts.write(bytes) != bytes.size())
+    const qint64 offset = m_textBytes;
+    if (!moveToEnd(m_texts, offset) || m_texts.write(bytes) != bytes.size())
         fail(m_texts);
+    m_textBytes += bytes.size();
     return offset;
 }
 

@@ -8,19 +8,20 @@
 namespace kestrune {
 
 // The items of an open document, kept in two files of a staging folder until the save: one
-// fixed-size record per item, and the texts (paragraphs, alt texts) beside them. A document of a
-// hundred thousand pages then costs no more memory than one of ten.
+// fixed-size record per item, and the texts (paragraphs, alt texts) beside them. Only the last
+// picture and the items after it stay in memory, since the picture's size and alt text may still
+// change; they are written, one after the other at the files' end, when the next picture comes.
+// A document of a hundred thousand pages then costs no more memory than one of ten.
 class DocumentItemFile
 {
 public:
     // Makes both files afresh in folder; throws AppError saying why it cannot.
     explicit DocumentItemFile(const QString &folder);
 
-    qsizetype size() const { return m_count; }
-    // Adds an item with its paragraphs (for text) and its alt text; throws AppError.
+    // Adds an item with its paragraphs (for text); throws AppError.
     void append(const DocumentItem &item, const QStringList &paragraphs = {});
-    // Writes the item over the one at index, its new alt text after the texts; throws AppError.
-    void replace(qsizetype index, const DocumentItem &item);
+    // The last picture added, to change; nullptr before the first.
+    DocumentItem *lastPicture();
     // The paragraphs of a text item; throws AppError.
     QStringList textOf(const DocumentItem &text);
     // Whether forEach reads the alt texts back: only the document part shows them, so the passes
@@ -31,8 +32,8 @@ public:
 
 private:
     struct Record;
-    Record recordOf(const DocumentItem &item);
-    void writeRecord(qsizetype index, const Record &record);
+    // Writes the items held in memory after those in the file; throws AppError.
+    void writeHeld();
     DocumentItem itemOf(const Record &record, AltTexts altTexts);
     qint64 appendText(const QByteArray &bytes);
     QByteArray readText(qint64 offset, qint64 bytes);
@@ -40,7 +41,9 @@ private:
 
     QFile m_records;
     QFile m_texts;
-    qsizetype m_count = 0;
+    qsizetype m_written = 0;  // records in the file
+    qint64 m_textBytes = 0;   // the text file's size
+    QList<DocumentItem> m_held; // the items after those written: the last picture first, once there is one
 };
 
 } // namespace kestrune

@@ -127,7 +127,6 @@ void DocumentWriter::addPicture(const QString &fileName, bool linkToFile, bool s
     applyInsertedSize(info, m_page, picture);
 
     requireStaging(action);
-    writeLastPicture();
     const bool streamed = streamPicture(picture, fileName);
     const QString staged = stagedPicturePath(picture);
     QString error;
@@ -140,13 +139,9 @@ void DocumentWriter::addPicture(const QString &fileName, bool linkToFile, bool s
             throw AppError(ErrorNumber::PathFileAccess, QStringLiteral("Cannot %1: %2").arg(action, error));
         m_allStaged = false;
     }
-    DocumentItemFile &documentItems = items(action);
-    documentItems.append(picture);
+    items(action).append(picture);
     m_pictureCount = picture.pictureNumber;
     m_anyPng = m_anyPng || picture.format == PictureFormat::Png;
-    m_lastPicture = documentItems.size() - 1;
-    m_lastPictureItem = picture;
-    m_lastPictureChanged = false;
 }
 
 void DocumentWriter::setPictureDescription(const QString &text)
@@ -282,8 +277,6 @@ void DocumentWriter::discardDocument()
     m_documentOpen = false;
     m_pictureCount = 0;
     m_anyPng = false;
-    m_lastPicture = -1;
-    m_lastPictureChanged = false;
 }
 
 void DocumentWriter::requireDocument(const QString &action) const
@@ -335,19 +328,11 @@ void DocumentWriter::dropStaging()
 DocumentItem &DocumentWriter::lastPicture(const QString &action)
 {
     requireDocument(action);
-    if (m_lastPicture < 0)
+    DocumentItem *picture = m_items ? m_items->lastPicture() : nullptr;
+    if (!picture)
         throw AppError(ErrorNumber::InvalidCall,
                        QStringLiteral("Cannot %1: no picture has been inserted").arg(action));
-    m_lastPictureChanged = true;
-    return m_lastPictureItem;
-}
-
-void DocumentWriter::writeLastPicture()
-{
-    if (!m_lastPictureChanged)
-        return;
-    m_items->replace(m_lastPicture, m_lastPictureItem);
-    m_lastPictureChanged = false;
+    return *picture;
 }
 
 DocumentItemFile &DocumentWriter::items(const QString &action)
@@ -373,7 +358,6 @@ QString DocumentWriter::stagedPicturePath(const DocumentItem &picture) const
 
 void DocumentWriter::writePackage(const QString &target)
 {
-    writeLastPicture();
     if (m_stream) {
         // Written while the pictures arrived: only the document's own parts are left.
         const std::unique_ptr<PackageFile> stream = std::move(m_stream);

@@ -52,10 +52,7 @@ private:
     // Makes the staging folder when there is none yet; throws AppError saying why it cannot.
     void requireStaging(const QString &action);
     void dropStaging();
-    // The last picture, kept in memory while its size and alt text may still change; what changes
-    // is written to the item file before the next picture and before a save.
     DocumentItem &lastPicture(const QString &action);
-    void writeLastPicture();
     // The open document's items, made in the staging folder on first need; throws AppError.
     DocumentItemFile &items(const QString &action);
     // Gives the open document's items in order (none before the first); throws AppError.
@@ -83,9 +80,6 @@ private:
     std::unique_ptr<DocumentItemFile> m_items; // in the staging folder
     qint32 m_pictureCount = 0;
     bool m_anyPng = false;
-    qsizetype m_lastPicture = -1;             // index of the last picture among the items
-    DocumentItem m_lastPictureItem;
-    bool m_lastPictureChanged = false;
     std::stop_token m_saveStop;
 };
 
