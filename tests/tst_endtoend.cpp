@@ -20,6 +20,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QSet>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -219,10 +220,6 @@ private slots:
         });
         watcher.start(0);
         QSignalSpy ended(m_form.get(), &Form1::conversionEnded);
-        QList<std::pair<MessageButtons, QString>> captionsBehindBoxes;
-        m_platform->onMessageBox = [&](const MessageBoxRequest &request) {
-            captionsBehindBoxes.append({request.buttons, control<QPushButton>(*m_form, "PushButton2")->text()});
-        };
         m_form->PushButton2_Click();
         QVERIFY(ended.wait(RunLimitMs));
         QVERIFY(!m_form->isConverting());
@@ -314,6 +311,7 @@ private:
         m_platform->onMessageBox = [&](const MessageBoxRequest &request) {
             captionsBehindBoxes.append({request.buttons, control<QPushButton>(*m_form, "PushButton2")->text()});
         };
+        const auto stopRecording = qScopeGuard([this] { m_platform->onMessageBox = nullptr; });
         m_form->PushButton2_Click();
         QVERIFY(m_form->isConverting());
         QCOMPARE(control<QPushButton>(*m_form, "PushButton2")->text(), QStringLiteral("&Stop Converting"));
@@ -321,7 +319,6 @@ private:
         QVERIFY(!m_form->isConverting());
         QCOMPARE(control<QPushButton>(*m_form, "PushButton2")->text(), QStringLiteral("&Start Converting"));
         QVERIFY(m_platform->shownMessages.size() > before);
-        m_platform->onMessageBox = nullptr;
         // The closing box stands over a window that offers a new run (a cancelled run has none).
         const auto &[lastButtons, captionBehindLast] = captionsBehindBoxes.last();
         if (lastButtons != MessageButtons::ReplaceKeepBothCancel)
