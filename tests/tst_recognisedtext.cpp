@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QXmlStreamReader>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -114,6 +115,33 @@ private slots:
         const QString text = pages.at(1).paragraphs.join(' ');
         const double found = test::charactersFoundInOrder(text, paragraph);
         QVERIFY2(found >= 0.95, qPrintable(QStringLiteral("%1 % of the characters found in: %2").arg(found * 100).arg(text)));
+    }
+
+    // Words set close to the page's four corners are read with the text between them: the page is
+    // handed to Tesseract cut to its ink, and the cut never reaches into it.
+    void wordsInTheCornersAreRead_data()
+    {
+        QTest::addColumn<int>("dpiX");
+        QTest::addColumn<int>("dpiY");
+        QTest::newRow("300 dpi") << 300 << 300;
+        QTest::newRow("fax 204 x 98") << 204 << 98;
+    }
+
+    void wordsInTheCornersAreRead()
+    {
+        if (!hasEnglishData())
+            QSKIP(NoEnglishData);
+        QFETCH(int, dpiX);
+        QFETCH(int, dpiY);
+        const QStringList corners{"Harbour", "Lantern", "Orchard", "Meadow"};
+        const QString tiff = m_dir->filePath("in/corners.tif");
+        QCOMPARE(test::writeCornerWordsPage(tiff, corners, test::samplePageText(3), dpiX, dpiY), QString());
+        nconvert::Recogniser recogniser("eng");
+        QString text;
+        for (const std::string &paragraph : recogniser.recognise(QFile::encodeName(tiff).toStdString(), 0, {}, std::chrono::minutes(2)))
+            text += QString::fromStdString(paragraph) + QLatin1Char('\n');
+        for (const QString &word : corners)
+            QVERIFY2(text.contains(word), qPrintable(word + " not found in:\n" + text));
     }
 
     // Pictures and text never share a page, across files too; a page without text has no text

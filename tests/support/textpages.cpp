@@ -12,6 +12,7 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -23,6 +24,7 @@ constexpr double A4WidthInches = 210 / 25.4;
 constexpr double A4HeightInches = 297 / 25.4;
 constexpr double MarginInches = 20 / 25.4;
 constexpr int PointSize = 11;
+constexpr double CornerInsetInches = 0.2;
 
 // The page set in gray at dpi x dpi, black text on white, edges smoothed as a scanner sees them.
 QImage setPage(const QString &text, int dpi)
@@ -63,15 +65,14 @@ void packRow(const std::vector<int> &gray, std::vector<std::uint8_t> &row)
     }
 }
 
-} // namespace
-
-QString writeTextPages(const QString &path, const QStringList &pages, int dpiX, int dpiY)
+// Writes `count` pages, each set at dpiX by setPageAt(index), as writeTextPages stores them.
+QString writeSetPages(const QString &path, int count, const std::function<QImage(int)> &setPageAt, int dpiX, int dpiY)
 {
     std::unique_ptr<TIFF, decltype(&TIFFClose)> tiff(TIFFOpen(QFile::encodeName(path).constData(), "w"), &TIFFClose);
     if (!tiff)
         return QStringLiteral("cannot create ") + path;
-    for (const QString &text : pages) {
-        const QImage set = setPage(text, dpiX);
+    for (int index = 0; index < count; ++index) {
+        const QImage set = setPageAt(index);
         const int width = set.width();
         const int height = int(A4HeightInches * dpiY);
         TIFFSetField(tiff.get(), TIFFTAG_IMAGEWIDTH, uint32_t(width));
@@ -108,6 +109,35 @@ QString writeTextPages(const QString &path, const QStringList &pages, int dpiX, 
             return QStringLiteral("cannot write ") + path;
     }
     return {};
+}
+
+} // namespace
+
+QString writeTextPages(const QString &path, const QStringList &pages, int dpiX, int dpiY)
+{
+    return writeSetPages(path, int(pages.size()), [&](int index) { return setPage(pages.at(index), dpiX); }, dpiX, dpiY);
+}
+
+QString writeCornerWordsPage(const QString &path, const QStringList &corners, const QString &middle, int dpiX, int dpiY)
+{
+    return writeSetPages(
+        path, 1,
+        [&](int) {
+            QImage page = setPage(middle, dpiX);
+            QPainter painter(&page);
+            painter.setRenderHint(QPainter::TextAntialiasing);
+            QFont font(QStringLiteral("Liberation Serif"));
+            font.setPixelSize(PointSize * dpiX / 72);
+            painter.setFont(font);
+            const double inset = CornerInsetInches * dpiX;
+            const QRectF inside = QRectF(page.rect()).adjusted(inset, inset, -inset, -inset);
+            const Qt::Alignment places[] = {Qt::AlignTop | Qt::AlignLeft, Qt::AlignTop | Qt::AlignRight,
+                                            Qt::AlignBottom | Qt::AlignLeft, Qt::AlignBottom | Qt::AlignRight};
+            for (qsizetype i = 0; i < std::min<qsizetype>(corners.size(), 4); ++i)
+                painter.drawText(inside, int(places[i]), corners.at(i));
+            return page;
+        },
+        dpiX, dpiY);
 }
 
 QString samplePageText(int seed)

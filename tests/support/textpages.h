@@ -12,6 +12,10 @@ namespace kestrune::test {
 // Returns "" or why the file could not be written.
 QString writeTextPages(const QString &path, const QStringList &pages, int dpiX, int dpiY);
 
+// One page stored as writeTextPages stores its pages, with `middle` set as there and the words of
+// `corners` set close to the page's top left, top right, bottom left and bottom right corners.
+QString writeCornerWordsPage(const QString &path, const QStringList &corners, const QString &middle, int dpiX, int dpiY);
+
 // Paragraphs of plain English prose, different for each seed, about a page of them.
 QString samplePageText(int seed);
 

@@ -28,6 +28,9 @@ namespace {
 constexpr double kLowestDpi = 150;
 constexpr double kUsualDpi = 300;
 constexpr double kMetresPerInch = 0.0254;
+// White kept around the ink of a page cut to its ink: Tesseract finds lines best with some space
+// around them.
+constexpr double kInkMarginInches = 0.1;
 
 struct PixDeleter
 {
@@ -126,6 +129,37 @@ PixPtr readUpright(TiffPage &page, MemoryBudget &budget)
     return PixPtr(sink.release());
 }
 
+// A one-bit page cut to the rectangle that holds its ink, with a margin: blank margins hold no text,
+// yet Tesseract's layout analysis (its search for rules runs morphology over every pixel) costs in
+// proportion to the area it is given. Returns null for a page without ink. Gray and colour pages
+// are left whole: where their ink ends depends on a threshold Tesseract chooses itself.
+PixPtr cutToInk(PixPtr pix, Dpi dpi, MemoryBudget &budget)
+{
+    if (pixGetDepth(pix.get()) != 1)
+        return pix;
+    BOX *found = nullptr;
+    if (pixClipBoxToForeground(pix.get(), nullptr, nullptr, &found) != 0 || !found)
+        return nullptr;
+    l_int32 x = 0, y = 0, width = 0, height = 0;
+    boxGetGeometry(found, &x, &y, &width, &height);
+    boxDestroy(&found);
+    const int marginX = int(std::lround(dpi.x * kInkMarginInches));
+    const int marginY = int(std::lround(dpi.y * kInkMarginInches));
+    const int left = std::max(0, x - marginX);
+    const int top = std::max(0, y - marginY);
+    const int right = std::min(pixGetWidth(pix.get()), x + width + marginX);
+    const int bottom = std::min(pixGetHeight(pix.get()), y + height + marginY);
+    if (left == 0 && top == 0 && right == pixGetWidth(pix.get()) && bottom == pixGetHeight(pix.get()))
+        return pix;
+    budget.reserve((std::uint64_t(right - left) + 31) / 32 * 4, std::uint64_t(bottom - top));
+    BOX *ink = boxCreate(left, top, right - left, bottom - top);
+    PixPtr cut(pixClipRectangle(pix.get(), ink, nullptr));
+    boxDestroy(&ink);
+    if (!cut)
+        throw std::bad_alloc();
+    return cut;
+}
+
 // Square pixels of at least kLowestDpi: fax pages (204 x 98 dpi) are stretched to square, small
 // scans scaled up to kUsualDpi. Returns the page itself when it needs neither, with its resolution.
 PixPtr squarePixels(PixPtr pix, Dpi dpi, MemoryBudget &budget, int &resolution)
@@ -209,8 +243,12 @@ std::vector<std::string> Recogniser::recognise(const fs::path &input, std::uint3
         throw ConvertError("not an existing file");
     TiffPage page(input.string().c_str(), pageIndex, hint);
     MemoryBudget budget;
+    const Dpi dpi = uprightDpi(page);
+    PixPtr ink = cutToInk(readUpright(page, budget), dpi, budget);
+    if (!ink)
+        return {};
     int resolution = 0;
-    PixPtr pix = squarePixels(readUpright(page, budget), uprightDpi(page), budget, resolution);
+    PixPtr pix = squarePixels(std::move(ink), dpi, budget, resolution);
 
     if (!m_api) {
         auto api = std::make_unique<tesseract::TessBaseAPI>();
@@ -220,6 +258,10 @@ std::vector<std::string> Recogniser::recognise(const fs::path &input, std::uint3
         // The page's own layout, as the tesseract command finds it: columns are read one after
         // the other, not line across line.
         api->SetPageSegMode(tesseract::PSM_AUTO);
+        // Every line is read as proportional text: the search for fixed-pitch character cells
+        // served the older classifier, costs a few percent of each page and, on typewritten
+        // pages, breaks paragraphs where the line recogniser reads them whole.
+        api->SetVariable("textord_all_prop", "1");
         m_api = std::move(api);
     }
     m_api->SetImage(pix.get());
