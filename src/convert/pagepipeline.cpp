@@ -28,6 +28,9 @@ constexpr int LookAheadPerConverter = 4;
 // Pages sent to one converter at a time: the one it converts and the one it takes up next, so it
 // never waits for the program between pages.
 constexpr std::size_t PagesHeldPerConverter = 2;
+// With text recognised a page takes seconds, so the wait between pages does not count; a second
+// page held behind one would keep a converter that is free sooner idle at the end of the run.
+constexpr std::size_t PagesHeldPerRecognisingConverter = 1;
 // A converter says it is ready as soon as it runs; this only guards against a hang.
 constexpr std::chrono::milliseconds ReadyTimeLimit{10000};
 
@@ -212,8 +215,9 @@ void PagePipeline::scheduleLater()
 
 void PagePipeline::schedule()
 {
+    const std::size_t held = m_language.isEmpty() ? PagesHeldPerConverter : PagesHeldPerRecognisingConverter;
     for (Slot &slot : m_slots) {
-        while (slot.held.size() < PagesHeldPerConverter) {
+        while (slot.held.size() < held) {
             if (!startNext(slot))
                 break;
         }
