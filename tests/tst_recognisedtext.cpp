@@ -82,14 +82,7 @@ private slots:
 
     // A known paragraph, set on a page as a scanner or fax machine stores it, comes back as the
     // document's text, its characters in order; the picture's alt text says that text follows.
-    void knownParagraphComesBackAsText_data()
-    {
-        QTest::addColumn<int>("dpiX");
-        QTest::addColumn<int>("dpiY");
-        QTest::newRow("300 dpi") << 300 << 300;
-        QTest::newRow("fax 204 x 98, stretched to square pixels") << 204 << 98;
-        QTest::newRow("fax 204 x 196") << 204 << 196;
-    }
+    void knownParagraphComesBackAsText_data() { addScanResolutions(); }
 
     void knownParagraphComesBackAsText()
     {
@@ -119,13 +112,7 @@ private slots:
 
     // Words set close to the page's four corners are read with the text between them: the page is
     // handed to Tesseract cut to its ink, and the cut never reaches into it.
-    void wordsInTheCornersAreRead_data()
-    {
-        QTest::addColumn<int>("dpiX");
-        QTest::addColumn<int>("dpiY");
-        QTest::newRow("300 dpi") << 300 << 300;
-        QTest::newRow("fax 204 x 98") << 204 << 98;
-    }
+    void wordsInTheCornersAreRead_data() { addScanResolutions(); }
 
     void wordsInTheCornersAreRead()
     {
@@ -281,6 +268,16 @@ private slots:
     }
 
 private:
+    // The resolutions scanners and fax machines store pages at, as dpiX and dpiY rows.
+    static void addScanResolutions()
+    {
+        QTest::addColumn<int>("dpiX");
+        QTest::addColumn<int>("dpiY");
+        QTest::newRow("300 dpi") << 300 << 300;
+        QTest::newRow("fax 204 x 98, stretched to square pixels") << 204 << 98;
+        QTest::newRow("fax 204 x 196") << 204 << 196;
+    }
+
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<ScriptedPlatform> m_platform;
     std::unique_ptr<FakeRunControls> m_controls;

@@ -26,6 +26,14 @@ constexpr double MarginInches = 20 / 25.4;
 constexpr int PointSize = 11;
 constexpr double CornerInsetInches = 0.2;
 
+// The pages' font at dpi: Liberation Serif, PointSize points.
+QFont textFont(int dpi)
+{
+    QFont font(QStringLiteral("Liberation Serif"));
+    font.setPixelSize(PointSize * dpi / 72);
+    return font;
+}
+
 // The page set in gray at dpi x dpi, black text on white, edges smoothed as a scanner sees them.
 QImage setPage(const QString &text, int dpi)
 {
@@ -36,10 +44,8 @@ QImage setPage(const QString &text, int dpi)
     QPainter painter(&page);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    QFont font(QStringLiteral("Liberation Serif"));
-    font.setPixelSize(PointSize * dpi / 72);
     QTextDocument document;
-    document.setDefaultFont(font);
+    document.setDefaultFont(textFont(dpi));
     document.setDocumentMargin(0);
     const double margin = MarginInches * dpi;
     document.setTextWidth(page.width() - 2 * margin);
@@ -126,9 +132,7 @@ QString writeCornerWordsPage(const QString &path, const QStringList &corners, co
             QImage page = setPage(middle, dpiX);
             QPainter painter(&page);
             painter.setRenderHint(QPainter::TextAntialiasing);
-            QFont font(QStringLiteral("Liberation Serif"));
-            font.setPixelSize(PointSize * dpiX / 72);
-            painter.setFont(font);
+            painter.setFont(textFont(dpiX));
             const double inset = CornerInsetInches * dpiX;
             const QRectF inside = QRectF(page.rect()).adjusted(inset, inset, -inset, -inset);
             const Qt::Alignment places[] = {Qt::AlignTop | Qt::AlignLeft, Qt::AlignTop | Qt::AlignRight,
