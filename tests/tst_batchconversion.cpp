@@ -2,6 +2,7 @@
 #include "cli/batchinputs.h"
 #include "cli/batchreport.h"
 #include "cli/consoleplatform.h"
+#include "fileaccessoverride.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -60,6 +61,36 @@ private slots:
 
         const BatchInputs everything = collectBatchInputs({native(dir.filePath("in"))}, "*", platform);
         QCOMPARE(everything.files.size(), 5);
+    }
+
+    // A folder below a given one that may not be read is a problem of the run, named, and the
+    // rest of the tree is still collected.
+    void unreadableFolderIsAProblem()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        for (const char *name : {"in/a.tif", "in/locked/b.tif"}) {
+            QVERIFY(QDir(dir.path()).mkpath(QFileInfo(dir.filePath(name)).path()));
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        const QString locked = native(dir.filePath("in/locked"));
+        QVERIFY(QFile::setPermissions(locked, QFileDevice::Permissions()));
+        QString diagnosticsText;
+        QTextStream diagnostics(&diagnosticsText);
+        ConsolePlatform platform(diagnostics, dir.path());
+        BatchInputs collected;
+        bool blocked = false;
+        {
+            FileAccessOverrideDropped asOrdinaryUser;
+            blocked = !QDir(locked).entryList(QDir::Files).contains("b.tif");
+            collected = collectBatchInputs({native(dir.filePath("in"))}, "tif", platform);
+        }
+        QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        if (!blocked)
+            QSKIP("This process reads folders whatever their permissions");
+        QCOMPARE(collected.files, QStringList{native(dir.filePath("in/a.tif"))});
+        QCOMPARE(collected.problems, QStringList{"Cannot read the folder " + locked + ": Permission denied"});
     }
 
     void progressLines_data()

@@ -19,6 +19,7 @@
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -96,6 +97,29 @@ private slots:
         QVERIFY(m_recorder->calls().isEmpty());
         QVERIFY(m_controls->busyStates.isEmpty());
         QVERIFY(!m_run->isConverting());
+        QVERIFY(QDir(m_dir->filePath("temp")).isEmpty());
+    }
+
+    // A folder the documents cannot go to is refused before the first page, naming the reason.
+    void unwritableOutputFolderIsRefusedBeforeConverting()
+    {
+        m_controls->items << input("a.tif", 1);
+        const QString readOnly = m_dir->filePath("out");
+        QVERIFY(QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        {
+            FileAccessOverrideDropped asOrdinaryUser;
+            if (QTemporaryFile(readOnly + "/probe-XXXXXX").open()) {
+                QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+                QSKIP("This process writes into folders whatever their permissions");
+            }
+            m_run->run();
+        }
+        QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QCOMPARE(m_controls->messages.size(), 1);
+        QVERIFY2(m_controls->messages.first().startsWith("The documents cannot be saved in " + readOnly + ": "),
+                 qPrintable(m_controls->messages.first()));
+        QVERIFY(m_recorder->calls().isEmpty());
+        QVERIFY(m_controls->busyStates.isEmpty());
         QVERIFY(QDir(m_dir->filePath("temp")).isEmpty());
     }
 

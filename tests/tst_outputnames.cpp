@@ -15,7 +15,7 @@ class OutputNamesTest : public QObject
     Q_OBJECT
 
 private slots:
-    void stripExtension_data()
+    void stripsExtensions_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("expected");
@@ -27,11 +27,11 @@ private slots:
         QTest::newRow("empty") << "" << "";
     }
 
-    void stripExtension()
+    void stripsExtensions()
     {
         QFETCH(QString, name);
         QFETCH(QString, expected);
-        QCOMPARE(StripExtension(name), expected);
+        QCOMPARE(stripExtension(name), expected);
     }
 
     void outputPaths()

@@ -1,12 +1,17 @@
 #pragma once
 
+#include "app/progresstext.h"
+
+#include <QPainter>
 #include <QProgressBar>
+#include <QStyleOptionProgressBar>
 #include <QTimer>
 
 namespace kestrune {
 
 // A progress bar that shows a text of its own, taken as it is: QProgressBar's format would read
-// "%p", "%v" and "%m" inside a file name as placeholders.
+// "%p", "%v" and "%m" inside a file name as placeholders. A text wider than the bar is shortened
+// in its file name, never wrapped onto clipped lines.
 class TextProgressBar : public QProgressBar
 {
     Q_OBJECT
@@ -42,7 +47,19 @@ public:
         m_noticeTimer.start(milliseconds);
     }
 
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        QStyleOptionProgressBar option;
+        initStyleOption(&option);
+        const int room = style()->subElementRect(QStyle::SE_ProgressBarLabel, &option, this).width();
+        option.text = fitProgressText(m_text, fontMetrics(), room - 2 * TextMargin);
+        style()->drawControl(QStyle::CE_ProgressBar, &option, &painter, this);
+    }
+
 private:
+    static constexpr int TextMargin = 4;
     QString m_text;
     QString m_idleText;
     QString m_notice;

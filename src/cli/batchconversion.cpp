@@ -83,7 +83,7 @@ QString ConsoleRunControls::separateDocumentFolder(const QString &tiffPath) cons
 {
     if (!m_options.mirror)
         return m_options.outputFolder;
-    return mirroredFolder(m_options.outputFolder, m_roots.value(tiffPath, FolderOfPath(tiffPath)), tiffPath);
+    return mirroredFolder(m_options.outputFolder, m_roots.value(tiffPath, folderOfPath(tiffPath)), tiffPath);
 }
 
 QString ConsoleRunControls::combinedDocumentName() const
@@ -132,7 +132,7 @@ void ConsoleRunControls::fileFinished(const FileOutcome &outcome)
     ++m_filesFinished;
     if (m_options.quiet)
         return;
-    m_diagnostics << '[' << m_filesFinished << '/' << m_files.size() << "] " << FileNameOfPath(outcome.path) << ": "
+    m_diagnostics << '[' << m_filesFinished << '/' << m_files.size() << "] " << fileNameOfPath(outcome.path) << ": "
                   << outcomeText(outcome) << Qt::endl;
 }
 

@@ -14,6 +14,7 @@
 #include "core/nativepath.h"
 #include "document/wordsession.h"
 #include "platform/platform.h"
+#include "util/outputfolder.h"
 #include "util/paths.h"
 #include "util/workclaim.h"
 
@@ -78,7 +79,7 @@ const RunSummary &ConversionRun::run(std::stop_token stop)
     m_summary = RunSummary();
     m_stop = std::stop_source();
     const std::stop_callback stopFromOutside(stop, [this] { m_stop.request_stop(); });
-    ReportingProcedure proc(m_platform, Location::PushButton2Click);
+    ReportingProcedure proc(m_platform, Location::StartConverting);
 
     bool proceed = true;
     proc.step(100, [&] {
@@ -89,9 +90,20 @@ const RunSummary &ConversionRun::run(std::stop_token stop)
     });
     if (proceed) {
         proc.step(102, [&] {
-            const QString folder = outputFolder();
-            if (!FolderExists(folder) && !m_controls.saveBesideOriginalSelected()) {
+            const bool beside = m_controls.saveBesideOriginalSelected();
+            const QString folder = beside ? folderOfPath(m_controls.itemText(1)) : outputFolder();
+            if (!folderExists(folder) && !beside) {
                 m_controls.showMessage(missingFolderMessage(folder));
+                proceed = false;
+                return;
+            }
+            // Converting every page to find at the end that nothing can be saved helps nobody: the
+            // folder the first document goes to is tried now, with room for at least its file.
+            const QString problem = folderExists(folder)
+                ? outputFolderProblem(folder, QFileInfo(m_controls.itemText(1)).size())
+                : QString();
+            if (!problem.isEmpty()) {
+                m_controls.showMessage(unwritableFolderMessage(folder, problem));
                 proceed = false;
             }
         });
@@ -213,18 +225,18 @@ QStringList ConversionRun::existingDocuments() const
         if (toFolder)
             planned << names.claim(combinedOutputPath(outputFolder(), name));
         else if (beside && !inputs.isEmpty())
-            planned << names.claim(combinedOutputPath(FolderOfPath(inputs.first()), name));
+            planned << names.claim(combinedOutputPath(folderOfPath(inputs.first()), name));
     } else {
         for (const QString &input : std::as_const(inputs)) {
             if (toFolder)
                 planned << names.claim(separateOutputPath(separateDocumentFolder(input), input));
             else if (beside)
-                planned << names.claim(separateOutputPath(FolderOfPath(input), input));
+                planned << names.claim(separateOutputPath(folderOfPath(input), input));
         }
     }
     QStringList existing;
     for (const QString &path : std::as_const(planned)) {
-        if (FileExistsOnDisk(path))
+        if (fileExistsOnDisk(path))
             existing << path;
     }
     return existing;
@@ -244,14 +256,14 @@ void ConversionRun::showFileProgress(Context &context, int i, const QString &tif
 {
     context.proc.step(firstLine, [&] {
         m_controls.setProgress(context.progress.percent(),
-                               context.progress.text(FileNameOfPath(tiffPath), i, 0, 0, context.clock.elapsed()));
+                               context.progress.text(fileNameOfPath(tiffPath), i, 0, 0, context.clock.elapsed()));
     });
     context.proc.step(firstLine + 4, [&] { m_controls.setBusy(true); });
 }
 
 void ConversionRun::showPageProgress(Context &context, int i, const QString &tiffPath, int page, int pagesInFile)
 {
-    m_controls.setProgress(context.progress.percent(), context.progress.text(FileNameOfPath(tiffPath), i, page,
+    m_controls.setProgress(context.progress.percent(), context.progress.text(fileNameOfPath(tiffPath), i, page,
                                                                              pagesInFile, context.clock.elapsed()));
 }
 
@@ -274,7 +286,7 @@ QString ConversionRun::fileProblem(const Context &context, const FileConversion 
     }
     if (!failed.isEmpty())
         return pageFailureReason(failed, context.workingFolder ? context.workingFolder->temporaryFolder()
-                                                                     : FolderOfPath(file->folder()));
+                                                                     : folderOfPath(file->folder()));
     // Pages that converted but could not be placed were reported as they failed.
     return QStringLiteral("pages could not be placed");
 }
@@ -326,7 +338,7 @@ int ConversionRun::placePages(Context &context, WordSession *word, int position,
         outcome.pagesInFile = file->pagesInFile();
         context.progress.setPagesInFile(position, outcome.pagesInFile);
         // What went wrong while the file was prepared ahead is reported now that the run is here.
-        ReportingProcedure extraction(m_platform, Location::ConvertTIFFtoJPG);
+        ReportingProcedure extraction(m_platform, Location::ConvertPages);
         for (const RecordedFailure &failure : file->failures())
             extraction.step(failure.line, [&] { throw failure.error; });
     });
@@ -412,13 +424,13 @@ void ConversionRun::saveDocument(Context &context, WordSession *word, const QStr
         bool abandoned = false;
         const bool saved = context.proc.step(160, [&] {
             // The folder was made, where it had to be, when the document was announced (statement 156).
-            const QString folder = FolderOfPath(outputPath);
+            const QString folder = folderOfPath(outputPath);
             if (!folder.isEmpty() && !context.sweptOutputFolders.contains(folder)) {
                 context.sweptOutputFolders.insert(folder);
                 removeAbandonedWork(folder);
             }
             m_controls.setProgress(context.progress.percent(),
-                                   QStringLiteral("Saving %1...").arg(FileNameOfPath(outputPath)));
+                                   QStringLiteral("Saving %1...").arg(fileNameOfPath(outputPath)));
             try {
                 openDocument(word).saveAs(outputPath);
             } catch (...) {
@@ -450,8 +462,8 @@ void ConversionRun::expectSave(Context &context, WordSession *word, const QStrin
     context.proc.step(156, [&] {
         // A document kept at its input's place below the chosen folder may need its folder made,
         // so that it too is written where it is saved.
-        const QString folder = FolderOfPath(outputPath);
-        if (!folder.isEmpty() && !FolderExists(folder)) {
+        const QString folder = folderOfPath(outputPath);
+        if (!folder.isEmpty() && !folderExists(folder)) {
             std::error_code ignored; // a folder that cannot be made is reported by the save
             std::filesystem::create_directories(std::filesystem::path(pathBytes(folder).toStdString()), ignored);
         }
@@ -470,7 +482,7 @@ void ConversionRun::runCombined(Context &context)
         if (m_controls.saveToFolderSelected())
             outputPath = combinedOutputPath(outputFolder(), m_controls.combinedDocumentName());
         else if (m_controls.saveBesideOriginalSelected())
-            outputPath = combinedOutputPath(FolderOfPath(m_controls.itemText(1)), m_controls.combinedDocumentName());
+            outputPath = combinedOutputPath(folderOfPath(m_controls.itemText(1)), m_controls.combinedDocumentName());
         outputPath = context.outputNames.claim(outputPath);
     });
     const int n = m_controls.itemCount();
@@ -513,7 +525,7 @@ void ConversionRun::runSeparate(Context &context)
             if (m_controls.saveToFolderSelected())
                 outputPath = separateOutputPath(separateDocumentFolder(tiffPath), tiffPath);
             else if (m_controls.saveBesideOriginalSelected())
-                outputPath = separateOutputPath(FolderOfPath(tiffPath), tiffPath);
+                outputPath = separateOutputPath(folderOfPath(tiffPath), tiffPath);
             outputPath = context.outputNames.claim(outputPath);
         });
         if (context.keptDocuments.contains(outputPath)) {

@@ -109,4 +109,11 @@ QString finalMessageFolder(const RunSummary &summary)
     return native(QFileInfo(summary.documentsSaved.first()).absolutePath());
 }
 
+QString folderNotOpenedMessage(const QString &folder)
+{
+    return QStringLiteral("The folder %1 could not be opened: no program to show folders was found.\r\r"
+                          "Open it with your file manager.")
+        .arg(QDir::toNativeSeparators(folder));
+}
+
 } // namespace kestrune

@@ -21,4 +21,7 @@ QString finalMessage(const RunSummary &summary);
 // The folder the closing box offers to open: that of the first document saved; "" when none was.
 QString finalMessageFolder(const RunSummary &summary);
 
+// What the window says when "Open Folder" found no program to show the folder with.
+QString folderNotOpenedMessage(const QString &folder);
+
 } // namespace kestrune

@@ -7,7 +7,7 @@
 namespace kestrune {
 
 // The name without its last "." and what follows, when that dot is not the first character.
-QString StripExtension(const QString &name);
+QString stripExtension(const QString &name);
 
 // The alt text of a page's picture: "Page P of N from NAME", NAME being the file's name without
 // its folder or extension (accessibility checkers take a file extension for a missing description).
@@ -20,6 +20,9 @@ QString separateOutputPath(const QString &folder, const QString &tiffPath);
 
 // The box of a run whose output folder does not exist, naming the folder as the run looked for it.
 QString missingFolderMessage(const QString &folder);
+
+// The box of a run refused because its documents cannot be saved in folder, with the system's reason.
+QString unwritableFolderMessage(const QString &folder, const QString &reason);
 
 // Hands out output paths for one run so that no document overwrites one written earlier in the
 // same run, nor one of the run's own input files: such a path gets " (2)", " (3)", ... before

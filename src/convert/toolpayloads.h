@@ -9,13 +9,8 @@ namespace kestrune {
 // the same converter that also recognises the text of pages (it loads Tesseract's libraries, which
 // a run without text does not pay for).
 namespace ToolFile {
-#ifdef Q_OS_WIN
-inline const QString Converter = QStringLiteral("nconvert.exe");
-inline const QString TextConverter = QStringLiteral("nconvert-text.exe");
-#else
 inline const QString Converter = QStringLiteral("nconvert");
 inline const QString TextConverter = QStringLiteral("nconvert-text");
-#endif
 }
 
 // Where the converters travel inside the program.
@@ -42,6 +37,6 @@ QString installedConverter(const QString &name = ToolFile::Converter);
 
 // Writes bytes as a new file at path unless a file of that name exists. Throws AppError when the
 // file cannot be written.
-void WriteBytesIfMissing(const QByteArray &bytes, const QString &path);
+void writeBytesIfMissing(const QByteArray &bytes, const QString &path);
 
 } // namespace kestrune

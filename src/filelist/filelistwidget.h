@@ -11,7 +11,7 @@ namespace kestrune {
 
 class Platform;
 
-// ListView1: the list of input files. One column, one full path per item, no sorting. A long
+// The list of input files. One column, one full path per item, no sorting. A long
 // path is shortened in its middle, so the file name always shows, and its item's tooltip is the
 // full path. Items can be selected several at a time (Shift, Ctrl) and removed (Delete removes
 // the selected ones, a double-click the one clicked), and rearranged by moving the mouse with a

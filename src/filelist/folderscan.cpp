@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QStringConverter>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <deque>
@@ -72,7 +73,7 @@ AppError listingFailure(const std::error_code &error, const QString &folder)
 
 // Appends folder + name + separator to found for every usable subfolder of folder, in natural
 // name order. Throws AppError 70 or 76 when the folder cannot be read or is gone.
-void collectSubfolders(const QString &folder, QStringList &found, QSet<QString> &known, std::stop_token stop)
+void appendSubfoldersOf(const QString &folder, QStringList &found, QSet<QString> &known, std::stop_token stop)
 {
     namespace fs = std::filesystem;
     std::error_code error;
@@ -111,20 +112,11 @@ void collectSubfolders(const QString &folder, QStringList &found, QSet<QString> 
 
 } // namespace
 
-bool HasUnsafeChars(const QString &name)
+bool hasUnsafeChars(const QString &name)
 {
-#ifdef Q_OS_WIN
-    QStringEncoder toNarrow(QStringConverter::System);
-#endif
     for (const char32_t character : name.toUcs4()) {
-#ifdef Q_OS_WIN
-        // A character the code page lacks becomes "?"; a double-byte one counts as a negative code.
-        const QByteArray narrow = toNarrow(QString::fromUcs4(&character, 1));
-        const int code = narrow.size() == 1 ? static_cast<unsigned char>(narrow.at(0)) : narrow.isEmpty() ? 63 : -1;
-#else
         // Narrow names are UTF-8 here, which represents every character: the rule applies to the characters.
         const qint64 code = character;
-#endif
         if (code < 32 || (code >= 127 && code <= 159) || code == 63)
             return true;
     }
@@ -133,7 +125,7 @@ bool HasUnsafeChars(const QString &name)
 
 bool isSkippedFolderName(const QString &name)
 {
-    return name.size() >= PathLimit || HasUnsafeChars(name) || name.contains(QLatin1Char('?'))
+    return name.size() >= PathLimit || hasUnsafeChars(name) || name.contains(QLatin1Char('?'))
            || name == QLatin1String(".") || name == QLatin1String("..");
 }
 
@@ -147,9 +139,10 @@ bool isTooLongToEnter(const QString &folderPath)
     return folderPath.size() >= PathLimit;
 }
 
-void GetSubDirectories2016(QStringList &folders, bool recurse, Platform &platform, std::stop_token stop)
+void collectSubfolders(QStringList &folders, bool recurse, Platform &platform, std::stop_token stop,
+                       QStringList *unreadable)
 {
-    ReportingProcedure proc(platform, Location::GetSubDirectories2016);
+    ReportingProcedure proc(platform, Location::CollectSubfolders);
     QSet<QString> known;
     for (const QString &folder : std::as_const(folders)) {
         const QString real = realFolder(folder);
@@ -165,7 +158,7 @@ void GetSubDirectories2016(QStringList &folders, bool recurse, Platform &platfor
         QStringList found;
         const QStringList entries = *level;
         for (const QString &folder : entries) {
-            if (!FolderExists(folder) || isTooLongToEnter(folder))
+            if (!folderExists(folder) || isTooLongToEnter(folder))
                 continue;
             if (!yieldToWindow(stop))
                 return;
@@ -173,12 +166,15 @@ void GetSubDirectories2016(QStringList &folders, bool recurse, Platform &platfor
                 continue;
             proc.step(ListingLine, [&] {
                 try {
-                    collectSubfolders(folder, found, known, stop);
+                    appendSubfoldersOf(folder, found, known, stop);
                 } catch (const AppError &failure) {
-                    // A folder that may not be read or has gone is left out without a word.
+                    // A folder that has gone is left out; one that may not be read is left out
+                    // and named, so its files are not missed in silence.
                     if (failure.number() != ErrorNumber::PermissionDenied
                         && failure.number() != ErrorNumber::PathNotFound)
                         throw;
+                    if (unreadable && failure.number() == ErrorNumber::PermissionDenied)
+                        unreadable->append(folder.chopped(1));
                     level->removeOne(folder);
                 }
             });
@@ -191,7 +187,7 @@ void GetSubDirectories2016(QStringList &folders, bool recurse, Platform &platfor
 
     for (const QStringList &deeper : deeperLevels) {
         for (const QString &folder : deeper) {
-            if (!FolderExists(folder))
+            if (!folderExists(folder))
                 continue;
             if (!yieldToWindow(stop))
                 return;
@@ -201,13 +197,30 @@ void GetSubDirectories2016(QStringList &folders, bool recurse, Platform &platfor
     }
 }
 
+QString unreadableFoldersText(const QStringList &folders)
+{
+    constexpr int MostNamed = 10;
+    if (folders.isEmpty())
+        return {};
+    if (folders.size() == 1) {
+        return QStringLiteral("The folder %1 could not be read (no permission), so its files were not added.")
+            .arg(QDir::toNativeSeparators(folders.first()));
+    }
+    QString text = QStringLiteral("These folders could not be read (no permission), so their files were not added:");
+    for (const QString &folder : folders.first(std::min<qsizetype>(folders.size(), MostNamed)))
+        text += QLatin1Char('\r') + QDir::toNativeSeparators(folder);
+    if (folders.size() > MostNamed)
+        text += QStringLiteral("\rand %1 more.").arg(folders.size() - MostNamed);
+    return text;
+}
+
 void appendScannedFiles(const QString &folderEntry, const QString &pattern,
                         const std::function<void(const QString &)> &append, std::stop_token stop)
 {
     const QString folder = folderEntry.chopped(1);
     int sinceYield = 0;
     // Files are added in natural name order, so scan2.tif comes before scan10.tif in a document.
-    for (const QString &name : sortedNaturally(ListMatchingFiles(folder, pattern))) {
+    for (const QString &name : sortedNaturally(listMatchingFiles(folder, pattern))) {
         if (++sinceYield == EntriesPerYield) {
             sinceYield = 0;
             if (!yieldToWindow(stop))
@@ -217,8 +230,8 @@ void appendScannedFiles(const QString &folderEntry, const QString &pattern,
         if (name.startsWith(QLatin1Char('~')))
             continue;
         const QString path = folder + pathSeparator() + name;
-        if (FileExistsOnDisk(path) && fileAttributes(path) != Attribute::Hidden + Attribute::Archive)
-            append(CleanPath(path));
+        if (fileExistsOnDisk(path) && fileAttributes(path) != Attribute::Hidden + Attribute::Archive)
+            append(cleanPath(path));
     }
 }
 

@@ -12,10 +12,10 @@
 
 namespace kestrune {
 
-void PushButton3_Click(Platform &platform, FolderTreeTarget &target, const QString &applicationTitle,
-                       std::stop_token stop)
+void addFolderTree(Platform &platform, FolderTreeTarget &target, const QString &applicationTitle,
+                   std::stop_token stop)
 {
-    ReportingProcedure proc(platform, Location::PushButton3Click);
+    ReportingProcedure proc(platform, Location::AddFolderTree);
     QString extension;
     proc.step(100, [&] {
         extension = platform.inputBox(QStringLiteral("Enter file extension to load:\r\r"
@@ -35,11 +35,11 @@ void PushButton3_Click(Platform &platform, FolderTreeTarget &target, const QStri
     proc.step(106, [&] { target.rememberFolder(folder); });
     proc.step(108, [&] { target.scanStarted(); });
     QStringList folders{folder + pathSeparator()};
-    proc.step(110, [&] { GetSubDirectories2016(folders, true, platform, stop); });
-    const ExtensionRule rule(extension);
     AddCount count;
+    proc.step(110, [&] { collectSubfolders(folders, true, platform, stop, &count.unreadableFolders); });
+    const ExtensionRule rule(extension);
     const auto append = [&](const QString &path) {
-        if (rule.matches(FileNameOfPath(path)))
+        if (rule.matches(fileNameOfPath(path)))
             count.count(target.appendItem(path));
     };
     // One folder that cannot be listed is reported; the folders after it are still added.
@@ -55,16 +55,27 @@ void PushButton3_Click(Platform &platform, FolderTreeTarget &target, const QStri
     if (count.added == 0) {
         proc.step(116, [&] {
             MessageBoxRequest request;
-            request.text = noFilesAddedMessage(extension, folder, count.alreadyListed);
+            request.text = noFilesAddedMessage(extension, folder, count.alreadyListed, count.unreadableFolders);
             request.title = applicationTitle;
             platform.messageBox(request);
         });
-    } else if (count.alreadyListed > 0) {
+        return;
+    }
+    if (count.alreadyListed > 0)
         proc.step(118, [&] { target.reportAlreadyListed(count.alreadyListed); });
+    if (!count.unreadableFolders.isEmpty()) {
+        proc.step(120, [&] {
+            MessageBoxRequest request;
+            request.text = unreadableFoldersText(count.unreadableFolders);
+            request.title = applicationTitle;
+            request.icon = MessageIcon::Warning;
+            platform.messageBox(request);
+        });
     }
 }
 
-QString noFilesAddedMessage(const QString &extension, const QString &folder, int alreadyListed)
+QString noFilesAddedMessage(const QString &extension, const QString &folder, int alreadyListed,
+                            const QStringList &unreadableFolders)
 {
     const QString where = QDir::toNativeSeparators(folder);
     const QString withExtension = extension == QLatin1String("*")
@@ -80,11 +91,13 @@ QString noFilesAddedMessage(const QString &extension, const QString &folder, int
         detail = QStringLiteral("All %1 files%2 in %3 and the folders below it are in the list already.")
                      .arg(QString::number(alreadyListed), withExtension, where);
     }
+    if (!unreadableFolders.isEmpty())
+        detail += QStringLiteral("\r\r") + unreadableFoldersText(unreadableFolders);
     return QStringLiteral("No files added.\r\r") + detail;
 }
 
-AddCount ListView1_OLEDragDrop(const QStringList &paths, Platform &platform,
-                               const std::function<bool(const QString &)> &appendItem, std::stop_token stop)
+AddCount addDroppedPaths(const QStringList &paths, Platform &platform,
+                         const std::function<bool(const QString &)> &appendItem, std::stop_token stop)
 {
     AddCount count;
     const auto append = [&](const QString &path) { count.count(appendItem(path)); };
@@ -98,7 +111,7 @@ AddCount ListView1_OLEDragDrop(const QStringList &paths, Platform &platform,
                 return;
             }
             QStringList folders{path + pathSeparator()};
-            GetSubDirectories2016(folders, true, platform, stop);
+            collectSubfolders(folders, true, platform, stop, &count.unreadableFolders);
             for (const QString &entry : std::as_const(folders))
                 skipOnFailure([&] { appendScannedFiles(entry, QStringLiteral("*.*"), append, stop); });
         });

@@ -35,6 +35,8 @@ struct AddCount
 {
     int added = 0;
     int alreadyListed = 0;
+    // Folders whose files could not be added because they may not be read.
+    QStringList unreadableFolders;
 
     // Counts one file that an append reported as added (true) or as listed already (false).
     void count(bool appended) { ++(appended ? added : alreadyListed); }
@@ -44,17 +46,19 @@ struct AddCount
 // the files of the folder and of every folder below it that carry the extension (ExtensionRule).
 // Failures are reported with the click's statement numbers; a stop request (the window closing)
 // ends the scan where it is. When nothing was added, a box says what was searched and where.
-void PushButton3_Click(Platform &platform, FolderTreeTarget &target, const QString &applicationTitle,
-                       std::stop_token stop);
+void addFolderTree(Platform &platform, FolderTreeTarget &target, const QString &applicationTitle,
+                   std::stop_token stop);
 
 // A drop on the list: dropped files are added as they are, dropped folders with every file of
-// their tree. Reports nothing; a path that cannot be examined or listed is passed over. append
-// answers as FolderTreeTarget::appendItem does; the result counts its answers.
-AddCount ListView1_OLEDragDrop(const QStringList &paths, Platform &platform,
-                               const std::function<bool(const QString &)> &append, std::stop_token stop);
+// their tree. Reports nothing; a path that cannot be examined or listed is passed over, and the
+// folders that may not be read are named in the result. append answers as
+// FolderTreeTarget::appendItem does; the result counts its answers.
+AddCount addDroppedPaths(const QStringList &paths, Platform &platform,
+                         const std::function<bool(const QString &)> &append, std::stop_token stop);
 
 // The box of a folder scan that added nothing: which extension was looked for, in which folder,
-// and whether the files found were all in the list already.
-QString noFilesAddedMessage(const QString &extension, const QString &folder, int alreadyListed);
+// whether the files found were all in the list already, and the folders that could not be read.
+QString noFilesAddedMessage(const QString &extension, const QString &folder, int alreadyListed,
+                            const QStringList &unreadableFolders = {});
 
 } // namespace kestrune

@@ -7,11 +7,7 @@ namespace kestrune {
 QString listedPathIdentity(const QString &path)
 {
     const QString clean = QDir::cleanPath(QDir::fromNativeSeparators(path));
-#ifdef Q_OS_WIN
-    return clean.toCaseFolded();
-#else
     return clean;
-#endif
 }
 
 QString alreadyListedNotice(int count)

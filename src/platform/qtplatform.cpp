@@ -46,10 +46,14 @@ MessageAnswer QtPlatform::messageBox(const MessageBoxRequest &request)
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(request.defaultAnswer == MessageAnswer::No ? QMessageBox::No : QMessageBox::Yes);
         break;
-    case MessageButtons::OkOpenFolder:
-        box.setDefaultButton(addButton(QStringLiteral("OK"), QMessageBox::AcceptRole, MessageAnswer::Ok));
+    case MessageButtons::OkOpenFolder: {
+        // Esc closes the box as OK does, as it closes every other box.
+        QPushButton *ok = addButton(QStringLiteral("OK"), QMessageBox::AcceptRole, MessageAnswer::Ok);
+        box.setDefaultButton(ok);
+        box.setEscapeButton(ok);
         addButton(QStringLiteral("Open Folder"), QMessageBox::ActionRole, MessageAnswer::OpenFolder);
         break;
+    }
     case MessageButtons::ReplaceKeepBothCancel:
         addButton(QStringLiteral("Replace"), QMessageBox::AcceptRole, MessageAnswer::Replace);
         box.setDefaultButton(addButton(QStringLiteral("Keep Both"), QMessageBox::AcceptRole, MessageAnswer::KeepBoth));

@@ -8,12 +8,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#ifdef Q_OS_WIN
-#include <windows.h>
-#else
 #include <sys/stat.h>
 #include <unistd.h>
-#endif
 
 #include <filesystem>
 
@@ -24,23 +20,19 @@ QChar pathSeparator()
     return QDir::separator();
 }
 
-bool FolderExists(const QString &path)
+bool folderExists(const QString &path)
 {
-#ifdef Q_OS_WIN
-    return !path.isEmpty() && QFileInfo(path).isDir();
-#else
     struct stat status;
     return !path.isEmpty() && ::stat(pathBytes(path).constData(), &status) == 0 && S_ISDIR(status.st_mode);
-#endif
 }
 
-QString FolderOfPath(const QString &path)
+QString folderOfPath(const QString &path)
 {
     const qsizetype last = path.lastIndexOf(pathSeparator());
     return last < 0 ? QString() : path.left(last + 1);
 }
 
-QString FileNameOfPath(const QString &path)
+QString fileNameOfPath(const QString &path)
 {
     const qsizetype last = path.lastIndexOf(pathSeparator());
     return last < 0 ? path : path.mid(last + 1);
@@ -64,7 +56,7 @@ QString collapseDoubledSeparators(const QString &text)
 
 } // namespace
 
-QString CleanPath(const QString &path)
+QString cleanPath(const QString &path)
 {
     const QChar sep = pathSeparator();
     if (!path.startsWith(sep))
@@ -72,12 +64,8 @@ QString CleanPath(const QString &path)
     qsizetype k = 0;
     while (k < path.size() && path.at(k) == sep)
         ++k;
-#ifdef Q_OS_WIN
-    const QString prefix = QStringLiteral("\\\\");
-#else
     // POSIX has no network-path prefix: a leading run of separators is the root.
     const QString prefix = QString(sep);
-#endif
     return prefix + collapseDoubledSeparators(path.mid(k));
 }
 
@@ -100,7 +88,7 @@ QRegularExpression wildcardPattern(QString pattern)
 
 } // namespace
 
-QStringList ListMatchingFiles(const QString &folder, const QString &pattern)
+QStringList listMatchingFiles(const QString &folder, const QString &pattern)
 {
     const QChar sep = pathSeparator();
     QString base = folder;
@@ -110,7 +98,7 @@ QStringList ListMatchingFiles(const QString &folder, const QString &pattern)
     while (namePattern.startsWith(sep))
         namePattern.remove(0, 1);
 
-    if (!FolderExists(base))
+    if (!folderExists(base))
         return {};
     // Read with the system's own names, so a name that is not UTF-8 is found as it is.
     namespace fs = std::filesystem;
@@ -124,31 +112,22 @@ QStringList ListMatchingFiles(const QString &folder, const QString &pattern)
     QStringList names;
     for (; !error && it != fs::directory_iterator(); it.increment(error)) {
         const QString name = pathFromBytes(QByteArray::fromStdString(it->path().filename().native()));
-        if (matcher.match(shownPath(name)).hasMatch() && FileExistsOnDisk(base + name))
+        if (matcher.match(shownPath(name)).hasMatch() && fileExistsOnDisk(base + name))
             names.append(name);
     }
     return names;
 }
 
-bool FileExistsOnDisk(const QString &path)
+bool fileExistsOnDisk(const QString &path)
 {
-#ifdef Q_OS_WIN
-    const QFileInfo info(path);
-    return !path.isEmpty() && info.exists() && info.isFile();
-#else
     struct stat status;
     return !path.isEmpty() && ::stat(pathBytes(path).constData(), &status) == 0 && S_ISREG(status.st_mode);
-#endif
 }
 
-bool FileExists(const QString &path)
+bool fileExists(const QString &path)
 {
-#ifdef Q_OS_WIN
-    return !path.isEmpty() && QFileInfo::exists(path);
-#else
     struct stat status;
     return !path.isEmpty() && ::stat(pathBytes(path).constData(), &status) == 0;
-#endif
 }
 
 QString expandHomeFolder(const QString &typed)
@@ -163,12 +142,6 @@ std::optional<int> fileAttributes(const QString &path)
 {
     if (path.isEmpty())
         return std::nullopt;
-#ifdef Q_OS_WIN
-    const DWORD native = GetFileAttributesW(reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(path).utf16()));
-    if (native == INVALID_FILE_ATTRIBUTES)
-        return std::nullopt;
-    return int(native);
-#else
     QString plain = path;
     while (plain.size() > 1 && plain.endsWith(pathSeparator()))
         plain.chop(1);
@@ -183,7 +156,7 @@ std::optional<int> fileAttributes(const QString &path)
         return std::nullopt;
 
     int attributes = 0;
-    if (FileNameOfPath(plain).startsWith(QLatin1Char('.')))
+    if (fileNameOfPath(plain).startsWith(QLatin1Char('.')))
         attributes |= Attribute::Hidden;
     if (isLink) {
         attributes |= Attribute::ReparsePoint;
@@ -195,7 +168,6 @@ std::optional<int> fileAttributes(const QString &path)
     else if (targetExists && S_ISREG(target.st_mode))
         attributes |= Attribute::Archive;
     return attributes;
-#endif
 }
 
 } // namespace kestrune

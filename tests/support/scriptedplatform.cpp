@@ -33,7 +33,7 @@ QString ScriptedPlatform::browseForFolder(const QString &title, const QString &s
 bool ScriptedPlatform::openWithDesktop(const QString &target)
 {
     openedTargets.append(target);
-    return true;
+    return desktopOpens;
 }
 
 QPoint ScriptedPlatform::cursorPosition() { return cursor; }

@@ -40,6 +40,8 @@ public:
     struct BrowseRequest { QString title, startFolder; };
     QList<BrowseRequest> shownBrowsers;
     QStringList openedTargets;
+    // What openWithDesktop answers: false as on a system without a file manager.
+    bool desktopOpens = true;
 
     QPoint cursor;
     double randomValue = 0.5;
