@@ -2,6 +2,9 @@
 #include "cli/batchinputs.h"
 #include "cli/batchreport.h"
 #include "cli/consoleplatform.h"
+#include "core/apperror.h"
+#include "support/forwardingsession.h"
+#include "tifffixture.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -9,16 +12,46 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
+#include <stop_token>
 
 using namespace kestrune;
 
 Q_DECLARE_METATYPE(kestrune::RunSummary)
+
+namespace {
+
+// A save that takes Ctrl+C as it starts and then lasts until it is abandoned, or for seconds.
+struct InterruptedSave : ForwardingSession
+{
+    using ForwardingSession::ForwardingSession;
+
+    void abandonSavesOn(std::stop_token stop) override { this->stop = std::move(stop); }
+    void saveAs(const QString &fileName) override
+    {
+        std::raise(SIGINT);
+        std::mutex mutex;
+        std::condition_variable_any abandoned;
+        std::unique_lock lock(mutex);
+        abandoned.wait_for(lock, stop, std::chrono::seconds(10), [] { return false; });
+        if (stop.stop_requested())
+            throw AppError(ErrorNumber::PathFileAccess, QStringLiteral("Cannot save: the save was stopped"));
+        ForwardingSession::saveAs(fileName);
+    }
+
+    std::stop_token stop;
+};
+
+} // namespace
 
 // The conversion without a window, short of the run itself (which the end-to-end test drives):
 // which files it takes from folders, the lines it prints, and the exit status it ends with.
@@ -280,6 +313,37 @@ private slots:
         QCOMPARE(reasons.at(3), QStringLiteral("not a TIFF file"));
         QCOMPARE(reasons.at(4), QStringLiteral("its document was not saved"));
         QVERIFY(reasons.at(5).contains("stopped"));
+    }
+
+    // The save is the one step of a run that does not wait in an event loop: Ctrl+C stops it too.
+    void ctrlCDuringTheSaveStopsIt()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        for (const char *folder : {"temp", "out"})
+            QVERIFY(QDir(dir.path()).mkpath(folder));
+        const QByteArray savedTemp = qgetenv("TEMP");
+        const auto restore = qScopeGuard([&] { qputenv("TEMP", savedTemp); });
+        qputenv("TEMP", QFile::encodeName(dir.filePath("temp")));
+        const QString input = dir.filePath("a.tif");
+        QVERIFY(fixture::writeGrayTiff(input, {QSize(40, 30)}));
+        BatchOptions options;
+        options.outputFolder = dir.filePath("out");
+        QString outText;
+        QString diagnosticsText;
+        QTextStream out(&outText);
+        QTextStream diagnostics(&diagnosticsText);
+        ConsolePlatform platform(diagnostics, dir.path());
+        RecordingWordSession recorder;
+
+        const int status = runBatchConversion(options, {input}, platform, out, diagnostics,
+                                              [&recorder] { return std::make_unique<InterruptedSave>(recorder); });
+
+        QCOMPARE(status, 130);
+        QVERIFY2(diagnosticsText.contains("kestrune: stopped"), qPrintable(diagnosticsText));
+        QVERIFY(recorder.callTexts().filter("saveAs").isEmpty());
+        QVERIFY(QDir(dir.filePath("out")).isEmpty());
+        QVERIFY(QDir(dir.filePath("temp")).isEmpty());
     }
 
     void mirroredFolders_data()

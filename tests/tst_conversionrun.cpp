@@ -24,6 +24,7 @@
 
 #include <functional>
 #include <memory>
+#include <stop_token>
 
 #include <signal.h>
 
@@ -555,11 +556,12 @@ private slots:
         m_controls->combine = combine;
         for (int f = 0; f < 8; ++f)
             m_controls->items << input(QStringLiteral("f%1.tif").arg(f), 4);
+        std::stop_source stop;
         m_controls->duringProgress = [&] {
             if (m_controls->progressTexts.last().startsWith("Processing: f2.tif"))
-                m_run->requestStop();
+                stop.request_stop();
         };
-        m_run->run();
+        m_run->run(stop.get_token());
 
         QVERIFY(!m_run->isConverting());
         QVERIFY(m_controls->messages.isEmpty());

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <stop_token>
 
 namespace kestrune {
 
@@ -167,7 +168,7 @@ int batchExitStatus(const RunSummary &summary, qsizetype filesListed, int proble
 }
 
 int runBatchConversion(const BatchOptions &options, const QStringList &inputs, ConsolePlatform &platform,
-                       QTextStream &out, QTextStream &diagnostics)
+                       QTextStream &out, QTextStream &diagnostics, WordSessionFactory wordFactory)
 {
     // Converting for hours to find at the end that nothing can be saved helps nobody.
     if (!options.beside) {
@@ -224,9 +225,12 @@ int runBatchConversion(const BatchOptions &options, const QStringList &inputs, C
         report.emplace(reportFile);
     }
     ConsoleRunControls controls(options, collected.files, diagnostics, collected.roots, report ? &*report : nullptr);
-    ConversionRun run(platform, controls, [] { return std::make_unique<DocumentWriter>(); });
-    const Interruption interruption([&run] { run.requestStop(); });
-    const RunSummary &summary = run.run();
+    if (!wordFactory)
+        wordFactory = [] { return std::make_unique<DocumentWriter>(); };
+    ConversionRun run(platform, controls, std::move(wordFactory));
+    std::stop_source stop;
+    const Interruption interruption([&stop] { stop.request_stop(); });
+    const RunSummary &summary = run.run(stop.get_token());
     if (summary.stopped)
         diagnostics << "kestrune: stopped; the document in progress was not saved" << Qt::endl;
 

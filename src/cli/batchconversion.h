@@ -71,8 +71,9 @@ int batchExitStatus(const RunSummary &summary, qsizetype filesListed, int proble
 
 // What `kestrune --convert` does once its command line is read: collects the files, runs the
 // window's conversion engine on them, prints the documents written (on out) and what failed (on
-// diagnostics), and returns the exit status.
+// diagnostics), and returns the exit status. wordFactory makes the document writer; without one,
+// the program's own.
 int runBatchConversion(const BatchOptions &options, const QStringList &inputs, ConsolePlatform &platform,
-                       QTextStream &out, QTextStream &diagnostics);
+                       QTextStream &out, QTextStream &diagnostics, WordSessionFactory wordFactory = {});
 
 } // namespace kestrune

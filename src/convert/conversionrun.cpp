@@ -47,6 +47,7 @@ WordSession &openDocument(WordSession *word)
 struct ConversionRun::Context
 {
     ReportingProcedure &proc;
+    std::stop_token stop;
     std::optional<WorkingFolder> workingFolder;
     std::unique_ptr<PagePipeline> pipeline;
     OutputNames outputNames;
@@ -76,8 +77,6 @@ const RunSummary &ConversionRun::run(std::stop_token stop)
         return m_summary;
     m_converting = true;
     m_summary = RunSummary();
-    m_stop = std::stop_source();
-    const std::stop_callback stopFromOutside(stop, [this] { m_stop.request_stop(); });
     ReportingProcedure proc(m_platform, Location::PushButton2Click);
 
     bool proceed = true;
@@ -141,7 +140,7 @@ const RunSummary &ConversionRun::run(std::stop_token stop)
     QStringList inputs;
     for (int i = 1; i <= m_controls.itemCount(); ++i)
         inputs.append(m_controls.itemText(i));
-    Context context{proc, std::nullopt, nullptr, OutputNames(inputs), {}, 0, RunProgress(0), {}, {}, {}, language};
+    Context context{proc, stop, std::nullopt, nullptr, OutputNames(inputs), {}, 0, RunProgress(0), {}, {}, {}, language};
     if (keepExisting)
         context.outputNames.keepExistingFiles();
     context.keptDocuments = std::move(keptDocuments);
@@ -188,7 +187,7 @@ const RunSummary &ConversionRun::run(std::stop_token stop)
     proc.step(182, [&] { context.workingFolder.reset(); });
     proc.step(184, [&] { m_controls.setBusy(false); });
     proc.step(186, [&] { m_controls.setProgress(0, QStringLiteral("Progress Bar")); });
-    m_summary.stopped = m_stop.stop_requested();
+    m_summary.stopped = stop.stop_requested();
     // Items removed during the run are no longer asked for; items added are for the next run.
     m_summary.filesListed = std::min(context.listBound, m_controls.itemCount());
     proc.step(188, [&] { m_controls.runEnded(m_summary); });
@@ -284,7 +283,7 @@ void ConversionRun::startDocument(Context &context, std::unique_ptr<WordSession>
     context.textBefore = false;
     context.proc.step(firstLine, [&] {
         word = m_wordFactory();
-        word->abandonSavesOn(m_stop.get_token());
+        word->abandonSavesOn(context.stop);
         word->start();
         if (context.workingFolder)
             word->keepWorkFilesIn(context.workingFolder->path());
@@ -331,17 +330,17 @@ int ConversionRun::placePages(Context &context, WordSession *word, int position,
             extraction.step(failure.line, [&] { throw failure.error; });
     });
     bool pictureBefore = false;
-    for (int page = 1; file && page <= outcome.pagesInFile && !m_stop.stop_requested(); ++page) {
+    for (int page = 1; file && page <= outcome.pagesInFile && !context.stop.stop_requested(); ++page) {
         bool ready = false;
         proc.step(134, [&] {
             // Files prepared ahead have their pages counted: the bar's measure grows with them.
             for (const auto &[ahead, pages] : context.pipeline->preparedPageCounts())
                 context.progress.setPagesInFile(ahead, pages);
             showPageProgress(context, position, tiffPath, page, outcome.pagesInFile);
-            ready = context.pipeline->waitForPage(*file, page, m_stop.get_token())
+            ready = context.pipeline->waitForPage(*file, page, context.stop)
                 && file->status(page) == FileConversion::PageStatus::Ready;
         });
-        if (m_stop.stop_requested())
+        if (context.stop.stop_requested())
             break;
         context.progress.pageFinished();
         if (!ready)
@@ -387,7 +386,7 @@ int ConversionRun::placePages(Context &context, WordSession *word, int position,
         }
         proc.step(144, [&] { file->removeImage(page); });
     }
-    if (m_stop.stop_requested()) {
+    if (context.stop.stop_requested()) {
         if (file)
             context.pipeline->leave(*file);
         return outcome.pagesPlaced;
@@ -423,7 +422,7 @@ void ConversionRun::saveDocument(Context &context, WordSession *word, const QStr
                 openDocument(word).saveAs(outputPath);
             } catch (...) {
                 // A save stopped on request is no failure to report: the user asked for it.
-                if (m_stop.stop_requested()) {
+                if (context.stop.stop_requested()) {
                     abandoned = true;
                     return;
                 }
@@ -486,12 +485,12 @@ void ConversionRun::runCombined(Context &context)
     expectSave(context, word.get(), outputPath);
     int pagesPlaced = 0;
     // Items may be removed while the run yields; a position the list no longer has ends the run's loop.
-    for (int i = 1; i <= n && !m_stop.stop_requested() && i <= m_controls.itemCount(); ++i) {
+    for (int i = 1; i <= n && !context.stop.stop_requested() && i <= m_controls.itemCount(); ++i) {
         const QString tiffPath = m_controls.itemText(i);
         showFileProgress(context, i, tiffPath, 126);
         pagesPlaced += placePages(context, word.get(), i, tiffPath, outputPath);
     }
-    if (m_stop.stop_requested())
+    if (context.stop.stop_requested())
         return;
     saveDocument(context, word.get(), outputPath, pagesPlaced);
 }
@@ -503,7 +502,7 @@ void ConversionRun::runSeparate(Context &context)
     context.listBound = n;
     context.progress = RunProgress(n);
     // Items may be removed while the run yields; a position the list no longer has ends the run's loop.
-    for (int i = 1; i <= n && !m_stop.stop_requested() && i <= m_controls.itemCount(); ++i) {
+    for (int i = 1; i <= n && !context.stop.stop_requested() && i <= m_controls.itemCount(); ++i) {
         const QString tiffPath = m_controls.itemText(i);
         showFileProgress(context, i, tiffPath, 126);
         std::unique_ptr<WordSession> word;
@@ -522,7 +521,7 @@ void ConversionRun::runSeparate(Context &context)
         }
         expectSave(context, word.get(), outputPath);
         const int pagesPlaced = placePages(context, word.get(), i, tiffPath, outputPath);
-        if (m_stop.stop_requested())
+        if (context.stop.stop_requested())
             return;
         saveDocument(context, word.get(), outputPath, pagesPlaced);
     }

@@ -87,12 +87,11 @@ public:
     ConversionRun(Platform &platform, RunControls &controls, WordSessionFactory wordFactory);
 
     // Converts the list; returns when the run has ended. A call during a run returns at once.
-    // The run also stops once stop is requested, as after requestStop().
+    // Once stop is requested, from any thread, the run stops before its next page and a save in
+    // progress is abandoned; nothing half-written is saved.
     const RunSummary &run(std::stop_token stop = {});
     bool isConverting() const { return m_converting; }
     const RunSummary &summary() const { return m_summary; }
-    // Asks a run in progress to stop before its next page; nothing half-written is saved.
-    void requestStop() { m_stop.request_stop(); }
 
 private:
     struct Context;
@@ -122,7 +121,6 @@ private:
     WordSessionFactory m_wordFactory;
     bool m_converting = false;
     RunSummary m_summary;
-    std::stop_source m_stop;
 };
 
 } // namespace kestrune
