@@ -117,20 +117,20 @@ private slots:
         const QStringList files{at("a.tif"), at("b.tif"), at("bad.tif"), at("cut.tif")};
         QString text;
         QTextStream diagnostics(&text);
-        ConsoleRunControls controls(options, files, diagnostics);
-        controls.setProgress(25, "Processing: a.tif");
-        controls.fileFinished({at("a.tif"), 3, 3});
-        controls.fileFinished({at("b.tif"), 1, 1});
-        controls.fileFinished({at("bad.tif"), 0, 0, "not a TIFF file"});
-        controls.fileFinished({at("cut.tif"), 2, 1, "damaged at page 2"});
+        ConsoleRunObserver observer(options, files.size(), diagnostics);
+        observer.progressChanged(25, "Processing: a.tif");
+        observer.fileFinished({at("a.tif"), 3, 3});
+        observer.fileFinished({at("b.tif"), 1, 1});
+        observer.fileFinished({at("bad.tif"), 0, 0, "not a TIFF file"});
+        observer.fileFinished({at("cut.tif"), 2, 1, "damaged at page 2"});
         // The run's end adds nothing: the lines above already tell every file's outcome.
         RunSummary summary;
         summary.accepted = true;
-        controls.runEnded(summary);
+        observer.runEnded(summary);
         QCOMPARE(text, expected);
     }
 
-    void controlsAnswerWithTheOptions_data()
+    void requestFollowsTheOptions_data()
     {
         QTest::addColumn<bool>("separate");
         QTest::addColumn<bool>("autosize");
@@ -139,7 +139,7 @@ private slots:
         QTest::newRow("separate, autosized, beside") << true << true << true;
     }
 
-    void controlsAnswerWithTheOptions()
+    void requestFollowsTheOptions()
     {
         QFETCH(bool, separate);
         QFETCH(bool, autosize);
@@ -153,19 +153,21 @@ private slots:
         const QStringList files{at("a.tif"), at("b.tif")};
         QString text;
         QTextStream diagnostics(&text);
-        ConsoleRunControls controls(options, files, diagnostics);
+        const ConversionRequest request = batchRequest(options, files);
+        const RunChoices &choices = *request.choices;
 
-        QCOMPARE(controls.itemCount(), 2);
-        QCOMPARE(controls.itemText(1), at("a.tif"));
-        QCOMPARE(controls.itemText(2), at("b.tif"));
-        QCOMPARE(controls.itemText(3), QString());
-        QCOMPARE(controls.combineSelected(), !separate);
-        QCOMPARE(controls.autosizeSelected(), autosize);
-        QCOMPARE(controls.saveToFolderSelected(), !beside);
-        QCOMPARE(controls.saveBesideOriginalSelected(), beside);
-        QCOMPARE(controls.outputFolderText(), options.outputFolder);
+        QCOMPARE(choices.files().size(), 2);
+        QCOMPARE(choices.files().value(0), at("a.tif"));
+        QCOMPARE(choices.files().value(1), at("b.tif"));
+        QCOMPARE(choices.files().value(2), QString());
+        QCOMPARE(choices.combine(), !separate);
+        QCOMPARE(choices.autosize(), autosize);
+        QCOMPARE(choices.destination() == Destination::ChosenFolder, !beside);
+        QCOMPARE(choices.destination() == Destination::BesideOriginal, beside);
+        QCOMPARE(choices.outputFolder(), options.outputFolder);
 
-        controls.showMessage("Folder does not exist. Please select another folder.");
+        ConsoleRunObserver observer(options, files.size(), diagnostics);
+        observer.showMessage("Folder does not exist. Please select another folder.");
         QCOMPARE(text, QString("kestrune: Folder does not exist. Please select another folder.\n"));
     }
 

@@ -272,9 +272,12 @@ private slots:
     {
         control<FileListWidget>(*m_form, "ListView1")->appendItem(tiff("in/long.tif", 60));
         auto *button = control<QPushButton>(*m_form, "PushButton2");
+        // The run goes on without waiting for the window, so the bar may pass a page between two looks.
+        const QRegularExpression pageShown(QStringLiteral(" - page (\\d+) of 60"));
         QTimer watcher;
         connect(&watcher, &QTimer::timeout, this, [&] {
-            if (control<TextProgressBar>(*m_form, "ProgressBar1")->text().contains(" - page 3 of 60")) {
+            const QRegularExpressionMatch page = pageShown.match(control<TextProgressBar>(*m_form, "ProgressBar1")->text());
+            if (page.hasMatch() && page.captured(1).toInt() >= 3) {
                 watcher.stop();
                 QCOMPARE(button->text(), QStringLiteral("&Stop Converting"));
                 button->click();
@@ -284,6 +287,38 @@ private slots:
         convert();
         QVERIFY(m_platform->shownMessages.last().text.startsWith("Stopped.\n\nNo document was saved."));
         QVERIFY(QDir(m_dir->filePath("out")).isEmpty());
+    }
+
+    // The window hands the run each change of a control as it is made: autosize chosen during a
+    // run holds from the next page on, while the mode stays as the run started.
+    void choicesMadeDuringARunHoldFromTheNextRead()
+    {
+        control<FileListWidget>(*m_form, "ListView1")->appendItem(tiff("in/long.tif", 30));
+        const QRegularExpression pageShown(QStringLiteral(" - page (\\d+) of 30"));
+        QTimer watcher;
+        connect(&watcher, &QTimer::timeout, this, [&] {
+            const QRegularExpressionMatch page = pageShown.match(control<TextProgressBar>(*m_form, "ProgressBar1")->text());
+            if (page.hasMatch() && page.captured(1).toInt() >= 3) {
+                watcher.stop();
+                control<QRadioButton>(*m_form, "Option4")->click();
+                control<QRadioButton>(*m_form, "Option2")->click();
+            }
+        });
+        watcher.start(0);
+        convert();
+        QVERIFY(m_platform->shownMessages.last().text.startsWith("Done.\n\nSaved: " + native("out/convert_result.doc")));
+
+        const QByteArray body = test::zipMember(m_dir->filePath("out/convert_result.doc"), "word/document.xml");
+        QList<qint64> widths;
+        const QRegularExpression extent(QStringLiteral("extent cx=\"(\\d+)\""));
+        QRegularExpressionMatchIterator extents = extent.globalMatch(QString::fromUtf8(body));
+        while (extents.hasNext())
+            widths << extents.next().captured(1).toLongLong();
+        QCOMPARE(widths.size(), 30);
+        // 430 points wide when autosized.
+        constexpr qint64 AutosizedWidth = 430 * 12700;
+        QVERIFY(widths.first() != AutosizedWidth);
+        QCOMPARE(widths.last(), AutosizedWidth);
     }
 
 private:

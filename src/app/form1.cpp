@@ -12,6 +12,7 @@
 #include "convert/existingdocuments.h"
 #include "convert/finalmessage.h"
 #include "convert/recognitionlanguages.h"
+#include "convert/runobserver.h"
 #include "core/apperror.h"
 #include "core/errorreport.h"
 #include "core/makerinfo.h"
@@ -84,25 +85,56 @@ QString notStoredMessage(const AppError &failure)
 
 } // namespace
 
-// Lets the conversion run read the controls and show its progress on this window.
-class Form1::RunControlsAdapter : public RunControls
+// Shows on this window what the conversion run tells, and keeps the run's choices in step with
+// the controls, so that a run reads them, at its moments, without waiting for the window.
+class Form1::RunAdapter : public RunObserver
 {
 public:
-    explicit RunControlsAdapter(Form1 &form) : m_form(form) {}
+    explicit RunAdapter(Form1 &form) : m_form(form)
+    {
+        // Every change, by hand or at start-up, reaches the choices at once; the list's, which
+        // come one item at a time during a folder scan, once the window is idle again.
+        const QAbstractItemModel *list = m_form.ListView1->model();
+        const auto files = [this] { filesChanged(); };
+        QObject::connect(list, &QAbstractItemModel::rowsInserted, &m_context, files);
+        QObject::connect(list, &QAbstractItemModel::rowsRemoved, &m_context, files);
+        QObject::connect(list, &QAbstractItemModel::rowsMoved, &m_context, files);
+        QObject::connect(list, &QAbstractItemModel::dataChanged, &m_context, files);
+        QObject::connect(list, &QAbstractItemModel::modelReset, &m_context, files);
+        QObject::connect(list, &QAbstractItemModel::layoutChanged, &m_context, files);
+        const auto options = [this] { publishOptions(); };
+        for (const QRadioButton *option : {m_form.Option1, m_form.Option4, m_form.Option5, m_form.Option6})
+            QObject::connect(option, &QRadioButton::toggled, &m_context, options);
+        QObject::connect(m_form.Text1, &QLineEdit::textChanged, &m_context, options);
+        publishOptions();
+        publishFiles();
+    }
 
-    int itemCount() const override { return m_form.ListView1->topLevelItemCount(); }
-    QString itemText(int i) const override { return m_form.ListView1->pathAt(i - 1); }
-    bool combineSelected() const override { return m_form.Option1->isChecked(); }
-    bool autosizeSelected() const override { return m_form.Option4->isChecked(); }
-    bool saveToFolderSelected() const override { return m_form.Option5->isChecked(); }
-    bool saveBesideOriginalSelected() const override { return m_form.Option6->isChecked(); }
-    QString outputFolderText() const override { return m_form.Text1->text(); }
-    void setProgress(double percent, const QString &text) override
+    // The run's request, with the list as it stands now.
+    ConversionRequest request()
+    {
+        publishFiles();
+        ConversionRequest request;
+        request.choices = m_choices;
+        try {
+            request.bilevelPages = m_form.m_settings.bilevelPages();
+        } catch (const AppError &) {
+            // A store that cannot be read has been reported; the run keeps the default.
+        }
+        try {
+            request.recognitionLanguage = m_form.m_settings.recogniseText();
+        } catch (const AppError &) {
+            // A store that cannot be read has been reported; the run makes pictures only.
+        }
+        return request;
+    }
+
+    void progressChanged(double percent, const QString &text) override
     {
         m_form.ProgressBar1->setValue(qRound(percent));
         m_form.ProgressBar1->setText(text);
     }
-    void setBusy(bool busy) override
+    void busyChanged(bool busy) override
     {
         m_form.m_busy.setRunBusy(busy);
         m_form.showBusyState();
@@ -123,16 +155,6 @@ public:
         if (m_form.m_platform.messageBox(request) == MessageAnswer::OpenFolder)
             m_form.m_platform.openWithDesktop(folder);
     }
-    BilevelFormat bilevelPages() const override { return m_form.m_settings.bilevelPages(); }
-    QString recognitionLanguage() const override
-    {
-        try {
-            return m_form.m_settings.recogniseText();
-        } catch (const AppError &) {
-            // A store that cannot be read has been reported; the run makes pictures only.
-            return {};
-        }
-    }
     ExistingDocuments askAboutExistingDocuments(const QStringList &paths) override
     {
         MessageBoxRequest request;
@@ -151,7 +173,32 @@ public:
     }
 
 private:
+    void publishOptions()
+    {
+        m_choices->setCombine(m_form.Option1->isChecked());
+        m_choices->setAutosize(m_form.Option4->isChecked());
+        m_choices->setDestination(m_form.Option5->isChecked()   ? Destination::ChosenFolder
+                                  : m_form.Option6->isChecked() ? Destination::BesideOriginal
+                                                                : Destination::Nowhere);
+        m_choices->setOutputFolder(m_form.Text1->text());
+    }
+    void filesChanged()
+    {
+        if (std::exchange(m_filesPending, true))
+            return;
+        QMetaObject::invokeMethod(&m_context, [this] { publishFiles(); }, Qt::QueuedConnection);
+    }
+    void publishFiles()
+    {
+        m_filesPending = false;
+        m_choices->setFiles(m_form.ListView1->paths());
+    }
+
     Form1 &m_form;
+    std::shared_ptr<RunChoices> m_choices = std::make_shared<RunChoices>();
+    bool m_filesPending = false;
+    // Holds the connections, so none reaches the adapter once it is gone.
+    QObject m_context;
 };
 
 // Lets the folder scan remember its answers in the settings, fill the list and mark the window busy.
@@ -205,9 +252,9 @@ Form1::Form1(Platform &platform, SettingsStore &settings, QWidget *parent)
 {
     createControls();
     wireControls();
-    m_runControls = std::make_unique<RunControlsAdapter>(*this);
+    m_runAdapter = std::make_unique<RunAdapter>(*this);
     m_folderTree = std::make_unique<FolderTreeAdapter>(*this);
-    m_run = std::make_unique<BackgroundRun>(m_platform, *m_runControls,
+    m_run = std::make_unique<BackgroundRun>(m_platform, *m_runAdapter,
                                             [] { return std::make_unique<DocumentWriter>(); });
     connect(m_run.get(), &BackgroundRun::ended, this, &Form1::conversionRunEnded);
     // Esc stops a run as "Stop Converting" does; without a run it does nothing.
@@ -845,7 +892,7 @@ void Form1::PushButton2_Click()
     m_startCaption = PushButton2->text();
     // Alt+S starts a run and stops it again.
     PushButton2->setText(QStringLiteral("&Stop Converting"));
-    m_run->start();
+    m_run->start(m_runAdapter->request());
 }
 
 void Form1::conversionRunEnded()

@@ -6,6 +6,7 @@
 #include "convert/pagetext.h"
 #include "convert/problemreasons.h"
 #include "convert/recognitionlanguages.h"
+#include "convert/runobserver.h"
 #include "convert/runprogress.h"
 #include "convert/toolpayloads.h"
 #include "convert/workingfolder.h"
@@ -66,31 +67,32 @@ struct ConversionRun::Context
     bool textBefore = false;
 };
 
-ConversionRun::ConversionRun(Platform &platform, RunControls &controls, WordSessionFactory wordFactory)
-    : m_platform(platform), m_controls(controls), m_wordFactory(std::move(wordFactory))
+ConversionRun::ConversionRun(Platform &platform, RunObserver &observer, WordSessionFactory wordFactory)
+    : m_platform(platform), m_observer(observer), m_wordFactory(std::move(wordFactory))
 {
 }
 
-const RunSummary &ConversionRun::run(std::stop_token stop)
+const RunSummary &ConversionRun::run(const ConversionRequest &request, std::stop_token stop)
 {
     if (m_converting)
         return m_summary;
     m_converting = true;
     m_summary = RunSummary();
+    m_request = request;
     ReportingProcedure proc(m_platform, Location::PushButton2Click);
 
     bool proceed = true;
     proc.step(100, [&] {
-        if (m_controls.itemCount() == 0) {
-            m_controls.showMessage(QStringLiteral("No files added."));
+        if (itemCount() == 0) {
+            m_observer.showMessage(QStringLiteral("No files added."));
             proceed = false;
         }
     });
     if (proceed) {
         proc.step(102, [&] {
             const QString folder = outputFolder();
-            if (!FolderExists(folder) && !m_controls.saveBesideOriginalSelected()) {
-                m_controls.showMessage(missingFolderMessage(folder));
+            if (!FolderExists(folder) && m_request.choices->destination() != Destination::BesideOriginal) {
+                m_observer.showMessage(missingFolderMessage(folder));
                 proceed = false;
             }
         });
@@ -100,10 +102,10 @@ const RunSummary &ConversionRun::run(std::stop_token stop)
     QString language;
     if (proceed) {
         proc.step(102, [&] {
-            language = m_controls.recognitionLanguage();
+            language = m_request.recognitionLanguage;
             const QString problem = language.isEmpty() ? QString() : languageProblem(language);
             if (!problem.isEmpty()) {
-                m_controls.showMessage(problem);
+                m_observer.showMessage(problem);
                 proceed = false;
             }
         });
@@ -116,7 +118,8 @@ const RunSummary &ConversionRun::run(std::stop_token stop)
             const QStringList existing = existingDocuments();
             if (existing.isEmpty())
                 return;
-            switch (m_controls.askAboutExistingDocuments(existing)) {
+            switch (m_request.existingDocuments ? *m_request.existingDocuments
+                                                : m_observer.askAboutExistingDocuments(existing)) {
             case ExistingDocuments::Replace:
                 break;
             case ExistingDocuments::KeepBoth:
@@ -137,16 +140,14 @@ const RunSummary &ConversionRun::run(std::stop_token stop)
     }
     m_summary.accepted = true;
 
-    QStringList inputs;
-    for (int i = 1; i <= m_controls.itemCount(); ++i)
-        inputs.append(m_controls.itemText(i));
+    const QStringList inputs = m_request.choices->files();
     Context context{proc, stop, std::nullopt, nullptr, OutputNames(inputs), {}, 0, RunProgress(0), {}, {}, {}, language};
     if (keepExisting)
         context.outputNames.keepExistingFiles();
     context.keptDocuments = std::move(keptDocuments);
     context.clock.start();
 
-    proc.step(104, [&] { m_controls.setBusy(true); });
+    proc.step(104, [&] { m_observer.busyChanged(true); });
     // Without a working converter no page can come out; that is reported once here instead of
     // leaving every page silently without a picture.
     proc.step(106, [&] {
@@ -156,17 +157,15 @@ const RunSummary &ConversionRun::run(std::stop_token stop)
                 m_summary.notes << QStringLiteral("Worked in the temporary folder %1, passing over %2.")
                                        .arg(context.workingFolder->temporaryFolder(), passed.join(QStringLiteral("; ")));
             writeToolFiles(context.workingFolder->path());
-            const int limit = m_controls.converterLimit();
+            const int limit = m_request.converterLimit;
             // Files further down the list are prepared while earlier pages are placed; the run
             // still reads each item again when it reaches it.
             auto upcoming = [this, &context](int position) {
-                if (position > context.listBound || position > m_controls.itemCount())
-                    return QString();
-                return m_controls.itemText(position);
+                return position > context.listBound ? QString() : itemText(position);
             };
             auto pipeline = std::make_unique<PagePipeline>(
                 context.workingFolder->path(), limit > 0 ? limit : PagePipeline::defaultConverters(),
-                m_controls.bilevelPages(), upcoming);
+                m_request.bilevelPages, upcoming);
             pipeline->setTextLanguage(context.language);
             pipeline->startConverter();
             context.pipeline = std::move(pipeline);
@@ -177,7 +176,7 @@ const RunSummary &ConversionRun::run(std::stop_token stop)
     });
 
     bool combine = true;
-    proc.step(110, [&] { combine = m_controls.combineSelected(); });
+    proc.step(110, [&] { combine = m_request.choices->combine(); });
     if (combine)
         runCombined(context);
     else
@@ -185,32 +184,30 @@ const RunSummary &ConversionRun::run(std::stop_token stop)
 
     proc.step(180, [&] { context.pipeline.reset(); });
     proc.step(182, [&] { context.workingFolder.reset(); });
-    proc.step(184, [&] { m_controls.setBusy(false); });
-    proc.step(186, [&] { m_controls.setProgress(0, QStringLiteral("Progress Bar")); });
+    proc.step(184, [&] { m_observer.busyChanged(false); });
+    proc.step(186, [&] { m_observer.progressChanged(0, QStringLiteral("Progress Bar")); });
     m_summary.stopped = stop.stop_requested();
     // Items removed during the run are no longer asked for; items added are for the next run.
-    m_summary.filesListed = std::min(context.listBound, m_controls.itemCount());
-    proc.step(188, [&] { m_controls.runEnded(m_summary); });
+    m_summary.filesListed = std::min(context.listBound, itemCount());
+    proc.step(188, [&] { m_observer.runEnded(m_summary); });
     m_converting = false;
     return m_summary;
 }
 
 QStringList ConversionRun::existingDocuments() const
 {
-    const int n = m_controls.itemCount();
-    QStringList inputs;
-    for (int i = 1; i <= n; ++i)
-        inputs.append(m_controls.itemText(i));
+    const RunChoices::Values choices = m_request.choices->values();
+    const QStringList &inputs = choices.files;
     // The names the run would give, so a listed input that a name would meet is not counted:
     // the run never writes over its own inputs anyway.
     OutputNames names(inputs);
     QStringList planned;
-    const bool toFolder = m_controls.saveToFolderSelected();
-    const bool beside = m_controls.saveBesideOriginalSelected();
-    if (m_controls.combineSelected()) {
-        const QString name = m_controls.combinedDocumentName();
+    const bool toFolder = choices.destination == Destination::ChosenFolder;
+    const bool beside = choices.destination == Destination::BesideOriginal;
+    if (choices.combine) {
+        const QString name = m_request.combinedDocumentName;
         if (toFolder)
-            planned << names.claim(combinedOutputPath(outputFolder(), name));
+            planned << names.claim(combinedOutputPath(expandHomeFolder(choices.outputFolder), name));
         else if (beside && !inputs.isEmpty())
             planned << names.claim(combinedOutputPath(FolderOfPath(inputs.first()), name));
     } else {
@@ -229,29 +226,40 @@ QStringList ConversionRun::existingDocuments() const
     return existing;
 }
 
+int ConversionRun::itemCount() const
+{
+    return int(m_request.choices->files().size());
+}
+
+QString ConversionRun::itemText(int i) const
+{
+    return m_request.choices->files().value(i - 1);
+}
+
 QString ConversionRun::outputFolder() const
 {
-    return expandHomeFolder(m_controls.outputFolderText());
+    return expandHomeFolder(m_request.choices->outputFolder());
 }
 
 QString ConversionRun::separateDocumentFolder(const QString &tiffPath) const
 {
-    return expandHomeFolder(m_controls.separateDocumentFolder(tiffPath));
+    const QString folder = m_request.choices->outputFolder();
+    return expandHomeFolder(m_request.separateDocumentFolder ? m_request.separateDocumentFolder(folder, tiffPath) : folder);
 }
 
 void ConversionRun::showFileProgress(Context &context, int i, const QString &tiffPath, int firstLine)
 {
     context.proc.step(firstLine, [&] {
-        m_controls.setProgress(context.progress.percent(),
-                               context.progress.text(FileNameOfPath(tiffPath), i, 0, 0, context.clock.elapsed()));
+        m_observer.progressChanged(context.progress.percent(),
+                                   context.progress.text(FileNameOfPath(tiffPath), i, 0, 0, context.clock.elapsed()));
     });
-    context.proc.step(firstLine + 4, [&] { m_controls.setBusy(true); });
+    context.proc.step(firstLine + 4, [&] { m_observer.busyChanged(true); });
 }
 
 void ConversionRun::showPageProgress(Context &context, int i, const QString &tiffPath, int page, int pagesInFile)
 {
-    m_controls.setProgress(context.progress.percent(), context.progress.text(FileNameOfPath(tiffPath), i, page,
-                                                                             pagesInFile, context.clock.elapsed()));
+    m_observer.progressChanged(context.progress.percent(), context.progress.text(FileNameOfPath(tiffPath), i, page,
+                                                                                 pagesInFile, context.clock.elapsed()));
 }
 
 QString ConversionRun::fileProblem(const Context &context, const FileConversion *file, const FileOutcome &outcome) const
@@ -304,7 +312,7 @@ void ConversionRun::skipFile(Context &context, int position, const QString &tiff
     outcome.skipped = true;
     outcome.problem = QStringLiteral("its document %1 exists and was kept").arg(document);
     m_summary.files.push_back(outcome);
-    m_controls.fileFinished(outcome);
+    m_observer.fileFinished(outcome);
 }
 
 int ConversionRun::placePages(Context &context, WordSession *word, int position, const QString &tiffPath,
@@ -371,7 +379,7 @@ int ConversionRun::placePages(Context &context, WordSession *word, int position,
         });
         if (placed)
             ++outcome.pagesPlaced;
-        if (proc.condition(138, [&] { return m_controls.autosizeSelected(); })) {
+        if (proc.condition(138, [&] { return m_request.choices->autosize(); })) {
             proc.step(140, [&] { openDocument(word).setPictureHeight(AutosizeHeight); });
             proc.step(142, [&] { openDocument(word).setPictureWidth(AutosizeWidth); });
         }
@@ -395,7 +403,7 @@ int ConversionRun::placePages(Context &context, WordSession *word, int position,
     if (file)
         context.pipeline->leave(*file);
     m_summary.files.push_back(outcome);
-    m_controls.fileFinished(outcome);
+    m_observer.fileFinished(outcome);
     return outcome.pagesPlaced;
 }
 
@@ -405,7 +413,7 @@ void ConversionRun::saveDocument(Context &context, WordSession *word, const QStr
     // replace a good document of the same name.
     if (pagesPlaced == 0) {
         m_summary.documentsFailed.push_back({outputPath, QStringLiteral("no page to save"), true});
-        m_controls.documentEnded(outputPath, false);
+        m_observer.documentEnded(outputPath, false);
     } else {
         QString failure;
         bool abandoned = false;
@@ -416,8 +424,8 @@ void ConversionRun::saveDocument(Context &context, WordSession *word, const QStr
                 context.sweptOutputFolders.insert(folder);
                 removeAbandonedWork(folder);
             }
-            m_controls.setProgress(context.progress.percent(),
-                                   QStringLiteral("Saving %1...").arg(FileNameOfPath(outputPath)));
+            m_observer.progressChanged(context.progress.percent(),
+                                       QStringLiteral("Saving %1...").arg(FileNameOfPath(outputPath)));
             try {
                 openDocument(word).saveAs(outputPath);
             } catch (...) {
@@ -435,7 +443,7 @@ void ConversionRun::saveDocument(Context &context, WordSession *word, const QStr
         else if (!saved)
             m_summary.documentsFailed.push_back({outputPath, saveFailureReason(outputPath, failure), false});
         if (!abandoned)
-            m_controls.documentEnded(outputPath, saved);
+            m_observer.documentEnded(outputPath, saved);
     }
     context.proc.step(162, [&] {
         if (word)
@@ -466,27 +474,28 @@ void ConversionRun::runCombined(Context &context)
     ReportingProcedure &proc = context.proc;
     QString outputPath;
     proc.step(120, [&] {
-        if (m_controls.saveToFolderSelected())
-            outputPath = combinedOutputPath(outputFolder(), m_controls.combinedDocumentName());
-        else if (m_controls.saveBesideOriginalSelected())
-            outputPath = combinedOutputPath(FolderOfPath(m_controls.itemText(1)), m_controls.combinedDocumentName());
+        const Destination destination = m_request.choices->destination();
+        if (destination == Destination::ChosenFolder)
+            outputPath = combinedOutputPath(outputFolder(), m_request.combinedDocumentName);
+        else if (destination == Destination::BesideOriginal)
+            outputPath = combinedOutputPath(FolderOfPath(itemText(1)), m_request.combinedDocumentName);
         outputPath = context.outputNames.claim(outputPath);
     });
-    const int n = m_controls.itemCount();
+    const int n = itemCount();
     context.listBound = n;
     context.progress = RunProgress(n);
     if (context.keptDocuments.contains(outputPath)) {
-        for (int i = 1; i <= n && i <= m_controls.itemCount(); ++i)
-            skipFile(context, i, m_controls.itemText(i), outputPath);
+        for (int i = 1; i <= n && i <= itemCount(); ++i)
+            skipFile(context, i, itemText(i), outputPath);
         return;
     }
     std::unique_ptr<WordSession> word;
     startDocument(context, word, 122);
     expectSave(context, word.get(), outputPath);
     int pagesPlaced = 0;
-    // Items may be removed while the run yields; a position the list no longer has ends the run's loop.
-    for (int i = 1; i <= n && !context.stop.stop_requested() && i <= m_controls.itemCount(); ++i) {
-        const QString tiffPath = m_controls.itemText(i);
+    // Items may be removed while the run goes on; a position the list no longer has ends the run's loop.
+    for (int i = 1; i <= n && !context.stop.stop_requested() && i <= itemCount(); ++i) {
+        const QString tiffPath = itemText(i);
         showFileProgress(context, i, tiffPath, 126);
         pagesPlaced += placePages(context, word.get(), i, tiffPath, outputPath);
     }
@@ -498,20 +507,21 @@ void ConversionRun::runCombined(Context &context)
 void ConversionRun::runSeparate(Context &context)
 {
     ReportingProcedure &proc = context.proc;
-    const int n = m_controls.itemCount();
+    const int n = itemCount();
     context.listBound = n;
     context.progress = RunProgress(n);
-    // Items may be removed while the run yields; a position the list no longer has ends the run's loop.
-    for (int i = 1; i <= n && !context.stop.stop_requested() && i <= m_controls.itemCount(); ++i) {
-        const QString tiffPath = m_controls.itemText(i);
+    // Items may be removed while the run goes on; a position the list no longer has ends the run's loop.
+    for (int i = 1; i <= n && !context.stop.stop_requested() && i <= itemCount(); ++i) {
+        const QString tiffPath = itemText(i);
         showFileProgress(context, i, tiffPath, 126);
         std::unique_ptr<WordSession> word;
         startDocument(context, word, 150);
         QString outputPath;
         proc.step(154, [&] {
-            if (m_controls.saveToFolderSelected())
+            const Destination destination = m_request.choices->destination();
+            if (destination == Destination::ChosenFolder)
                 outputPath = separateOutputPath(separateDocumentFolder(tiffPath), tiffPath);
-            else if (m_controls.saveBesideOriginalSelected())
+            else if (destination == Destination::BesideOriginal)
                 outputPath = separateOutputPath(FolderOfPath(tiffPath), tiffPath);
             outputPath = context.outputNames.claim(outputPath);
         });
