@@ -3,7 +3,7 @@
 //   folderscan_bench [FILES] [FOLDERS]
 // FILES are spread evenly over FOLDERS subfolders (0: all in the chosen folder).
 
-#include "app/form1.h"
+#include "app/mainwindow.h"
 #include "app/settingsstore.h"
 #include "filelist/filelistwidget.h"
 #include "filelist/folderscan.h"
@@ -46,24 +46,24 @@ int main(int argc, char *argv[])
     QElapsedTimer timer;
     timer.start();
     QStringList scanned{tree + QDir::separator()};
-    GetSubDirectories2016(scanned, true, platform);
+    collectSubfolders(scanned, true, platform);
     qsizetype found = 0;
     for (const QString &entry : scanned)
         appendScannedFiles(entry, QStringLiteral("*.tif"), [&](const QString &) { ++found; });
     const qint64 scanMs = timer.elapsed();
 
-    Form1 window(platform, settings);
-    window.Form_Load();
+    MainWindow window(platform, settings);
+    window.startUp();
     window.show();
     platform.inputAnswers.enqueue(QStringLiteral("tif"));
     platform.folderAnswers.enqueue(tree);
     timer.restart();
-    window.PushButton3_Click();
+    window.addFolderTree();
     const qint64 clickMs = timer.elapsed();
 
     std::printf("%d files in %lld folders: scan %lld ms (%lld found), window click %lld ms (%d items)\n", files,
                 static_cast<long long>(scanned.size()), static_cast<long long>(scanMs),
                 static_cast<long long>(found), static_cast<long long>(clickMs),
-                window.findChild<FileListWidget *>(QStringLiteral("ListView1"))->topLevelItemCount());
+                window.findChild<FileListWidget *>(QStringLiteral("fileList"))->topLevelItemCount());
     return 0;
 }

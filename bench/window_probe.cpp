@@ -9,7 +9,7 @@
 // screenshots of the whole screen (shot-*.png) are taken with ImageMagick's import. ANSWER is
 // the button pressed when the program asks about an existing document ("Keep Both", ...).
 
-#include "app/form1.h"
+#include "app/mainwindow.h"
 #include "app/settingsstore.h"
 #include "benchpages.h"
 #include "platform/qtplatform.h"
@@ -131,15 +131,15 @@ int main(int argc, char *argv[])
     int exitCode = 0;
     QElapsedTimer closing;
     {
-        Form1 window(platform, settings);
+        MainWindow window(platform, settings);
         platform.setOwner(&window);
-        window.Form_Load();
-        window.findChild<QLineEdit *>(QStringLiteral("Text1"))->setText(folder + QStringLiteral("/out/"));
-        window.ListView1_OLEDragDrop({scan});
+        window.startUp();
+        window.findChild<QLineEdit *>(QStringLiteral("outputFolderEdit"))->setText(folder + QStringLiteral("/out/"));
+        window.addDroppedPaths({scan});
         window.show();
 
-        auto *bar = window.findChild<QProgressBar *>(QStringLiteral("ProgressBar1"));
-        auto *list = window.findChild<QTreeWidget *>(QStringLiteral("ListView1"));
+        auto *bar = window.findChild<QProgressBar *>(QStringLiteral("progressBar"));
+        auto *list = window.findChild<QTreeWidget *>(QStringLiteral("fileList"));
         ClickProbe clicks(list->viewport());
         QElapsedTimer clock;
         qint64 savingFrom = -1;
@@ -206,7 +206,7 @@ int main(int argc, char *argv[])
             boxes.start(1500);
         });
         boxes.start(200);
-        QObject::connect(&window, &Form1::conversionEnded, &app, [&] {
+        QObject::connect(&window, &MainWindow::conversionEnded, &app, [&] {
             out << "run ended after " << clock.elapsed() << " ms" << Qt::endl;
             const qint64 converting = savingFrom > 0 ? savingFrom : clock.elapsed();
             for (const auto &[at, value] : std::as_const(values)) {
@@ -225,7 +225,7 @@ int main(int argc, char *argv[])
         });
         QTimer::singleShot(500, &window, [&] {
             clock.start();
-            window.findChild<QPushButton *>(QStringLiteral("PushButton2"))->click();
+            window.findChild<QPushButton *>(QStringLiteral("startButton"))->click();
         });
         exitCode = app.exec();
     }

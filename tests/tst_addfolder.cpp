@@ -1,4 +1,4 @@
-#include "app/form1.h"
+#include "app/mainwindow.h"
 #include "app/settingsstore.h"
 #include "core/errorreport.h"
 #include "filelist/filelistwidget.h"
@@ -59,8 +59,8 @@ private slots:
     {
         QVERIFY(resetFixture());
         QDir root(m_dir->path());
-        m_form = std::make_unique<Form1>(*m_platform, *m_settings);
-        m_form->Form_Load();
+        m_form = std::make_unique<MainWindow>(*m_platform, *m_settings);
+        m_form->startUp();
 
         // The tree the scans work on.
         QVERIFY(root.mkpath("tree/sub/deeper"));
@@ -80,11 +80,11 @@ private slots:
 
     void scanPromptsWithStoredExtension()
     {
-        m_form->PushButton3_Click();   // the scripted box answers with the empty text: cancel
+        m_form->addFolderTree();   // the scripted box answers with the empty text: cancel
         QCOMPARE(m_platform->shownInputs.last().defaultText, QStringLiteral("tif"));
 
         m_settings->write(SettingKey::Extension, "jpg");
-        m_form->PushButton3_Click();
+        m_form->addFolderTree();
         QCOMPARE(m_platform->shownInputs.size(), 2);
         const auto &shown = m_platform->shownInputs.last();
         QCOMPARE(shown.prompt, QStringLiteral("Enter file extension to load:\r\r(* for all files, txt for all txt "
@@ -99,16 +99,16 @@ private slots:
     {
         m_settings->write(SettingKey::LastFolder, m_tree);
         m_platform->inputAnswers.enqueue("png");
-        m_form->PushButton3_Click();
+        m_form->addFolderTree();
         QCOMPARE(m_platform->shownBrowsers.size(), 1);
         QCOMPARE(m_platform->shownBrowsers.first().title, QStringLiteral("Please select folder:"));
         QCOMPARE(m_platform->shownBrowsers.first().startFolder, m_tree);
         QCOMPARE(m_settings->read(SettingKey::Extension, "unset"), QStringLiteral("png"));
         QCOMPARE(m_settings->read(SettingKey::LastFolder, "unset"), m_tree);
         QCOMPARE(m_form->mousePointer(), Pointer::Default);
-        QCOMPARE(control<FileListWidget>(*m_form, "ListView1")->topLevelItemCount(), 0);
+        QCOMPARE(control<FileListWidget>(*m_form, "fileList")->topLevelItemCount(), 0);
 
-        m_form->PushButton3_Click();
+        m_form->addFolderTree();
         QCOMPARE(m_platform->shownInputs.last().defaultText, QStringLiteral("png"));
     }
 
@@ -132,12 +132,12 @@ private slots:
         QFETCH(QStringList, expected);
         m_platform->inputAnswers.enqueue(answer);
         m_platform->folderAnswers.enqueue(m_tree);
-        m_form->PushButton3_Click();
+        m_form->addFolderTree();
 
         QCOMPARE(m_settings->read(SettingKey::Extension, "unset"), answer);
         QCOMPARE(m_settings->read(SettingKey::LastFolder, "unset"), m_tree);
         QStringList added;
-        for (const QString &path : control<FileListWidget>(*m_form, "ListView1")->paths()) {
+        for (const QString &path : control<FileListWidget>(*m_form, "fileList")->paths()) {
             QVERIFY2(path.startsWith(m_tree + QDir::separator()), qPrintable(path));
             added.append(QDir::fromNativeSeparators(path.mid(m_tree.size() + 1)));
         }
@@ -179,9 +179,9 @@ private slots:
             touch(scans.filePath(name));
         m_platform->inputAnswers.enqueue(answer);
         m_platform->folderAnswers.enqueue(native(scans.path()));
-        m_form->PushButton3_Click();
+        m_form->addFolderTree();
         QStringList names;
-        for (const QString &path : control<FileListWidget>(*m_form, "ListView1")->paths())
+        for (const QString &path : control<FileListWidget>(*m_form, "fileList")->paths())
             names << QFileInfo(path).fileName();
         QCOMPARE(names, expected);
         QVERIFY(m_platform->shownMessages.isEmpty());
@@ -191,19 +191,19 @@ private slots:
     // passed over: in the box it shows anyway, else in the idle progress bar.
     void sameFolderTwiceAddsOnceAndSaysSo()
     {
-        FileListWidget *list = control<FileListWidget>(*m_form, "ListView1");
-        auto *bar = control<QProgressBar>(*m_form, "ProgressBar1");
+        FileListWidget *list = control<FileListWidget>(*m_form, "fileList");
+        auto *bar = control<QProgressBar>(*m_form, "progressBar");
         list->appendItem(native(m_tree + "//sub/c.tif"));   // the same file, spelt differently
         m_platform->inputAnswers.enqueue("tif");
         m_platform->folderAnswers.enqueue(native(m_tree + "/sub"));
-        m_form->PushButton3_Click();
+        m_form->addFolderTree();
         QCOMPARE(list->paths(), (QStringList{native(m_tree + "//sub/c.tif"), native(m_tree + "/sub/deeper/d.tif")}));
         QCOMPARE(bar->text(), QStringLiteral("1 file was already in the list and was not added again"));
         QVERIFY(m_platform->shownMessages.isEmpty());
 
         m_platform->inputAnswers.enqueue("tif");
         m_platform->folderAnswers.enqueue(native(m_tree + "/sub"));
-        m_form->PushButton3_Click();
+        m_form->addFolderTree();
         QCOMPARE(list->topLevelItemCount(), 2);
         QCOMPARE(m_platform->shownMessages.size(), 1);
         QCOMPARE(m_platform->shownMessages.first().text,
@@ -226,13 +226,13 @@ private slots:
     void everyAdderSkipsListedFiles()
     {
         QFETCH(QString, adder);
-        FileListWidget *list = control<FileListWidget>(*m_form, "ListView1");
+        FileListWidget *list = control<FileListWidget>(*m_form, "fileList");
         const QString a = native(m_tree + "/sub/c.tif");
         const QString b = native(m_tree + "/sub/deeper/d.tif");
         list->appendItem(a);
         if (adder == "dialog") {
             m_platform->openFilesAnswers.enqueue({a, b, b});
-            m_form->PushButton1_Click();
+            m_form->addFiles();
         } else if (adder == "drop") {
             std::unique_ptr<QMimeData> data(urlData({a, b, b}));
             QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
@@ -240,13 +240,13 @@ private slots:
             QDropEvent drop(QPointF(5, 5), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
             QCoreApplication::sendEvent(list->viewport(), &drop);
         } else if (adder == "folder") {
-            m_form->ListView1_OLEDragDrop({native(m_tree + "/sub"), b});
+            m_form->addDroppedPaths({native(m_tree + "/sub"), b});
         } else {
             // The command line's files reach the window as a drop does.
-            m_form->ListView1_OLEDragDrop({a, b, native(m_tree + "/sub/./deeper/d.tif")});
+            m_form->addDroppedPaths({a, b, native(m_tree + "/sub/./deeper/d.tif")});
         }
         QCOMPARE(list->paths(), (QStringList{a, b}));
-        QCOMPARE(control<QProgressBar>(*m_form, "ProgressBar1")->text(),
+        QCOMPARE(control<QProgressBar>(*m_form, "progressBar")->text(),
                  QStringLiteral("2 files were already in the list and were not added again"));
         QVERIFY(m_platform->shownMessages.isEmpty());
     }
@@ -257,7 +257,7 @@ private slots:
         QVERIFY(wide.mkpath("."));
         for (int i = 0; i < 10000; ++i)
             touch(wide.filePath(QStringLiteral("scan%1.tif").arg(i)));
-        control<FileListWidget>(*m_form, "ListView1")->appendItem("already listed.tif");
+        control<FileListWidget>(*m_form, "fileList")->appendItem("already listed.tif");
 
         int ticks = 0;
         int ticksWithHourglass = 0;
@@ -268,15 +268,15 @@ private slots:
             if (m_form->mousePointer() == Pointer::Hourglass)
                 ++ticksWithHourglass;
             // Clearing while the hourglass shows must leave the list alone.
-            m_form->PushButton8_Click();
+            m_form->clearList();
         });
         ticker.start();
         m_platform->inputAnswers.enqueue("tif");
         m_platform->folderAnswers.enqueue(native(wide.path()));
-        m_form->PushButton3_Click();
+        m_form->addFolderTree();
         ticker.stop();
 
-        QCOMPARE(control<FileListWidget>(*m_form, "ListView1")->topLevelItemCount(), 10001);
+        QCOMPARE(control<FileListWidget>(*m_form, "fileList")->topLevelItemCount(), 10001);
         QVERIFY2(ticksWithHourglass > 10, qPrintable(QString::number(ticksWithHourglass)));
         QCOMPARE(ticks, ticksWithHourglass);
         QCOMPARE(m_form->mousePointer(), Pointer::Default);
@@ -290,20 +290,20 @@ private slots:
         QVERIFY(wide.mkpath("."));
         for (int i = 0; i < 2000; ++i)
             touch(wide.filePath(QStringLiteral("scan%1.tif").arg(i)));
-        FileListWidget *list = control<FileListWidget>(*m_form, "ListView1");
+        FileListWidget *list = control<FileListWidget>(*m_form, "fileList");
 
         bool innerRan = false;
         int pointerAfterInner = -1;
         int outerFilesAfterInner = -1;
         QTimer::singleShot(0, this, [&] {
             innerRan = true;
-            m_form->PushButton3_Click();
+            m_form->addFolderTree();
             pointerAfterInner = m_form->mousePointer();
             outerFilesAfterInner = list->topLevelItemCount();
         });
         m_platform->inputAnswers << "tif" << "tif";
         m_platform->folderAnswers << native(wide.path()) << native(m_tree + "/sub");
-        m_form->PushButton3_Click();
+        m_form->addFolderTree();
 
         QVERIFY(innerRan);
         QCOMPARE(pointerAfterInner, Pointer::Hourglass);
@@ -315,7 +315,7 @@ private slots:
 
     void dragOverRefusesDataWithoutFiles()
     {
-        FileListWidget *list = control<FileListWidget>(*m_form, "ListView1");
+        FileListWidget *list = control<FileListWidget>(*m_form, "fileList");
         auto text = std::make_unique<QMimeData>();
         text->setText("just words");
         QDragEnterEvent refused(QPoint(5, 5), Qt::CopyAction, text.get(), Qt::LeftButton, Qt::NoModifier);
@@ -354,11 +354,11 @@ private slots:
         std::unique_ptr<QMimeData> data(urlData({m_tree + "/a.tif"}));
         const auto actions = Qt::DropActions(offered);
         QDragEnterEvent enter(QPoint(5, 5), actions, data.get(), Qt::LeftButton, Qt::ShiftModifier);
-        QCoreApplication::sendEvent(control<FileListWidget>(*m_form, "ListView1")->viewport(), &enter);
+        QCoreApplication::sendEvent(control<FileListWidget>(*m_form, "fileList")->viewport(), &enter);
         QDropEvent drop(QPointF(5, 5), actions, data.get(), Qt::LeftButton, Qt::ShiftModifier);
         QCOMPARE(drop.proposedAction(), Qt::MoveAction);
-        QCoreApplication::sendEvent(control<FileListWidget>(*m_form, "ListView1")->viewport(), &drop);
-        QCOMPARE(control<FileListWidget>(*m_form, "ListView1")->paths(), QStringList{native(m_tree + "/a.tif")});
+        QCoreApplication::sendEvent(control<FileListWidget>(*m_form, "fileList")->viewport(), &drop);
+        QCOMPARE(control<FileListWidget>(*m_form, "fileList")->paths(), QStringList{native(m_tree + "/a.tif")});
         QCOMPARE(drop.isAccepted(), accepted);
         if (accepted)
             QCOMPARE(drop.dropAction(), Qt::CopyAction);
@@ -381,16 +381,16 @@ private slots:
         ticker.start();
         // A drop reaches the list only after its drag was accepted on entering.
         QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(control<FileListWidget>(*m_form, "ListView1")->viewport(), &enter);
+        QCoreApplication::sendEvent(control<FileListWidget>(*m_form, "fileList")->viewport(), &enter);
         QVERIFY(enter.isAccepted());
         QDropEvent drop(QPointF(5, 5), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(control<FileListWidget>(*m_form, "ListView1")->viewport(), &drop);
+        QCoreApplication::sendEvent(control<FileListWidget>(*m_form, "fileList")->viewport(), &drop);
         ticker.stop();
 
         // The file dropped after its folder was found in that folder already.
-        QCOMPARE(control<FileListWidget>(*m_form, "ListView1")->paths(),
+        QCOMPARE(control<FileListWidget>(*m_form, "fileList")->paths(),
                  (QStringList{textFile, native(m_tree + "/sub/c.tif"), other}));
-        QCOMPARE(control<QProgressBar>(*m_form, "ProgressBar1")->text(),
+        QCOMPARE(control<QProgressBar>(*m_form, "progressBar")->text(),
                  QStringLiteral("1 file was already in the list and was not added again"));
         QCOMPARE(ticksWithHourglass, 0);
         QVERIFY(m_platform->shownMessages.isEmpty());
@@ -403,9 +403,9 @@ private slots:
         QVERIFY(root.mkpath("second"));
         QVERIFY(root.mkpath("empty"));
         touch(m_dir->filePath("second/f.doc"));
-        m_form->ListView1_OLEDragDrop({m_tree, native(m_dir->filePath("empty")), native(m_dir->filePath("gone")),
+        m_form->addDroppedPaths({m_tree, native(m_dir->filePath("empty")), native(m_dir->filePath("gone")),
                                        native(m_dir->filePath("second"))});
-        QStringList added = control<FileListWidget>(*m_form, "ListView1")->paths();
+        QStringList added = control<FileListWidget>(*m_form, "fileList")->paths();
         QCOMPARE(added.last(), native(m_dir->filePath("second/f.doc")));
         added.removeLast();
         QSet<QString> relative;
@@ -425,10 +425,10 @@ private slots:
         for (const char *file : {"pages/p10.tif", "pages/P3.TIF", "pages/part2/b.tif", "pages/p1.tif",
                                  "pages/part10/a.tif", "pages/p2.tif", "z-first.tif", "a-last.tif"})
             touch(root.filePath(file));
-        m_form->ListView1_OLEDragDrop({native(m_dir->filePath("z-first.tif")), native(m_dir->filePath("pages")),
+        m_form->addDroppedPaths({native(m_dir->filePath("z-first.tif")), native(m_dir->filePath("pages")),
                                        native(m_dir->filePath("a-last.tif"))});
         QStringList relative;
-        for (const QString &path : control<FileListWidget>(*m_form, "ListView1")->paths())
+        for (const QString &path : control<FileListWidget>(*m_form, "fileList")->paths())
             relative << QDir::fromNativeSeparators(path.mid(m_dir->path().size() + 1));
         QCOMPARE(relative, (QStringList{"z-first.tif", "pages/p1.tif", "pages/p2.tif", "pages/P3.TIF",
                                         "pages/p10.tif", "pages/part2/b.tif", "pages/part10/a.tif", "a-last.tif"}));
@@ -460,16 +460,16 @@ private slots:
                            QUrl::fromEncoded("file://" + files.at(1).toPercentEncoding("/"))});
             const std::unique_ptr<QMimeData> owned(data);
             QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-            QCoreApplication::sendEvent(control<FileListWidget>(*m_form, "ListView1")->viewport(), &enter);
+            QCoreApplication::sendEvent(control<FileListWidget>(*m_form, "fileList")->viewport(), &enter);
             QDropEvent drop(QPointF(5, 5), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-            QCoreApplication::sendEvent(control<FileListWidget>(*m_form, "ListView1")->viewport(), &drop);
+            QCoreApplication::sendEvent(control<FileListWidget>(*m_form, "fileList")->viewport(), &drop);
         } else {
             m_platform->inputAnswers.enqueue("tif");
             m_platform->folderAnswers.enqueue(pathFromBytes(folder));
-            m_form->PushButton3_Click();
+            m_form->addFolderTree();
         }
 
-        const FileListWidget *list = control<FileListWidget>(*m_form, "ListView1");
+        const FileListWidget *list = control<FileListWidget>(*m_form, "fileList");
         QCOMPARE(list->paths(), (QStringList{pathFromBytes(files.at(0)), pathFromBytes(files.at(1))}));
         QCOMPARE(list->topLevelItem(1)->text(0), m_dir->path() + QStringLiteral("/bytes-\uFFFD/lat1-\uFFFD.tif"));
         QVERIFY(m_platform->shownMessages.isEmpty());
@@ -485,14 +485,14 @@ private slots:
             touch(root.filePath(QStringLiteral("big/p%1.tif").arg(i)));
         m_form->show();
         QTimer::singleShot(0, m_form.get(), [this] { m_form->close(); });
-        m_form->ListView1_OLEDragDrop({native(root.filePath("big"))});
+        m_form->addDroppedPaths({native(root.filePath("big"))});
         QVERIFY(!m_form->isVisible());
-        QVERIFY(control<FileListWidget>(*m_form, "ListView1")->paths().size() < files);
+        QVERIFY(control<FileListWidget>(*m_form, "fileList")->paths().size() < files);
         QCOMPARE(m_form->mousePointer(), Pointer::Default);
     }
 
 private:
-    std::unique_ptr<Form1> m_form;
+    std::unique_ptr<MainWindow> m_form;
     QString m_tree;
 };
 

@@ -166,7 +166,7 @@ private slots:
         m_run->start(m_window->request());
         QVERIFY(ended.wait(120000));
         QCOMPARE(m_platform->shownMessages.size(), 1);
-        QVERIFY(m_platform->shownMessages.first().text.contains("PushButton2_Click at line 146"));
+        QVERIFY(m_platform->shownMessages.first().text.contains("startOrStopConverting at line 146"));
         QVERIFY(m_platform->shownOnWindowThread);
         QVERIFY(m_platform->runWaiting);
         QCOMPARE(m_window->messages.size(), 1);

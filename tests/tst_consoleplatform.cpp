@@ -29,7 +29,7 @@ private slots:
         QCOMPARE(platform.errorReportCount(), 0);
 
         // A report prints what happened; where in the program and whom to email mean nothing here.
-        platform.showErrorReport(applicationErrorText(Location::PushButton2Click, 132, "Cannot read x.tif\r\rThe disk is full."));
+        platform.showErrorReport(applicationErrorText(Location::StartConverting, 132, "Cannot read x.tif\r\rThe disk is full."));
         QCOMPARE(platform.errorReportCount(), 1);
         QCOMPARE(text, QString("kestrune: Open the folder?\n"
                                "kestrune: error: Cannot read x.tif\nThe disk is full.\n"));

@@ -483,7 +483,7 @@ private slots:
 
         QStringList reportedLines;
         for (const MessageBoxRequest &shown : m_platform->shownMessages)
-            reportedLines << shown.text.section("PushButton2_Click at line ", 1).section('\r', 0, 0);
+            reportedLines << shown.text.section("startOrStopConverting at line ", 1).section('\r', 0, 0);
         QCOMPARE(reportedLines, lines);
         QCOMPARE(int(summary().count("width 430")), widthsSet);
     }

@@ -1,4 +1,4 @@
-#include "app/form1.h"
+#include "app/mainwindow.h"
 #include "app/settingsstore.h"
 #include "app/textprogressbar.h"
 #include "fileaccessoverride.h"
@@ -52,18 +52,18 @@ private slots:
     {
         QVERIFY(resetFixture({"temp", "in/more", "out"}));
         m_platform->environmentValues.insert("TEMP", m_dir->filePath("temp"));
-        m_form = std::make_unique<Form1>(*m_platform, *m_settings);
-        m_form->Form_Load();
-        control<QLineEdit>(*m_form, "Text1")->setText(m_dir->filePath("out") + QDir::separator());
+        m_form = std::make_unique<MainWindow>(*m_platform, *m_settings);
+        m_form->startUp();
+        control<QLineEdit>(*m_form, "outputFolderEdit")->setText(m_dir->filePath("out") + QDir::separator());
     }
 
     void documentsOpenInLibreOfficeWithEveryPage()
     {
         // Combine mode, saved into the chosen folder: 3 + 1 + 12 pictures, page breaks only within a file.
-        control<FileListWidget>(*m_form, "ListView1")->appendItem(tiff("in/three.tif", 3));
-        control<FileListWidget>(*m_form, "ListView1")->appendItem(tiff("in/more/one.tif", 1));
-        control<FileListWidget>(*m_form, "ListView1")->appendItem(tiff("in/twelve.tif", 12));
-        control<FileListWidget>(*m_form, "ListView1")->appendItem(native("in/missing.tif"));
+        control<FileListWidget>(*m_form, "fileList")->appendItem(tiff("in/three.tif", 3));
+        control<FileListWidget>(*m_form, "fileList")->appendItem(tiff("in/more/one.tif", 1));
+        control<FileListWidget>(*m_form, "fileList")->appendItem(tiff("in/twelve.tif", 12));
+        control<FileListWidget>(*m_form, "fileList")->appendItem(native("in/missing.tif"));
         convert();
         QCOMPARE(m_platform->shownMessages.last().text,
                  "Finished with problems.\n\nSaved: " + native("out/convert_result.doc")
@@ -76,22 +76,22 @@ private slots:
 
         // Separate mode beside the originals, with autosize; a file that yields no page gets no
         // document, and the final box names it.
-        m_form->PushButton8_Click();
-        control<QRadioButton>(*m_form, "Option2")->click();
-        control<QRadioButton>(*m_form, "Option6")->click();
-        control<QRadioButton>(*m_form, "Option4")->click();
-        QVERIFY(!control<QGroupBox>(*m_form, "Frame6")->isEnabled());
-        control<FileListWidget>(*m_form, "ListView1")->appendItem(tiff("in/pair.tif", 2));
-        control<FileListWidget>(*m_form, "ListView1")->appendItem(tiff("in/more/pair.tif", 1));
+        m_form->clearList();
+        control<QRadioButton>(*m_form, "separateOption")->click();
+        control<QRadioButton>(*m_form, "saveBesideOriginalOption")->click();
+        control<QRadioButton>(*m_form, "autosizeOption")->click();
+        QVERIFY(!control<QGroupBox>(*m_form, "outputFolderFrame")->isEnabled());
+        control<FileListWidget>(*m_form, "fileList")->appendItem(tiff("in/pair.tif", 2));
+        control<FileListWidget>(*m_form, "fileList")->appendItem(tiff("in/more/pair.tif", 1));
         QFile notTiff(m_dir->filePath("in/notes.tif"));
         QVERIFY(notTiff.open(QIODevice::WriteOnly));
         notTiff.write("this is not a TIFF file");
         notTiff.close();
-        control<FileListWidget>(*m_form, "ListView1")->appendItem(native("in/notes.tif"));
+        control<FileListWidget>(*m_form, "fileList")->appendItem(native("in/notes.tif"));
         QFile empty(m_dir->filePath("in/empty.tif"));
         QVERIFY(empty.open(QIODevice::WriteOnly));
         empty.close();
-        control<FileListWidget>(*m_form, "ListView1")->appendItem(native("in/empty.tif"));
+        control<FileListWidget>(*m_form, "fileList")->appendItem(native("in/empty.tif"));
         convert();
         QCOMPARE(m_platform->shownMessages.last().text,
                  "Finished with problems.\n\nSaved: 2 documents in 2 folders, the first in " + native("in")
@@ -130,9 +130,9 @@ private slots:
         }
         m_platform->inputAnswers.enqueue("tif");
         m_platform->folderAnswers.enqueue(native("in/scans"));
-        m_form->PushButton3_Click();
+        m_form->addFolderTree();
         QStringList names;
-        for (const QString &path : control<FileListWidget>(*m_form, "ListView1")->paths())
+        for (const QString &path : control<FileListWidget>(*m_form, "fileList")->paths())
             names << QFileInfo(path).fileName();
         QCOMPARE(names, (QStringList{"p1.tif", "p2.tif", "p3.tif", "p4.tif", "p5.tif", "p6.tif", "p7.tif", "p8.tif",
                                      "p9.tif", "p10.tif", "p11.tif", "p12.tif", "P13.TIF"}));
@@ -158,10 +158,10 @@ private slots:
 
     void progressShowsTheFileNameAsItIs()
     {
-        control<FileListWidget>(*m_form, "ListView1")->appendItem(tiff("in/100%p of %v.tif", 1));
+        control<FileListWidget>(*m_form, "fileList")->appendItem(tiff("in/100%p of %v.tif", 1));
         QSet<QString> shown;
         QTimer watcher;
-        connect(&watcher, &QTimer::timeout, this, [&] { shown.insert(control<TextProgressBar>(*m_form, "ProgressBar1")->text()); });
+        connect(&watcher, &QTimer::timeout, this, [&] { shown.insert(control<TextProgressBar>(*m_form, "progressBar")->text()); });
         watcher.start(0);
         convert();
         QVERIFY(std::any_of(shown.cbegin(), shown.cend(),
@@ -186,7 +186,7 @@ private slots:
         const QString target = m_dir->filePath("out/convert_result.doc");
         if (!readOnlyFolder)
             QVERIFY(QDir().mkpath(target));
-        control<FileListWidget>(*m_form, "ListView1")->appendItem(tiff("in/a.tif", 1));
+        control<FileListWidget>(*m_form, "fileList")->appendItem(tiff("in/a.tif", 1));
         {
             FileAccessOverrideDropped asOrdinaryUser;
             if (readOnlyFolder)
@@ -208,19 +208,19 @@ private slots:
 
     void closingTheWindowStopsTheRunAndLeavesNothing()
     {
-        control<FileListWidget>(*m_form, "ListView1")->appendItem(tiff("in/long.tif", 60));
+        control<FileListWidget>(*m_form, "fileList")->appendItem(tiff("in/long.tif", 60));
         m_form->show();
         // Closes as soon as the run shows its first file, while its tools are at work.
         QTimer watcher;
         connect(&watcher, &QTimer::timeout, this, [&] {
-            if (control<TextProgressBar>(*m_form, "ProgressBar1")->text().startsWith(QStringLiteral("Processing:"))) {
+            if (control<TextProgressBar>(*m_form, "progressBar")->text().startsWith(QStringLiteral("Processing:"))) {
                 watcher.stop();
                 m_form->close();
             }
         });
         watcher.start(0);
-        QSignalSpy ended(m_form.get(), &Form1::conversionEnded);
-        m_form->PushButton2_Click();
+        QSignalSpy ended(m_form.get(), &MainWindow::conversionEnded);
+        m_form->startOrStopConverting();
         QVERIFY(ended.wait(RunLimitMs));
         QVERIFY(!m_form->isConverting());
         QVERIFY(!m_form->isVisible());
@@ -246,13 +246,13 @@ private slots:
         QFETCH(MessageAnswer, answer);
         QFETCH(QStringList, documents);
         QFETCH(int, secondPages);
-        control<FileListWidget>(*m_form, "ListView1")->appendItem(tiff("in/first.tif", 1));
+        control<FileListWidget>(*m_form, "fileList")->appendItem(tiff("in/first.tif", 1));
         convert();
         QVERIFY(m_platform->shownMessages.last().text.startsWith("Done."));
         const qsizetype shown = m_platform->shownMessages.size();
 
-        m_form->PushButton8_Click();
-        control<FileListWidget>(*m_form, "ListView1")->appendItem(tiff("in/second.tif", 2));
+        m_form->clearList();
+        control<FileListWidget>(*m_form, "fileList")->appendItem(tiff("in/second.tif", 2));
         m_platform->messageAnswers.enqueue(answer);
         convert();
         const MessageBoxRequest question = m_platform->shownMessages.at(shown);
@@ -270,13 +270,13 @@ private slots:
 
     void stopConvertingStopsBeforeTheNextPage()
     {
-        control<FileListWidget>(*m_form, "ListView1")->appendItem(tiff("in/long.tif", 60));
-        auto *button = control<QPushButton>(*m_form, "PushButton2");
+        control<FileListWidget>(*m_form, "fileList")->appendItem(tiff("in/long.tif", 60));
+        auto *button = control<QPushButton>(*m_form, "startButton");
         // The run goes on without waiting for the window, so the bar may pass a page between two looks.
         const QRegularExpression pageShown(QStringLiteral(" - page (\\d+) of 60"));
         QTimer watcher;
         connect(&watcher, &QTimer::timeout, this, [&] {
-            const QRegularExpressionMatch page = pageShown.match(control<TextProgressBar>(*m_form, "ProgressBar1")->text());
+            const QRegularExpressionMatch page = pageShown.match(control<TextProgressBar>(*m_form, "progressBar")->text());
             if (page.hasMatch() && page.captured(1).toInt() >= 3) {
                 watcher.stop();
                 QCOMPARE(button->text(), QStringLiteral("&Stop Converting"));
@@ -293,15 +293,15 @@ private slots:
     // run holds from the next page on, while the mode stays as the run started.
     void choicesMadeDuringARunHoldFromTheNextRead()
     {
-        control<FileListWidget>(*m_form, "ListView1")->appendItem(tiff("in/long.tif", 30));
+        control<FileListWidget>(*m_form, "fileList")->appendItem(tiff("in/long.tif", 30));
         const QRegularExpression pageShown(QStringLiteral(" - page (\\d+) of 30"));
         QTimer watcher;
         connect(&watcher, &QTimer::timeout, this, [&] {
-            const QRegularExpressionMatch page = pageShown.match(control<TextProgressBar>(*m_form, "ProgressBar1")->text());
+            const QRegularExpressionMatch page = pageShown.match(control<TextProgressBar>(*m_form, "progressBar")->text());
             if (page.hasMatch() && page.captured(1).toInt() >= 3) {
                 watcher.stop();
-                control<QRadioButton>(*m_form, "Option4")->click();
-                control<QRadioButton>(*m_form, "Option2")->click();
+                control<QRadioButton>(*m_form, "autosizeOption")->click();
+                control<QRadioButton>(*m_form, "separateOption")->click();
             }
         });
         watcher.start(0);
@@ -341,30 +341,30 @@ private:
     void convert()
     {
         const qsizetype before = m_platform->shownMessages.size();
-        QSignalSpy ended(m_form.get(), &Form1::conversionEnded);
+        QSignalSpy ended(m_form.get(), &MainWindow::conversionEnded);
         QList<std::pair<MessageButtons, QString>> captionsBehindBoxes;
         m_platform->onMessageBox = [&](const MessageBoxRequest &request) {
-            captionsBehindBoxes.append({request.buttons, control<QPushButton>(*m_form, "PushButton2")->text()});
+            captionsBehindBoxes.append({request.buttons, control<QPushButton>(*m_form, "startButton")->text()});
         };
         const auto stopRecording = qScopeGuard([this] { m_platform->onMessageBox = nullptr; });
-        m_form->PushButton2_Click();
+        m_form->startOrStopConverting();
         QVERIFY(m_form->isConverting());
-        QCOMPARE(control<QPushButton>(*m_form, "PushButton2")->text(), QStringLiteral("&Stop Converting"));
+        QCOMPARE(control<QPushButton>(*m_form, "startButton")->text(), QStringLiteral("&Stop Converting"));
         QVERIFY(ended.wait(RunLimitMs));
         QVERIFY(!m_form->isConverting());
-        QCOMPARE(control<QPushButton>(*m_form, "PushButton2")->text(), QStringLiteral("&Start Converting"));
+        QCOMPARE(control<QPushButton>(*m_form, "startButton")->text(), QStringLiteral("&Start Converting"));
         QVERIFY(m_platform->shownMessages.size() > before);
         // The closing box stands over a window that offers a new run (a cancelled run has none).
         const auto &[lastButtons, captionBehindLast] = captionsBehindBoxes.last();
         if (lastButtons != MessageButtons::ReplaceKeepBothCancel)
             QCOMPARE(captionBehindLast, QStringLiteral("&Start Converting"));
-        QCOMPARE(control<TextProgressBar>(*m_form, "ProgressBar1")->value(), 0);
-        QCOMPARE(control<TextProgressBar>(*m_form, "ProgressBar1")->text(), QStringLiteral("Progress Bar"));
+        QCOMPARE(control<TextProgressBar>(*m_form, "progressBar")->value(), 0);
+        QCOMPARE(control<TextProgressBar>(*m_form, "progressBar")->text(), QStringLiteral("Progress Bar"));
         QCOMPARE(m_form->mousePointer(), Pointer::Default);
         QVERIFY(QDir(m_dir->filePath("temp")).isEmpty());
     }
 
-    std::unique_ptr<Form1> m_form;
+    std::unique_ptr<MainWindow> m_form;
 };
 
 QTEST_MAIN(EndToEndTest)

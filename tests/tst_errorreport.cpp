@@ -17,13 +17,13 @@ private slots:
         QTest::addColumn<int>("line");
         QTest::addColumn<QString>("description");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("browse button") << Location::PushButton4Click << 104 << "Path not found"
+        QTest::newRow("browse button") << Location::ChooseOutputFolder << 104 << "Path not found"
             << "Path not found\r\nin Orvandel2021/08/31.Form1.PushButton4_Click at line 104\r\r"
                "Please email screenshot of this message to support@marrowfen.example";
-        QTest::newRow("folder scan tag") << Location::GetSubDirectories2016 << 100 << "x"
+        QTest::newRow("folder scan tag") << Location::CollectSubfolders << 100 << "x"
             << "x\r\nin Thornquill2021/08/31.AddFolder.GetSubDirectories2016 at line 100\r\r"
                "Please email screenshot of this message to support@marrowfen.example";
-        QTest::newRow("empty description, statement 0") << Location::FormLoad << 0 << ""
+        QTest::newRow("empty description, statement 0") << Location::StartUp << 0 << ""
             << "\r\nin Orvandel2021/08/31.Form1.Form_Load at line 0\r\r"
                "Please email screenshot of this message to support@marrowfen.example";
     }
@@ -40,7 +40,7 @@ private slots:
     void reportIsWarningWithOkTitledApplicationError()
     {
         ScriptedPlatform platform;
-        ReportApplicationError(platform, Location::ConvertTIFFtoJPG, 130, "Disk full");
+        reportApplicationError(platform, Location::ConvertPages, 130, "Disk full");
         QCOMPARE(platform.shownMessages.size(), 1);
         const MessageBoxRequest &shown = platform.shownMessages.first();
         QCOMPARE(shown.title, QStringLiteral("Application Error"));
@@ -52,7 +52,7 @@ private slots:
     void procedureGoesOnAfterReportedStatement()
     {
         ScriptedPlatform platform;
-        ReportingProcedure proc(platform, Location::PushButton2Click);
+        ReportingProcedure proc(platform, Location::StartConverting);
         int value = 1;
         QStringList ran;
         proc.step(100, [&] { ran << "100"; });

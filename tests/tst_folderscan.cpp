@@ -118,7 +118,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(bool, unsafe);
-        QCOMPARE(HasUnsafeChars(name), unsafe);
+        QCOMPARE(hasUnsafeChars(name), unsafe);
     }
 
     void skipRules_data()
@@ -172,7 +172,7 @@ private slots:
         QCOMPARE(fileAttributes(root.filePath(".readonly.tif")), std::optional<int>(35));
 
         QStringList scanned{entry(m_dir->path())};
-        GetSubDirectories2016(scanned, true, *m_platform);
+        collectSubfolders(scanned, true, *m_platform);
 
         const QString start = entry(m_dir->path());
         QCOMPARE(scanned.first(), start);
@@ -196,7 +196,7 @@ private slots:
                                 "dir.tif/d.tif"}));
         QCOMPARE(tifs.size(), 9);
         for (const QString &path : tifs)
-            QCOMPARE(path, CleanPath(path));
+            QCOMPARE(path, cleanPath(path));
         // The chosen folder's own files come first.
         QCOMPARE(relativeTo(m_root, tifs.mid(0, 3)), (QSet<QString>{"a.tif", "B.TIF", ".readonly.tif"}));
         QCOMPARE(relativeTo(m_root, filesOf(scanned, "*.TXT")), QSet<QString>{"c.txt"});
@@ -225,7 +225,7 @@ private slots:
             touch(root.filePath(file));
 
         QStringList scanned{entry(m_dir->path())};
-        GetSubDirectories2016(scanned, true, *m_platform);
+        collectSubfolders(scanned, true, *m_platform);
         QStringList relativeFolders;
         for (const QString &folder : scanned)
             relativeFolders << QDir::fromNativeSeparators(folder.mid(entry(m_dir->path()).size()));
@@ -248,7 +248,7 @@ private slots:
         QDir root(m_dir->path());
         QVERIFY(root.mkpath("a/b/c"));
         QStringList scanned{entry(m_dir->path())};
-        GetSubDirectories2016(scanned, false, *m_platform);
+        collectSubfolders(scanned, false, *m_platform);
         QCOMPARE(scanned, (QStringList{entry(m_dir->path()), entry(root.filePath("a"))}));
     }
 
@@ -265,7 +265,7 @@ private slots:
         QVERIFY(QFile::link(root.filePath("a/b/self-loop"), root.filePath("a/b/self-loop")));
 
         QStringList scanned{entry(m_dir->path())};
-        GetSubDirectories2016(scanned, true, *m_platform);
+        collectSubfolders(scanned, true, *m_platform);
         QCOMPARE(scanned.size(), 3);
 
         const QStringList files = filesOf(scanned, "*.*");
@@ -296,8 +296,8 @@ private slots:
             blocked = probe == nullptr;
             if (probe)
                 closedir(probe);
-            GetSubDirectories2016(scanned, true, *m_platform);
-            GetSubDirectories2016(unreadableStart, true, *m_platform);
+            collectSubfolders(scanned, true, *m_platform);
+            collectSubfolders(unreadableStart, true, *m_platform);
         }
         QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         if (!blocked)
@@ -319,7 +319,7 @@ private slots:
         QStringList scanned{entry(root.filePath("gone")), entry(root.filePath("stays"))};
         // The scan lets the window run before it lists a folder; the folder goes in that moment.
         QTimer::singleShot(0, [&] { QDir(root.filePath("gone")).removeRecursively(); });
-        GetSubDirectories2016(scanned, true, *m_platform);
+        collectSubfolders(scanned, true, *m_platform);
         QCOMPARE(scanned, (QStringList{entry(root.filePath("stays")), entry(root.filePath("stays/sub"))}));
         QVERIFY(m_platform->shownMessages.isEmpty());
     }
@@ -333,13 +333,13 @@ private slots:
         QStringList scanned{entry(root.filePath("first")), entry(root.filePath("second"))};
         {
             NoFreeFileHandles exhausted;
-            GetSubDirectories2016(scanned, true, *m_platform);
+            collectSubfolders(scanned, true, *m_platform);
         }
         QCOMPARE(scanned, (QStringList{entry(root.filePath("first")), entry(root.filePath("second"))}));
         QCOMPARE(m_platform->shownMessages.size(), 2);
         for (const MessageBoxRequest &report : std::as_const(m_platform->shownMessages)) {
             QCOMPARE(report.title, QStringLiteral("Application Error"));
-            QVERIFY2(report.text.contains(Location::GetSubDirectories2016 + "at line 110"), qPrintable(report.text));
+            QVERIFY2(report.text.contains(Location::CollectSubfolders + "at line 110"), qPrintable(report.text));
         }
 #else
         QSKIP("Needs a file-handle limit to make listing fail");
@@ -366,7 +366,7 @@ private slots:
         }
 
         QStringList scanned{entry(m_dir->path())};
-        GetSubDirectories2016(scanned, true, *m_platform);
+        collectSubfolders(scanned, true, *m_platform);
         QCOMPARE(scanned.size(), 51);
         const QStringList files = filesOf(scanned, "*.tif");
         QStringList relativeFiles;
@@ -383,10 +383,10 @@ private slots:
         QVERIFY(QDir().mkpath(path));
 
         QStringList scanned{entry(m_dir->path())};
-        GetSubDirectories2016(scanned, true, *m_platform);
+        collectSubfolders(scanned, true, *m_platform);
         const QString deepest = scanned.last();
         QVERIFY(deepest.size() >= 260);
-        QVERIFY(FolderOfPath(deepest.chopped(1)).size() < 260);
+        QVERIFY(folderOfPath(deepest.chopped(1)).size() < 260);
         QVERIFY(entry(path).size() > deepest.size());
     }
 
@@ -396,7 +396,7 @@ private slots:
         for (int i = 0; i < 10000; ++i)
             touch(root.filePath(QStringLiteral("page%1.tif").arg(i)));
         QStringList scanned{entry(m_dir->path())};
-        GetSubDirectories2016(scanned, true, *m_platform);
+        collectSubfolders(scanned, true, *m_platform);
         QCOMPARE(scanned.size(), 1);
         QCOMPARE(filesOf(scanned, "*.tif").size(), 10000);
     }
@@ -412,7 +412,7 @@ private slots:
         // The window closes while the scan lets it run.
         QTimer::singleShot(0, [&] { stop.request_stop(); });
         QStringList scanned{entry(m_dir->path())};
-        GetSubDirectories2016(scanned, true, *m_platform, stop.get_token());
+        collectSubfolders(scanned, true, *m_platform, stop.get_token());
         QVERIFY(scanned.size() < 41);
 
         QStringList files;
@@ -424,13 +424,13 @@ private slots:
     {
         const QString root = QDir::toNativeSeparators(QDir::rootPath());
         QStringList scanned{root + sep()};
-        GetSubDirectories2016(scanned, false, *m_platform);
+        collectSubfolders(scanned, false, *m_platform);
         QVERIFY(scanned.size() > 1);
         QCOMPARE(scanned.first(), root + sep());
         // Entries below a root carry the doubled separator; the paths that reach the list are cleaned.
         for (const QString &folder : scanned.mid(1)) {
             QVERIFY(folder.startsWith(root + sep()));
-            QCOMPARE(CleanPath(folder), root + folder.mid(root.size() + 1));
+            QCOMPARE(cleanPath(folder), root + folder.mid(root.size() + 1));
         }
     }
 

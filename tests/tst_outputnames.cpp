@@ -31,7 +31,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QString, expected);
-        QCOMPARE(StripExtension(name), expected);
+        QCOMPARE(stripExtension(name), expected);
     }
 
     void outputPaths()

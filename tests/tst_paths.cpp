@@ -68,7 +68,7 @@ private slots:
     {
         QFETCH(QString, input);
         QFETCH(QString, expected);
-        QCOMPARE(CleanPath(native(input)), native(expected));
+        QCOMPARE(cleanPath(native(input)), native(expected));
     }
 
     void homeFolder_data()
@@ -108,8 +108,8 @@ private slots:
         QFETCH(QString, path);
         QFETCH(QString, folder);
         QFETCH(QString, name);
-        QCOMPARE(FolderOfPath(native(path)), native(folder));
-        QCOMPARE(FileNameOfPath(native(path)), name);
+        QCOMPARE(folderOfPath(native(path)), native(folder));
+        QCOMPARE(fileNameOfPath(native(path)), name);
     }
 
     void existenceTests()
@@ -119,20 +119,20 @@ private slots:
         QVERIFY(QDir(m_dir->path()).mkdir("sub"));
         const QString sub = m_dir->filePath("sub");
 
-        QVERIFY(FolderExists(sub));
-        QVERIFY(FolderExists(sub + "/"));
-        QVERIFY(!FolderExists(file));
-        QVERIFY(!FolderExists(m_dir->filePath("missing")));
-        QVERIFY(!FolderExists(QString()));
+        QVERIFY(folderExists(sub));
+        QVERIFY(folderExists(sub + "/"));
+        QVERIFY(!folderExists(file));
+        QVERIFY(!folderExists(m_dir->filePath("missing")));
+        QVERIFY(!folderExists(QString()));
 
-        QVERIFY(FileExistsOnDisk(file));
-        QVERIFY(!FileExistsOnDisk(sub));
-        QVERIFY(!FileExistsOnDisk(m_dir->filePath("missing")));
-        QVERIFY(!FileExistsOnDisk(QString()));
+        QVERIFY(fileExistsOnDisk(file));
+        QVERIFY(!fileExistsOnDisk(sub));
+        QVERIFY(!fileExistsOnDisk(m_dir->filePath("missing")));
+        QVERIFY(!fileExistsOnDisk(QString()));
 
-        QVERIFY(FileExists(file));
-        QVERIFY(FileExists(sub));
-        QVERIFY(!FileExists(m_dir->filePath("missing")));
+        QVERIFY(fileExists(file));
+        QVERIFY(fileExists(sub));
+        QVERIFY(!fileExists(m_dir->filePath("missing")));
     }
 
     void listMatchingFilesRules()
@@ -145,20 +145,20 @@ private slots:
         QVERIFY(QDir(m_dir->path()).mkdir("folder.tif"));
         QVERIFY(QFile::link(m_dir->filePath("gone"), m_dir->filePath("dangling.tif")));
 
-        QStringList names = ListMatchingFiles(m_dir->path(), "*.tif");
+        QStringList names = listMatchingFiles(m_dir->path(), "*.tif");
         names.sort();
         QCOMPARE(names, (QStringList{".hidden.tif", "B.TIF", "a.tif"}));
 
-        names = ListMatchingFiles(m_dir->path() + "/", "/*.*");
+        names = listMatchingFiles(m_dir->path() + "/", "/*.*");
         names.sort();
         QCOMPARE(names, (QStringList{".hidden.tif", "B.TIF", "a.tif", "c.tiff", "noext"}));
 
-        names = ListMatchingFiles(m_dir->path(), "?.tif*");
+        names = listMatchingFiles(m_dir->path(), "?.tif*");
         names.sort();
         QCOMPARE(names, (QStringList{"B.TIF", "a.tif", "c.tiff"}));
 
-        QVERIFY(ListMatchingFiles(m_dir->path(), "*.jpg").isEmpty());
-        QVERIFY(ListMatchingFiles(m_dir->filePath("missing"), "*.*").isEmpty());
+        QVERIFY(listMatchingFiles(m_dir->path(), "*.jpg").isEmpty());
+        QVERIFY(listMatchingFiles(m_dir->filePath("missing"), "*.*").isEmpty());
     }
 
     void listMatchingFilesReturnsEveryMatch()
@@ -166,7 +166,7 @@ private slots:
         for (int i = 0; i < 137; ++i)
             touch(m_dir->filePath(QStringLiteral("page%1.jpg").arg(i)));
         touch(m_dir->filePath("other.txt"));
-        QCOMPARE(ListMatchingFiles(m_dir->path(), "page*.jpg").size(), 137);
+        QCOMPARE(listMatchingFiles(m_dir->path(), "page*.jpg").size(), 137);
     }
 
     void attributesAsTheFileSystemGivesThem()
@@ -222,12 +222,12 @@ private slots:
         QVERIFY(makeFileNamed(folder + "/scan-\x80.tif"));
         const QString folderPath = pathFromBytes(folder);
 
-        QStringList names = ListMatchingFiles(folderPath, "*.tif");
+        QStringList names = listMatchingFiles(folderPath, "*.tif");
         names.sort();
         QCOMPARE(names, (QStringList{pathFromBytes("scan-\x80.tif"), pathFromBytes("scan-\xe9.tif")}));
         for (const QString &name : names) {
             const QString path = folderPath + '/' + name;
-            QVERIFY(FileExistsOnDisk(path));
+            QVERIFY(fileExistsOnDisk(path));
             QCOMPARE(fileAttributes(path), std::optional<int>(Attribute::Archive));
             QFile file;
             QString error;
@@ -236,8 +236,8 @@ private slots:
             QFile again;
             QVERIFY(!openNative(again, path, QIODevice::WriteOnly | QIODevice::NewOnly, &error));
         }
-        QVERIFY(FolderExists(folderPath));
-        QVERIFY(!FileExists(pathFromBytes(folder + "/scan-\xe8.tif")));
+        QVERIFY(folderExists(folderPath));
+        QVERIFY(!fileExists(pathFromBytes(folder + "/scan-\xe8.tif")));
     }
 
     // A file dialog gives names decoded with U+FFFD; the file meant is found by that shown form,

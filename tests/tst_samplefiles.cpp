@@ -1,4 +1,4 @@
-#include "app/form1.h"
+#include "app/mainwindow.h"
 #include "app/samplefiles.h"
 #include "app/settingsstore.h"
 #include "core/errorreport.h"
@@ -45,15 +45,15 @@ private slots:
     void overlongSnapshotIsReportedWithoutACrash()
     {
         m_settings->write(SettingKey::Snapshot, QString(40000, QLatin1Char('x')));
-        Form1 form(*m_platform, *m_settings);
-        form.Form_Load();
+        MainWindow form(*m_platform, *m_settings);
+        form.startUp();
         QVERIFY(m_platform->shownMessages.isEmpty());
         QCOMPARE(m_settings->read(SettingKey::Snapshot, QString()).size(), 40000);
 
-        form.PushButton9_Click();
+        form.loadSamples();
         QCOMPARE(m_platform->shownMessages.size(), 1);
-        QVERIFY(m_platform->shownMessages.first().text.contains(Location::PushButton9Click + "at line 100"));
-        QCOMPARE(control<FileListWidget>(form, "ListView1")->topLevelItemCount(), 0);
+        QVERIFY(m_platform->shownMessages.first().text.contains(Location::LoadSamples + "at line 100"));
+        QCOMPARE(control<FileListWidget>(form, "fileList")->topLevelItemCount(), 0);
     }
 
     void startUpRecordsTheSamplesOnce()
@@ -62,23 +62,23 @@ private slots:
         for (const char *name : {"one.tif", "two pages.tif", "colour.tif"})
             touch(samples + name);
         {
-            Form1 form(*m_platform, *m_settings);
-            form.Form_Load();
+            MainWindow form(*m_platform, *m_settings);
+            form.startUp();
         }
         const QString recorded = m_settings->read(SettingKey::Snapshot, QString());
         QVERIFY(!recorded.isEmpty());
-        const QStringList paths = UnscrambleText(recorded, "tarnwick").split('|');
+        const QStringList paths = unscrambleText(recorded, "tarnwick").split('|');
         QCOMPARE(QSet<QString>(paths.begin(), paths.end()),
                  (QSet<QString>{samples + "one.tif", samples + "two pages.tif", samples + "colour.tif"}));
 
         // A file put in later is not picked up while a record is stored.
         touch(samples + "later.tif");
         {
-            Form1 form(*m_platform, *m_settings);
-            form.Form_Load();
+            MainWindow form(*m_platform, *m_settings);
+            form.startUp();
             m_platform->messageAnswers.enqueue(MessageAnswer::No);
-            form.PushButton9_Click();
-            QCOMPARE(control<FileListWidget>(form, "ListView1")->topLevelItemCount(), 3);
+            form.loadSamples();
+            QCOMPARE(control<FileListWidget>(form, "fileList")->topLevelItemCount(), 3);
         }
         QCOMPARE(m_settings->read(SettingKey::Snapshot, QString()), recorded);
         QCOMPARE(m_platform->shownMessages.size(), 1);
@@ -87,16 +87,16 @@ private slots:
     void emptyOrMissingSamplesFolderIsRecordedAgainLater()
     {
         {
-            Form1 form(*m_platform, *m_settings);
-            form.Form_Load();
+            MainWindow form(*m_platform, *m_settings);
+            form.startUp();
         }
         QVERIFY(m_settings->contains(SettingKey::Snapshot));
         QCOMPARE(m_settings->read(SettingKey::Snapshot, "unset"), QString());
 
         QVERIFY(QDir(m_platform->program + "/Samples").removeRecursively());
         {
-            Form1 form(*m_platform, *m_settings);
-            form.Form_Load();
+            MainWindow form(*m_platform, *m_settings);
+            form.startUp();
         }
         QCOMPARE(m_settings->read(SettingKey::Snapshot, "unset"), QString());
         QVERIFY(m_platform->shownMessages.isEmpty());
@@ -104,10 +104,10 @@ private slots:
         QVERIFY(QDir().mkpath(m_platform->program + "/Samples"));
         touch(m_platform->program + "/Samples/new.tif");
         {
-            Form1 form(*m_platform, *m_settings);
-            form.Form_Load();
+            MainWindow form(*m_platform, *m_settings);
+            form.startUp();
         }
-        QCOMPARE(UnscrambleText(m_settings->read(SettingKey::Snapshot, QString()), "tarnwick"),
+        QCOMPARE(unscrambleText(m_settings->read(SettingKey::Snapshot, QString()), "tarnwick"),
                  QDir::toNativeSeparators(m_platform->program + "/Samples/new.tif"));
     }
 
@@ -116,18 +116,18 @@ private slots:
         const QString samples = m_platform->program + QDir::separator() + "Samples" + QDir::separator();
         for (const char *name : {"a.tif", "b.tif", "c.tif"})
             touch(samples + name);
-        Form1 form(*m_platform, *m_settings);
-        form.Form_Load();
+        MainWindow form(*m_platform, *m_settings);
+        form.startUp();
         QFile::remove(samples + "b.tif");
         // An item differing only in letter case is another path.
-        control<FileListWidget>(form, "ListView1")->appendItem(samples + "A.TIF");
+        control<FileListWidget>(form, "fileList")->appendItem(samples + "A.TIF");
 
         m_platform->messageAnswers.enqueue(MessageAnswer::Yes);
-        form.PushButton9_Click();
+        form.loadSamples();
         m_platform->messageAnswers.enqueue(MessageAnswer::No);
-        form.PushButton9_Click();
+        form.loadSamples();
 
-        QStringList listed = control<FileListWidget>(form, "ListView1")->paths();
+        QStringList listed = control<FileListWidget>(form, "fileList")->paths();
         QCOMPARE(listed.takeFirst(), samples + "A.TIF");
         QCOMPARE(QSet<QString>(listed.begin(), listed.end()), (QSet<QString>{samples + "a.tif", samples + "c.tif"}));
         QCOMPARE(listed.size(), 2);
@@ -148,8 +148,8 @@ private slots:
         touch(m_platform->program + "/Samples/a.tif");
         touch(m_platform->program + "/Samples/b.tif");
         {
-            Form1 form(*m_platform, *m_settings);
-            form.Form_Load();
+            MainWindow form(*m_platform, *m_settings);
+            form.startUp();
         }
         const QString oldProgram = m_platform->program;
         const QString newProgram = QDir::toNativeSeparators(m_dir->filePath("moved"));
@@ -159,18 +159,18 @@ private slots:
         QVERIFY(QDir().mkpath(oldProgram + "/Samples"));
         touch(oldProgram + "/Samples/b.tif");
 
-        Form1 form(*m_platform, *m_settings);
-        form.Form_Load();
-        form.PushButton9_Click();
-        QCOMPARE(control<FileListWidget>(form, "ListView1")->paths(), QStringList{QDir::toNativeSeparators(oldProgram + "/Samples/b.tif")});
+        MainWindow form(*m_platform, *m_settings);
+        form.startUp();
+        form.loadSamples();
+        QCOMPARE(control<FileListWidget>(form, "fileList")->paths(), QStringList{QDir::toNativeSeparators(oldProgram + "/Samples/b.tif")});
         QCOMPARE(m_platform->shownMessages.size(), 1);
     }
 
     void missingRecordAddsNothingButStillAsks()
     {
-        Form1 form(*m_platform, *m_settings);
-        form.PushButton9_Click();
-        QCOMPARE(control<FileListWidget>(form, "ListView1")->topLevelItemCount(), 0);
+        MainWindow form(*m_platform, *m_settings);
+        form.loadSamples();
+        QCOMPARE(control<FileListWidget>(form, "fileList")->topLevelItemCount(), 0);
         QCOMPARE(m_platform->shownMessages.size(), 1);
         QCOMPARE(m_platform->shownMessages.first().text, Question);
     }

@@ -90,15 +90,15 @@ private slots:
         QCOMPARE(scrambleBytes("\x7f", "\x80"), QByteArray("\xff"));
         QCOMPARE(unscrambleBytes("\x01", "\x80"), QByteArray("\x80"));
         QCOMPARE(unscrambleBytes("\xff", "\x80"), QByteArray("\x7f"));
-        QCOMPARE(ScrambleText("", "tarnwick"), QString());
+        QCOMPARE(scrambleText("", "tarnwick"), QString());
     }
 
     void scrambledPathsSurviveTheStore()
     {
         const QString paths = QStringLiteral("/opt/Kestrune/Samples/ünï 書類.tif|/tmp/it's \"q\" ~x.tif");
-        m_settings->write(SettingKey::Snapshot, ScrambleText(paths, "tarnwick"));
+        m_settings->write(SettingKey::Snapshot, scrambleText(paths, "tarnwick"));
         SettingsStore reopened(m_settings->fileName());
-        QCOMPARE(UnscrambleText(reopened.read(SettingKey::Snapshot, QString()), "tarnwick"), paths);
+        QCOMPARE(unscrambleText(reopened.read(SettingKey::Snapshot, QString()), "tarnwick"), paths);
     }
 
     // On POSIX the narrow form is UTF-8: every path round-trips and the stored bytes are its UTF-8.
@@ -110,8 +110,8 @@ private slots:
         const QString path = QStringLiteral("/srv/ünï 書類/€.tif");
         QCOMPARE(toNarrowText(path), path.toUtf8());
         QCOMPARE(fromNarrowText(path.toUtf8()), path);
-        QCOMPARE(ScrambleText(path, "tarnwick").toLatin1(), scrambleBytes(path.toUtf8(), "tarnwick"));
-        QCOMPARE(UnscrambleText(ScrambleText(path, "tarnwick"), "tarnwick"), path);
+        QCOMPARE(scrambleText(path, "tarnwick").toLatin1(), scrambleBytes(path.toUtf8(), "tarnwick"));
+        QCOMPARE(unscrambleText(scrambleText(path, "tarnwick"), "tarnwick"), path);
 #endif
     }
 
@@ -147,8 +147,8 @@ private slots:
         writeFile(m_settings->fileName(), "[Kestrune\nOption1 True\n# note\nExtension=jpg\n\x01\xfe\xff garbage\n"
                                           "LastFolder=/scans\n");
         QCOMPARE(m_settings->read(SettingKey::Extension, "unset"), QStringLiteral("jpg"));
-        QCOMPARE(m_settings->read(SettingKey::Option1, "unset"), QStringLiteral("unset"));
-        m_settings->write(SettingKey::Option2, "True");
+        QCOMPARE(m_settings->read(SettingKey::CombineFiles, "unset"), QStringLiteral("unset"));
+        m_settings->write(SettingKey::SeparateFiles, "True");
         QSettings reread(m_settings->fileName(), QSettings::IniFormat);
         QCOMPARE(reread.status(), QSettings::NoError);
         QCOMPARE(reread.value("Kestrune/Option2").toString(), QStringLiteral("True"));
@@ -169,8 +169,8 @@ private slots:
                 QSKIP("This process reads files whatever their permissions");
             QVERIFY_THROWS_EXCEPTION(AppError, m_settings->read(SettingKey::Extension, "tif"));
             QVERIFY_THROWS_EXCEPTION(AppError, m_settings->write(SettingKey::Extension, "png"));
-            QVERIFY_THROWS_EXCEPTION(AppError, m_settings->writeOptionPair(SettingKey::Option1, false,
-                                                                           SettingKey::Option2, true));
+            QVERIFY_THROWS_EXCEPTION(AppError, m_settings->writeOptionPair(SettingKey::CombineFiles, false,
+                                                                           SettingKey::SeparateFiles, true));
         }
         QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
         QFile file(path);
@@ -194,29 +194,29 @@ private slots:
         QFETCH(QString, earlier1);
         QFETCH(QString, earlier2);
         QFETCH(bool, select1);
-        m_settings->write(SettingKey::Option3, earlier1);
-        m_settings->write(SettingKey::Option4, earlier2);
-        m_settings->writeOptionPair(SettingKey::Option3, select1, SettingKey::Option4, !select1);
-        QCOMPARE(m_settings->read(SettingKey::Option3, "unset"), boolToOptionText(select1));
-        QCOMPARE(m_settings->read(SettingKey::Option4, "unset"), boolToOptionText(!select1));
+        m_settings->write(SettingKey::KeepPictureSize, earlier1);
+        m_settings->write(SettingKey::AutosizePictures, earlier2);
+        m_settings->writeOptionPair(SettingKey::KeepPictureSize, select1, SettingKey::AutosizePictures, !select1);
+        QCOMPARE(m_settings->read(SettingKey::KeepPictureSize, "unset"), boolToOptionText(select1));
+        QCOMPARE(m_settings->read(SettingKey::AutosizePictures, "unset"), boolToOptionText(!select1));
     }
 
     void failedOptionPairLeavesTheEarlierPair()
     {
-        m_settings->write(SettingKey::Option1, "True");
-        m_settings->write(SettingKey::Option2, "False");
+        m_settings->write(SettingKey::CombineFiles, "True");
+        m_settings->write(SettingKey::SeparateFiles, "False");
         const QString path = m_settings->fileName();
         QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
         {
             FileAccessOverrideDropped asOrdinaryUser;
             if (QFile(path).open(QIODevice::WriteOnly))
                 QSKIP("This process writes files whatever their permissions");
-            QVERIFY_THROWS_EXCEPTION(AppError, m_settings->writeOptionPair(SettingKey::Option1, false,
-                                                                           SettingKey::Option2, true));
+            QVERIFY_THROWS_EXCEPTION(AppError, m_settings->writeOptionPair(SettingKey::CombineFiles, false,
+                                                                           SettingKey::SeparateFiles, true));
         }
         QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-        QCOMPARE(m_settings->read(SettingKey::Option1, "unset"), QStringLiteral("True"));
-        QCOMPARE(m_settings->read(SettingKey::Option2, "unset"), QStringLiteral("False"));
+        QCOMPARE(m_settings->read(SettingKey::CombineFiles, "unset"), QStringLiteral("True"));
+        QCOMPARE(m_settings->read(SettingKey::SeparateFiles, "unset"), QStringLiteral("False"));
     }
 
     void bilevelPages()
@@ -239,8 +239,8 @@ private slots:
         writeFile(path, "[Kestrune]\nExtension=bmp\nLastFolder=/scans\n");
         QCOMPARE(m_settings->read(SettingKey::Extension, "unset"), QStringLiteral("jpg"));
         QVERIFY(!m_settings->contains(SettingKey::LastFolder));
-        m_settings->write(SettingKey::Option1, "True");
-        QCOMPARE(m_settings->read(SettingKey::Option1, "unset"), QStringLiteral("True"));
+        m_settings->write(SettingKey::CombineFiles, "True");
+        QCOMPARE(m_settings->read(SettingKey::CombineFiles, "unset"), QStringLiteral("True"));
         QSettings reread(path, QSettings::IniFormat);
         QCOMPARE(reread.value("Kestrune/Option1").toString(), QStringLiteral("True"));
         QCOMPARE(reread.value("Kestrune/LastFolder").toString(), QStringLiteral("/scans"));
@@ -264,9 +264,9 @@ private slots:
         }
         QCOMPARE(m_settings->read(SettingKey::Extension, "unset"), QStringLiteral("unset"));
         m_settings->write(SettingKey::Extension, "png");
-        m_settings->writeOptionPair(SettingKey::Option1, false, SettingKey::Option2, true);
+        m_settings->writeOptionPair(SettingKey::CombineFiles, false, SettingKey::SeparateFiles, true);
         QCOMPARE(m_settings->read(SettingKey::Extension, "unset"), QStringLiteral("png"));
-        QCOMPARE(m_settings->read(SettingKey::Option2, "unset"), QStringLiteral("True"));
+        QCOMPARE(m_settings->read(SettingKey::SeparateFiles, "unset"), QStringLiteral("True"));
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.readAll() == content);

@@ -78,7 +78,7 @@ void ToolPayloadsTest::existingFileIsNotReplaced()
     planted.close();
 
     writeToolFiles(m_dir->path());
-    WriteBytesIfMissing("other bytes", path);
+    writeBytesIfMissing("other bytes", path);
 
     QCOMPARE(readAll(path), QByteArray("already here"));
 }

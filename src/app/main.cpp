@@ -1,4 +1,4 @@
-#include "app/form1.h"
+#include "app/mainwindow.h"
 #include "app/settingsstore.h"
 #include "cli/batchconversion.h"
 #include "cli/commandline.h"
@@ -57,14 +57,14 @@ int openWindow(int argc, char *argv[], const QStringList &inputs)
 
     QtPlatform platform;
     SettingsStore settings;
-    Form1 window(platform, settings);
+    MainWindow window(platform, settings);
     platform.setOwner(&window);
-    window.Form_Load();
+    window.startUp();
     window.show();
     // Files and folders the program was opened with ("Open with", the menu entry's %F) are
     // added once the window is up, as a drop adds them, so a large folder never holds it back.
     if (!inputs.isEmpty())
-        QTimer::singleShot(0, &window, [&window, inputs] { window.ListView1_OLEDragDrop(inputs); });
+        QTimer::singleShot(0, &window, [&window, inputs] { window.addDroppedPaths(inputs); });
     return app.exec();
 }
 

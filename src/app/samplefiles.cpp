@@ -60,26 +60,26 @@ QByteArray unscrambleBytes(const QByteArray &text, const QByteArray &key)
 // Paths travel as their narrow bytes (the ANSI code page on Windows, UTF-8 elsewhere), so a
 // store written before keeps working and, on POSIX, any path round-trips; the scrambled bytes
 // are kept one character per byte.
-QString ScrambleText(const QString &text, const QString &key)
+QString scrambleText(const QString &text, const QString &key)
 {
     return QString::fromLatin1(scrambleBytes(toNarrowText(text), toNarrowText(key)));
 }
 
-QString UnscrambleText(const QString &text, const QString &key)
+QString unscrambleText(const QString &text, const QString &key)
 {
     return fromNarrowText(unscrambleBytes(text.toLatin1(), toNarrowText(key)));
 }
 
-void RecordSampleFiles(Platform &platform, SettingsStore &settings)
+void recordSampleFiles(Platform &platform, SettingsStore &settings)
 {
     const QString samplesFolder = platform.programFolderItem(QStringLiteral("Samples"));
     QStringList paths;
-    for (const QString &name : sortedNaturally(ListMatchingFiles(samplesFolder, QStringLiteral("*.*"))))
+    for (const QString &name : sortedNaturally(listMatchingFiles(samplesFolder, QStringLiteral("*.*"))))
         paths.append(samplesFolder + pathSeparator() + name);
-    settings.write(SettingKey::Snapshot, ScrambleText(paths.join(QLatin1Char('|')), scrambleKey(settings)));
+    settings.write(SettingKey::Snapshot, scrambleText(paths.join(QLatin1Char('|')), scrambleKey(settings)));
 }
 
-bool IsInFileList(const QStringList &listed, const QString &path)
+bool isInFileList(const QStringList &listed, const QString &path)
 {
     return listed.contains(path, Qt::CaseSensitive);
 }
@@ -87,13 +87,13 @@ bool IsInFileList(const QStringList &listed, const QString &path)
 QStringList sampleFilesToAdd(SettingsStore &settings, const QStringList &listed)
 {
     const QString stored = settings.read(SettingKey::Snapshot, QStringLiteral("False"));
-    const QString text = UnscrambleText(stored, scrambleKey(settings));
+    const QString text = unscrambleText(stored, scrambleKey(settings));
     QStringList toAdd;
     if (text.isEmpty())
         return toAdd;
     QStringList known = listed;
     for (const QString &path : text.split(QLatin1Char('|'))) {
-        if (FileExists(path) && !IsInFileList(known, path)) {
+        if (fileExists(path) && !isInFileList(known, path)) {
             toAdd.append(path);
             known.append(path);
         }

@@ -15,17 +15,17 @@ QByteArray scrambleBytes(const QByteArray &text, const QByteArray &key);
 QByteArray unscrambleBytes(const QByteArray &text, const QByteArray &key);
 
 // The scrambled form of a text: its narrow bytes scrambled, one character per byte.
-QString ScrambleText(const QString &text, const QString &key);
+QString scrambleText(const QString &text, const QString &key);
 // The text whose scrambled form is given.
-QString UnscrambleText(const QString &text, const QString &key);
+QString unscrambleText(const QString &text, const QString &key);
 
 // Records the files of the Samples folder beside the program in the setting "Snapshot".
-void RecordSampleFiles(Platform &platform, SettingsStore &settings);
+void recordSampleFiles(Platform &platform, SettingsStore &settings);
 
 // The recorded sample paths that still exist and are not listed yet, in recorded order.
 QStringList sampleFilesToAdd(SettingsStore &settings, const QStringList &listed);
 
 // True when some item's text equals the path exactly (letter case counts).
-bool IsInFileList(const QStringList &listed, const QString &path);
+bool isInFileList(const QStringList &listed, const QString &path);
 
 } // namespace kestrune

@@ -37,13 +37,13 @@ std::optional<QString> textOf(const QVariant &value)
 QString settingKeyName(SettingKey key)
 {
     switch (key) {
-    case SettingKey::Option1: return QStringLiteral("Option1");
-    case SettingKey::Option2: return QStringLiteral("Option2");
-    case SettingKey::Option3: return QStringLiteral("Option3");
-    case SettingKey::Option4: return QStringLiteral("Option4");
-    case SettingKey::Option5: return QStringLiteral("Option5");
-    case SettingKey::Option6: return QStringLiteral("Option6");
-    case SettingKey::Text1: return QStringLiteral("Text1");
+    case SettingKey::CombineFiles: return QStringLiteral("Option1");
+    case SettingKey::SeparateFiles: return QStringLiteral("Option2");
+    case SettingKey::KeepPictureSize: return QStringLiteral("Option3");
+    case SettingKey::AutosizePictures: return QStringLiteral("Option4");
+    case SettingKey::SaveToFolder: return QStringLiteral("Option5");
+    case SettingKey::SaveBesideOriginal: return QStringLiteral("Option6");
+    case SettingKey::OutputFolder: return QStringLiteral("Text1");
     case SettingKey::LastFolderDot: return QStringLiteral("LastFolderDot");
     case SettingKey::Extension: return QStringLiteral("Extension");
     case SettingKey::LastFolder: return QStringLiteral("LastFolder");

@@ -12,8 +12,8 @@ namespace kestrune {
 
 // Every key the program keeps; the names are in one table so a misspelt key cannot compile.
 enum class SettingKey {
-    Option1, Option2, Option3, Option4, Option5, Option6,
-    Text1, LastFolderDot, Extension, LastFolder, Snapshot, ScrambleKey, BilevelPages, RecogniseText,
+    CombineFiles, SeparateFiles, KeepPictureSize, AutosizePictures, SaveToFolder, SaveBesideOriginal,
+    OutputFolder, LastFolderDot, Extension, LastFolder, Snapshot, ScrambleKey, BilevelPages, RecogniseText,
     WindowLeft, WindowTop, WindowWidth, WindowHeight,
 };
 

@@ -92,7 +92,7 @@ ConversionRequest batchRequest(const BatchOptions &options, const QStringList &f
         request.combinedDocumentName = options.documentName;
     if (options.mirror) {
         request.separateDocumentFolder = [roots](const QString &outputFolder, const QString &tiffPath) {
-            return mirroredFolder(outputFolder, roots.value(tiffPath, FolderOfPath(tiffPath)), tiffPath);
+            return mirroredFolder(outputFolder, roots.value(tiffPath, folderOfPath(tiffPath)), tiffPath);
         };
     }
     return request;
@@ -130,7 +130,7 @@ void ConsoleRunObserver::fileFinished(const FileOutcome &outcome)
     ++m_filesFinished;
     if (m_options.quiet)
         return;
-    m_diagnostics << '[' << m_filesFinished << '/' << m_fileCount << "] " << FileNameOfPath(outcome.path) << ": "
+    m_diagnostics << '[' << m_filesFinished << '/' << m_fileCount << "] " << fileNameOfPath(outcome.path) << ": "
                   << outcomeText(outcome) << Qt::endl;
 }
 

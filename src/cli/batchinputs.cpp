@@ -48,7 +48,7 @@ BatchInputs collectBatchInputs(const QStringList &inputs, const QString &extensi
     QStringList named;
     const ExtensionRule rule(extension);
     const auto appendMatching = [&](const QString &path) {
-        if (rule.matches(FileNameOfPath(path))) {
+        if (rule.matches(fileNameOfPath(path))) {
             collected.files.append(path);
             collected.roots.insert(path, root);
         }
@@ -66,7 +66,7 @@ BatchInputs collectBatchInputs(const QStringList &inputs, const QString &extensi
         }
         root = input;
         QStringList folders{input + pathSeparator()};
-        GetSubDirectories2016(folders, true, platform);
+        collectSubfolders(folders, true, platform);
         for (const QString &entry : std::as_const(folders)) {
             try {
                 appendScannedFiles(entry, QStringLiteral("*.*"), appendMatching);
@@ -97,7 +97,7 @@ BatchInputs collectBatchInputs(const QStringList &inputs, const QString &extensi
 
 QString mirroredFolder(const QString &outputFolder, const QString &root, const QString &file)
 {
-    const QString relative = QDir(QDir::fromNativeSeparators(root)).relativeFilePath(QDir::fromNativeSeparators(FolderOfPath(file)));
+    const QString relative = QDir(QDir::fromNativeSeparators(root)).relativeFilePath(QDir::fromNativeSeparators(folderOfPath(file)));
     if (relative.isEmpty() || relative == QLatin1String(".") || relative.startsWith(QLatin1String("..")))
         return outputFolder;
     return QDir::toNativeSeparators(QDir::cleanPath(QDir::fromNativeSeparators(outputFolder) + QLatin1Char('/') + relative));

@@ -79,7 +79,7 @@ const RunSummary &ConversionRun::run(const ConversionRequest &request, std::stop
     m_converting = true;
     m_summary = RunSummary();
     m_request = request;
-    ReportingProcedure proc(m_platform, Location::PushButton2Click);
+    ReportingProcedure proc(m_platform, Location::StartConverting);
 
     bool proceed = true;
     proc.step(100, [&] {
@@ -91,7 +91,7 @@ const RunSummary &ConversionRun::run(const ConversionRequest &request, std::stop
     if (proceed) {
         proc.step(102, [&] {
             const QString folder = outputFolder();
-            if (!FolderExists(folder) && m_request.choices->destination() != Destination::BesideOriginal) {
+            if (!folderExists(folder) && m_request.choices->destination() != Destination::BesideOriginal) {
                 m_observer.showMessage(missingFolderMessage(folder));
                 proceed = false;
             }
@@ -209,18 +209,18 @@ QStringList ConversionRun::existingDocuments() const
         if (toFolder)
             planned << names.claim(combinedOutputPath(expandHomeFolder(choices.outputFolder), name));
         else if (beside && !inputs.isEmpty())
-            planned << names.claim(combinedOutputPath(FolderOfPath(inputs.first()), name));
+            planned << names.claim(combinedOutputPath(folderOfPath(inputs.first()), name));
     } else {
         for (const QString &input : std::as_const(inputs)) {
             if (toFolder)
                 planned << names.claim(separateOutputPath(separateDocumentFolder(input), input));
             else if (beside)
-                planned << names.claim(separateOutputPath(FolderOfPath(input), input));
+                planned << names.claim(separateOutputPath(folderOfPath(input), input));
         }
     }
     QStringList existing;
     for (const QString &path : std::as_const(planned)) {
-        if (FileExistsOnDisk(path))
+        if (fileExistsOnDisk(path))
             existing << path;
     }
     return existing;
@@ -251,14 +251,14 @@ void ConversionRun::showFileProgress(Context &context, int i, const QString &tif
 {
     context.proc.step(firstLine, [&] {
         m_observer.progressChanged(context.progress.percent(),
-                                   context.progress.text(FileNameOfPath(tiffPath), i, 0, 0, context.clock.elapsed()));
+                                   context.progress.text(fileNameOfPath(tiffPath), i, 0, 0, context.clock.elapsed()));
     });
     context.proc.step(firstLine + 4, [&] { m_observer.busyChanged(true); });
 }
 
 void ConversionRun::showPageProgress(Context &context, int i, const QString &tiffPath, int page, int pagesInFile)
 {
-    m_observer.progressChanged(context.progress.percent(), context.progress.text(FileNameOfPath(tiffPath), i, page,
+    m_observer.progressChanged(context.progress.percent(), context.progress.text(fileNameOfPath(tiffPath), i, page,
                                                                                  pagesInFile, context.clock.elapsed()));
 }
 
@@ -281,7 +281,7 @@ QString ConversionRun::fileProblem(const Context &context, const FileConversion 
     }
     if (!failed.isEmpty())
         return pageFailureReason(failed, context.workingFolder ? context.workingFolder->temporaryFolder()
-                                                                     : FolderOfPath(file->folder()));
+                                                                     : folderOfPath(file->folder()));
     // Pages that converted but could not be placed were reported as they failed.
     return QStringLiteral("pages could not be placed");
 }
@@ -333,7 +333,7 @@ int ConversionRun::placePages(Context &context, WordSession *word, int position,
         outcome.pagesInFile = file->pagesInFile();
         context.progress.setPagesInFile(position, outcome.pagesInFile);
         // What went wrong while the file was prepared ahead is reported now that the run is here.
-        ReportingProcedure extraction(m_platform, Location::ConvertTIFFtoJPG);
+        ReportingProcedure extraction(m_platform, Location::ConvertPages);
         for (const RecordedFailure &failure : file->failures())
             extraction.step(failure.line, [&] { throw failure.error; });
     });
@@ -419,13 +419,13 @@ void ConversionRun::saveDocument(Context &context, WordSession *word, const QStr
         bool abandoned = false;
         const bool saved = context.proc.step(160, [&] {
             // The folder was made, where it had to be, when the document was announced (statement 156).
-            const QString folder = FolderOfPath(outputPath);
+            const QString folder = folderOfPath(outputPath);
             if (!folder.isEmpty() && !context.sweptOutputFolders.contains(folder)) {
                 context.sweptOutputFolders.insert(folder);
                 removeAbandonedWork(folder);
             }
             m_observer.progressChanged(context.progress.percent(),
-                                       QStringLiteral("Saving %1...").arg(FileNameOfPath(outputPath)));
+                                       QStringLiteral("Saving %1...").arg(fileNameOfPath(outputPath)));
             try {
                 openDocument(word).saveAs(outputPath);
             } catch (...) {
@@ -457,8 +457,8 @@ void ConversionRun::expectSave(Context &context, WordSession *word, const QStrin
     context.proc.step(156, [&] {
         // A document kept at its input's place below the chosen folder may need its folder made,
         // so that it too is written where it is saved.
-        const QString folder = FolderOfPath(outputPath);
-        if (!folder.isEmpty() && !FolderExists(folder)) {
+        const QString folder = folderOfPath(outputPath);
+        if (!folder.isEmpty() && !folderExists(folder)) {
             std::error_code ignored; // a folder that cannot be made is reported by the save
             std::filesystem::create_directories(std::filesystem::path(pathBytes(folder).toStdString()), ignored);
         }
@@ -478,7 +478,7 @@ void ConversionRun::runCombined(Context &context)
         if (destination == Destination::ChosenFolder)
             outputPath = combinedOutputPath(outputFolder(), m_request.combinedDocumentName);
         else if (destination == Destination::BesideOriginal)
-            outputPath = combinedOutputPath(FolderOfPath(itemText(1)), m_request.combinedDocumentName);
+            outputPath = combinedOutputPath(folderOfPath(itemText(1)), m_request.combinedDocumentName);
         outputPath = context.outputNames.claim(outputPath);
     });
     const int n = itemCount();
@@ -522,7 +522,7 @@ void ConversionRun::runSeparate(Context &context)
             if (destination == Destination::ChosenFolder)
                 outputPath = separateOutputPath(separateDocumentFolder(tiffPath), tiffPath);
             else if (destination == Destination::BesideOriginal)
-                outputPath = separateOutputPath(FolderOfPath(tiffPath), tiffPath);
+                outputPath = separateOutputPath(folderOfPath(tiffPath), tiffPath);
             outputPath = context.outputNames.claim(outputPath);
         });
         if (context.keptDocuments.contains(outputPath)) {

@@ -17,7 +17,7 @@ QString existingDocumentsQuestion(const QStringList &paths)
     if (paths.size() > ExistingDocumentsNameLimit)
         text += QStringLiteral("\nand %1 more").arg(paths.size() - ExistingDocumentsNameLimit);
     const QString example = paths.isEmpty() ? QStringLiteral("convert_result")
-                                            : shownPath(StripExtension(FileNameOfPath(paths.first())));
+                                            : shownPath(stripExtension(fileNameOfPath(paths.first())));
     text += QStringLiteral("\n\nReplace: the new documents take their place.\n"
                            "Keep Both: the new documents get the next free name, such as \"%1 (2).doc\".\n"
                            "Cancel: nothing is converted.")

@@ -34,7 +34,7 @@ QString FileConversion::inFolder(const QString &name) const
 void FileConversion::prepare()
 {
     const QString workingCopy = inFolder(WorkingCopyName);
-    if (!FileExistsOnDisk(m_source))
+    if (!fileExistsOnDisk(m_source))
         return;
     QFile::remove(workingCopy);
     QString error;
@@ -102,7 +102,7 @@ void FileConversion::pageEnded(const PageRequest &request, const PageAnswer &ans
         QString reason = answer.reason;
         if (reason.startsWith(request.input + QStringLiteral(": ")))
             reason.remove(0, request.input.size() + 2);
-        entry.failure = reason.replace(request.input, FileNameOfPath(m_source));
+        entry.failure = reason.replace(request.input, fileNameOfPath(m_source));
     }
     advanceFirstUnfinished();
     // Pages are asked for in order, so offsets of pages before the first unfinished one but the

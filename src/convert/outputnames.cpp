@@ -18,7 +18,7 @@ const QString DocExtension = QStringLiteral(".doc");
 // "scan.doc" are one file, and elsewhere ignoring it costs at most a " (2)".
 QString identity(const QString &path)
 {
-    const QFileInfo info(CleanPath(path));
+    const QFileInfo info(cleanPath(path));
     const QString folder = info.absoluteDir().canonicalPath();
     const QString file = folder.isEmpty() ? info.absoluteFilePath() : folder + QLatin1Char('/') + info.fileName();
     return file.toCaseFolded();
@@ -26,7 +26,7 @@ QString identity(const QString &path)
 
 } // namespace
 
-QString StripExtension(const QString &name)
+QString stripExtension(const QString &name)
 {
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     return dot >= 1 ? name.left(dot) : name;
@@ -37,18 +37,18 @@ QString pictureDescription(int page, int pages, const QString &tiffPath, bool te
     const QString description = QStringLiteral("Page %1 of %2 from %3")
                                     .arg(page)
                                     .arg(pages)
-                                    .arg(shownPath(StripExtension(FileNameOfPath(tiffPath))));
+                                    .arg(shownPath(stripExtension(fileNameOfPath(tiffPath))));
     return textFollows ? description + QStringLiteral("; its text follows") : description;
 }
 
 QString combinedOutputPath(const QString &folder, const QString &name)
 {
-    return CleanPath(folder + pathSeparator() + name);
+    return cleanPath(folder + pathSeparator() + name);
 }
 
 QString separateOutputPath(const QString &folder, const QString &tiffPath)
 {
-    return CleanPath(folder + pathSeparator() + StripExtension(FileNameOfPath(tiffPath)) + DocExtension);
+    return cleanPath(folder + pathSeparator() + stripExtension(fileNameOfPath(tiffPath)) + DocExtension);
 }
 
 OutputNames::OutputNames(const QStringList &inputPaths)
@@ -60,7 +60,7 @@ OutputNames::OutputNames(const QStringList &inputPaths)
 bool OutputNames::taken(const QString &path) const
 {
     const QString id = identity(path);
-    return m_written.contains(id) || m_inputs.contains(id) || (m_keepExisting && FileExists(path));
+    return m_written.contains(id) || m_inputs.contains(id) || (m_keepExisting && fileExists(path));
 }
 
 QString OutputNames::claim(const QString &path)

@@ -7,7 +7,7 @@
 namespace kestrune {
 
 // The name without its last "." and what follows, when that dot is not the first character.
-QString StripExtension(const QString &name);
+QString stripExtension(const QString &name);
 
 // The alt text of a page's picture: "Page P of N from NAME", NAME being the file's name without
 // its folder or extension (accessibility checkers take a file extension for a missing description).

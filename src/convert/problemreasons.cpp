@@ -55,9 +55,9 @@ bool saysDiskFull(const QString &failure)
 
 QString unreadableFileReason(const QString &path)
 {
-    if (!FileExists(path))
+    if (!fileExists(path))
         return QStringLiteral("file not found");
-    if (FolderExists(path))
+    if (folderExists(path))
         return QStringLiteral("a folder, not a file");
     QFile file;
     QString error;

@@ -31,9 +31,9 @@ QByteArray readWhole(const QString &path, const QString &missingDescription)
 
 void writeTool(const QByteArray &bytes, const QString &path)
 {
-    if (FileExists(path))
+    if (fileExists(path))
         return;
-    WriteBytesIfMissing(bytes, path);
+    writeBytesIfMissing(bytes, path);
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
@@ -71,7 +71,7 @@ void writeToolFiles(const QString &workingFolder)
         const QString installed = installedConverter(name);
         if (!installed.isEmpty()) {
             const QString link = folder + name;
-            if (!FileExists(link) && !QFile::link(installed, link))
+            if (!fileExists(link) && !QFile::link(installed, link))
                 throw AppError(ErrorNumber::PathFileAccess,
                                QStringLiteral("Cannot link the image converter %1 into %2")
                                    .arg(QDir::toNativeSeparators(installed), QDir::toNativeSeparators(folder)));
@@ -84,14 +84,14 @@ void writeToolFiles(const QString &workingFolder)
     }
 }
 
-void WriteBytesIfMissing(const QByteArray &bytes, const QString &path)
+void writeBytesIfMissing(const QByteArray &bytes, const QString &path)
 {
-    if (FileExists(path))
+    if (fileExists(path))
         return;
     QFile file(path);
     // NewOnly: never write through a file or link that appeared after the test above.
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        if (file.error() == QFileDevice::OpenError && FileExists(path))
+        if (file.error() == QFileDevice::OpenError && fileExists(path))
             return;
         throw AppError(ErrorNumber::PathFileAccess,
                        QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));

@@ -42,6 +42,6 @@ QString installedConverter(const QString &name = ToolFile::Converter);
 
 // Writes bytes as a new file at path unless a file of that name exists. Throws AppError when the
 // file cannot be written.
-void WriteBytesIfMissing(const QByteArray &bytes, const QString &path);
+void writeBytesIfMissing(const QByteArray &bytes, const QString &path);
 
 } // namespace kestrune

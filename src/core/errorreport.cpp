@@ -20,7 +20,7 @@ QString errorReportDescription(const QString &reportText)
     return location < 0 ? reportText : reportText.left(location);
 }
 
-void ReportApplicationError(ErrorReportDisplay &display, const QString &location, int line,
+void reportApplicationError(ErrorReportDisplay &display, const QString &location, int line,
                             const QString &description)
 {
     display.showErrorReport(applicationErrorText(location, line, description));
@@ -43,7 +43,7 @@ QString describeFailure(std::exception_ptr failure)
 
 void ReportingProcedure::report(int line, std::exception_ptr failure)
 {
-    ReportApplicationError(m_display, m_location, line, describeFailure(failure));
+    reportApplicationError(m_display, m_location, line, describeFailure(failure));
 }
 
 } // namespace kestrune

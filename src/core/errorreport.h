@@ -11,15 +11,15 @@ namespace kestrune {
 
 // The location texts of the nine procedures that report their failures.
 namespace Location {
-inline const QString PushButton1Click = QStringLiteral("in Orvandel2021/08/31.Form1.PushButton1_Click ");
-inline const QString PushButton2Click = QStringLiteral("in Orvandel2021/08/31.Form1.PushButton2_Click ");
-inline const QString ConvertTIFFtoJPG = QStringLiteral("in Orvandel2021/08/31.Form1.ConvertTIFFtoJPG ");
-inline const QString PushButton3Click = QStringLiteral("in Orvandel2021/08/31.Form1.PushButton3_Click ");
-inline const QString FormLoad = QStringLiteral("in Orvandel2021/08/31.Form1.Form_Load ");
-inline const QString PushButton4Click = QStringLiteral("in Orvandel2021/08/31.Form1.PushButton4_Click ");
-inline const QString PushButton8Click = QStringLiteral("in Orvandel2021/08/31.Form1.PushButton8_Click ");
-inline const QString PushButton9Click = QStringLiteral("in Orvandel2021/08/31.Form1.PushButton9_Click ");
-inline const QString GetSubDirectories2016 =
+inline const QString AddFiles = QStringLiteral("in Orvandel2021/08/31.Form1.PushButton1_Click ");
+inline const QString StartConverting = QStringLiteral("in Orvandel2021/08/31.Form1.PushButton2_Click ");
+inline const QString ConvertPages = QStringLiteral("in Orvandel2021/08/31.Form1.ConvertTIFFtoJPG ");
+inline const QString AddFolderTree = QStringLiteral("in Orvandel2021/08/31.Form1.PushButton3_Click ");
+inline const QString StartUp = QStringLiteral("in Orvandel2021/08/31.Form1.Form_Load ");
+inline const QString ChooseOutputFolder = QStringLiteral("in Orvandel2021/08/31.Form1.PushButton4_Click ");
+inline const QString ClearList = QStringLiteral("in Orvandel2021/08/31.Form1.PushButton8_Click ");
+inline const QString LoadSamples = QStringLiteral("in Orvandel2021/08/31.Form1.PushButton9_Click ");
+inline const QString CollectSubfolders =
     QStringLiteral("in Thornquill2021/08/31.AddFolder.GetSubDirectories2016 ");
 }
 
@@ -39,7 +39,7 @@ public:
 };
 
 // Shows the error report of a failing statement and returns when it is closed.
-void ReportApplicationError(ErrorReportDisplay &display, const QString &location, int line,
+void reportApplicationError(ErrorReportDisplay &display, const QString &location, int line,
                             const QString &description);
 
 // The description of whatever a statement threw.

@@ -204,18 +204,18 @@ void DocumentWriter::saveAs(const QString &fileName)
     const QString target = QDir::cleanPath(fileName);
 
     const QFileInfo targetInfo(target);
-    if (FolderExists(target))
+    if (folderExists(target))
         throw AppError(ErrorNumber::PathFileAccess,
                        QStringLiteral("Cannot %1: a folder of that name exists").arg(action));
     // The read-only attribute protects a file from being saved over, as Word respects it.
     const std::optional<int> attributes = fileAttributes(target);
-    if (FileExistsOnDisk(target) && attributes && (*attributes & Attribute::ReadOnly))
+    if (fileExistsOnDisk(target) && attributes && (*attributes & Attribute::ReadOnly))
         throw AppError(ErrorNumber::PermissionDenied, QStringLiteral("Cannot %1: the file is read-only").arg(action));
     const QString folder = targetInfo.absolutePath();
-    if (!FolderExists(folder))
+    if (!folderExists(folder))
         throw AppError(ErrorNumber::PathNotFound,
                        QStringLiteral("Cannot %1: %2 %3").arg(action, nativePath(folder),
-                                                              FileExists(folder) ? QStringLiteral("is not a folder")
+                                                              fileExists(folder) ? QStringLiteral("is not a folder")
                                                                                   : QStringLiteral("does not exist")));
     writePackage(target);
 }

@@ -111,7 +111,7 @@ void collectSubfolders(const QString &folder, QStringList &found, QSet<QString> 
 
 } // namespace
 
-bool HasUnsafeChars(const QString &name)
+bool hasUnsafeChars(const QString &name)
 {
 #ifdef Q_OS_WIN
     QStringEncoder toNarrow(QStringConverter::System);
@@ -133,7 +133,7 @@ bool HasUnsafeChars(const QString &name)
 
 bool isSkippedFolderName(const QString &name)
 {
-    return name.size() >= PathLimit || HasUnsafeChars(name) || name.contains(QLatin1Char('?'))
+    return name.size() >= PathLimit || hasUnsafeChars(name) || name.contains(QLatin1Char('?'))
            || name == QLatin1String(".") || name == QLatin1String("..");
 }
 
@@ -147,9 +147,9 @@ bool isTooLongToEnter(const QString &folderPath)
     return folderPath.size() >= PathLimit;
 }
 
-void GetSubDirectories2016(QStringList &folders, bool recurse, Platform &platform, std::stop_token stop)
+void collectSubfolders(QStringList &folders, bool recurse, Platform &platform, std::stop_token stop)
 {
-    ReportingProcedure proc(platform, Location::GetSubDirectories2016);
+    ReportingProcedure proc(platform, Location::CollectSubfolders);
     QSet<QString> known;
     for (const QString &folder : std::as_const(folders)) {
         const QString real = realFolder(folder);
@@ -165,7 +165,7 @@ void GetSubDirectories2016(QStringList &folders, bool recurse, Platform &platfor
         QStringList found;
         const QStringList entries = *level;
         for (const QString &folder : entries) {
-            if (!FolderExists(folder) || isTooLongToEnter(folder))
+            if (!folderExists(folder) || isTooLongToEnter(folder))
                 continue;
             if (!yieldToWindow(stop))
                 return;
@@ -191,7 +191,7 @@ void GetSubDirectories2016(QStringList &folders, bool recurse, Platform &platfor
 
     for (const QStringList &deeper : deeperLevels) {
         for (const QString &folder : deeper) {
-            if (!FolderExists(folder))
+            if (!folderExists(folder))
                 continue;
             if (!yieldToWindow(stop))
                 return;
@@ -207,7 +207,7 @@ void appendScannedFiles(const QString &folderEntry, const QString &pattern,
     const QString folder = folderEntry.chopped(1);
     int sinceYield = 0;
     // Files are added in natural name order, so scan2.tif comes before scan10.tif in a document.
-    for (const QString &name : sortedNaturally(ListMatchingFiles(folder, pattern))) {
+    for (const QString &name : sortedNaturally(listMatchingFiles(folder, pattern))) {
         if (++sinceYield == EntriesPerYield) {
             sinceYield = 0;
             if (!yieldToWindow(stop))
@@ -217,8 +217,8 @@ void appendScannedFiles(const QString &folderEntry, const QString &pattern,
         if (name.startsWith(QLatin1Char('~')))
             continue;
         const QString path = folder + pathSeparator() + name;
-        if (FileExistsOnDisk(path) && fileAttributes(path) != Attribute::Hidden + Attribute::Archive)
-            append(CleanPath(path));
+        if (fileExistsOnDisk(path) && fileAttributes(path) != Attribute::Hidden + Attribute::Archive)
+            append(cleanPath(path));
     }
 }
 

@@ -12,7 +12,7 @@ class Platform;
 
 // True when a folder name holds a character the scan will not use: a control code, a code from
 // 127 to 159, or "?" (which is also what a character outside the narrow code page becomes).
-bool HasUnsafeChars(const QString &name);
+bool hasUnsafeChars(const QString &name);
 
 // Folder names the scan never collects: 260 characters or more, unsafe characters, "?", "." and "..".
 bool isSkippedFolderName(const QString &name);
@@ -31,11 +31,11 @@ bool isTooLongToEnter(const QString &folderPath);
 // the scan goes on. No real folder is entered twice, so links pointing back up the tree can
 // neither trap the scan nor bring files twice. Yields to the event loop as it goes, and ends
 // early, keeping what it has, once a stop is requested (the window is closing).
-void GetSubDirectories2016(QStringList &folders, bool recurse, Platform &platform, std::stop_token stop = {});
+void collectSubfolders(QStringList &folders, bool recurse, Platform &platform, std::stop_token stop = {});
 
 // Hands each file a scan adds from one entry of the folder list to append, in natural name
 // order: names matching the pattern, less names beginning with "~" and files that are exactly
-// hidden and archive (34), each passed through CleanPath. Yields to the event loop now and then
+// hidden and archive (34), each passed through cleanPath. Yields to the event loop now and then
 // so a huge folder does not freeze the window, and ends early once a stop is requested.
 // Throws AppError when the folder cannot be listed.
 void appendScannedFiles(const QString &folderEntry, const QString &pattern,

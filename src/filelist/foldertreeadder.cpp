@@ -12,10 +12,10 @@
 
 namespace kestrune {
 
-void PushButton3_Click(Platform &platform, FolderTreeTarget &target, const QString &applicationTitle,
+void addFolderTree(Platform &platform, FolderTreeTarget &target, const QString &applicationTitle,
                        std::stop_token stop)
 {
-    ReportingProcedure proc(platform, Location::PushButton3Click);
+    ReportingProcedure proc(platform, Location::AddFolderTree);
     QString extension;
     proc.step(100, [&] {
         extension = platform.inputBox(QStringLiteral("Enter file extension to load:\r\r"
@@ -35,11 +35,11 @@ void PushButton3_Click(Platform &platform, FolderTreeTarget &target, const QStri
     proc.step(106, [&] { target.rememberFolder(folder); });
     proc.step(108, [&] { target.scanStarted(); });
     QStringList folders{folder + pathSeparator()};
-    proc.step(110, [&] { GetSubDirectories2016(folders, true, platform, stop); });
+    proc.step(110, [&] { collectSubfolders(folders, true, platform, stop); });
     const ExtensionRule rule(extension);
     AddCount count;
     const auto append = [&](const QString &path) {
-        if (rule.matches(FileNameOfPath(path)))
+        if (rule.matches(fileNameOfPath(path)))
             count.count(target.appendItem(path));
     };
     // One folder that cannot be listed is reported; the folders after it are still added.
@@ -83,7 +83,7 @@ QString noFilesAddedMessage(const QString &extension, const QString &folder, int
     return QStringLiteral("No files added.\r\r") + detail;
 }
 
-AddCount ListView1_OLEDragDrop(const QStringList &paths, Platform &platform,
+AddCount addDroppedPaths(const QStringList &paths, Platform &platform,
                                const std::function<bool(const QString &)> &appendItem, std::stop_token stop)
 {
     AddCount count;
@@ -98,7 +98,7 @@ AddCount ListView1_OLEDragDrop(const QStringList &paths, Platform &platform,
                 return;
             }
             QStringList folders{path + pathSeparator()};
-            GetSubDirectories2016(folders, true, platform, stop);
+            collectSubfolders(folders, true, platform, stop);
             for (const QString &entry : std::as_const(folders))
                 skipOnFailure([&] { appendScannedFiles(entry, QStringLiteral("*.*"), append, stop); });
         });

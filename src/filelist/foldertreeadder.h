@@ -44,13 +44,13 @@ struct AddCount
 // the files of the folder and of every folder below it that carry the extension (ExtensionRule).
 // Failures are reported with the click's statement numbers; a stop request (the window closing)
 // ends the scan where it is. When nothing was added, a box says what was searched and where.
-void PushButton3_Click(Platform &platform, FolderTreeTarget &target, const QString &applicationTitle,
+void addFolderTree(Platform &platform, FolderTreeTarget &target, const QString &applicationTitle,
                        std::stop_token stop);
 
 // A drop on the list: dropped files are added as they are, dropped folders with every file of
 // their tree. Reports nothing; a path that cannot be examined or listed is passed over. append
 // answers as FolderTreeTarget::appendItem does; the result counts its answers.
-AddCount ListView1_OLEDragDrop(const QStringList &paths, Platform &platform,
+AddCount addDroppedPaths(const QStringList &paths, Platform &platform,
                                const std::function<bool(const QString &)> &append, std::stop_token stop);
 
 // The box of a folder scan that added nothing: which extension was looked for, in which folder,

@@ -9,10 +9,10 @@ QString openDialogResultText(const QStringList &chosenPaths)
 {
     if (chosenPaths.size() <= 1)
         return chosenPaths.value(0);
-    QString folder = FolderOfPath(chosenPaths.first());
+    QString folder = folderOfPath(chosenPaths.first());
     bool oneFolder = true;
     for (const QString &path : chosenPaths)
-        oneFolder = oneFolder && FolderOfPath(path) == folder;
+        oneFolder = oneFolder && folderOfPath(path) == folder;
     if (!oneFolder) {
         // Names from several folders cannot share one folder part; each carries its own.
         folder.clear();
@@ -21,7 +21,7 @@ QString openDialogResultText(const QStringList &chosenPaths)
     }
     QStringList parts{folder};
     for (const QString &path : chosenPaths)
-        parts.append(oneFolder ? FileNameOfPath(path) : path);
+        parts.append(oneFolder ? fileNameOfPath(path) : path);
     return parts.join(QChar(0));
 }
 
@@ -35,8 +35,8 @@ QStringList pathsFromOpenDialogResult(const QString &resultText)
     QStringList paths;
     for (qsizetype i = 1; i < parts.size(); ++i) {
         // Without a folder part each name is a full path of its own.
-        paths.append(parts.at(0).isEmpty() ? CleanPath(parts.at(i))
-                                           : CleanPath(parts.at(0) + pathSeparator() + parts.at(i)));
+        paths.append(parts.at(0).isEmpty() ? cleanPath(parts.at(i))
+                                           : cleanPath(parts.at(0) + pathSeparator() + parts.at(i)));
     }
     return paths;
 }

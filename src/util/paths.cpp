@@ -24,7 +24,7 @@ QChar pathSeparator()
     return QDir::separator();
 }
 
-bool FolderExists(const QString &path)
+bool folderExists(const QString &path)
 {
 #ifdef Q_OS_WIN
     return !path.isEmpty() && QFileInfo(path).isDir();
@@ -34,13 +34,13 @@ bool FolderExists(const QString &path)
 #endif
 }
 
-QString FolderOfPath(const QString &path)
+QString folderOfPath(const QString &path)
 {
     const qsizetype last = path.lastIndexOf(pathSeparator());
     return last < 0 ? QString() : path.left(last + 1);
 }
 
-QString FileNameOfPath(const QString &path)
+QString fileNameOfPath(const QString &path)
 {
     const qsizetype last = path.lastIndexOf(pathSeparator());
     return last < 0 ? path : path.mid(last + 1);
@@ -64,7 +64,7 @@ QString collapseDoubledSeparators(const QString &text)
 
 } // namespace
 
-QString CleanPath(const QString &path)
+QString cleanPath(const QString &path)
 {
     const QChar sep = pathSeparator();
     if (!path.startsWith(sep))
@@ -100,7 +100,7 @@ QRegularExpression wildcardPattern(QString pattern)
 
 } // namespace
 
-QStringList ListMatchingFiles(const QString &folder, const QString &pattern)
+QStringList listMatchingFiles(const QString &folder, const QString &pattern)
 {
     const QChar sep = pathSeparator();
     QString base = folder;
@@ -110,7 +110,7 @@ QStringList ListMatchingFiles(const QString &folder, const QString &pattern)
     while (namePattern.startsWith(sep))
         namePattern.remove(0, 1);
 
-    if (!FolderExists(base))
+    if (!folderExists(base))
         return {};
     // Read with the system's own names, so a name that is not UTF-8 is found as it is.
     namespace fs = std::filesystem;
@@ -124,13 +124,13 @@ QStringList ListMatchingFiles(const QString &folder, const QString &pattern)
     QStringList names;
     for (; !error && it != fs::directory_iterator(); it.increment(error)) {
         const QString name = pathFromBytes(QByteArray::fromStdString(it->path().filename().native()));
-        if (matcher.match(shownPath(name)).hasMatch() && FileExistsOnDisk(base + name))
+        if (matcher.match(shownPath(name)).hasMatch() && fileExistsOnDisk(base + name))
             names.append(name);
     }
     return names;
 }
 
-bool FileExistsOnDisk(const QString &path)
+bool fileExistsOnDisk(const QString &path)
 {
 #ifdef Q_OS_WIN
     const QFileInfo info(path);
@@ -141,7 +141,7 @@ bool FileExistsOnDisk(const QString &path)
 #endif
 }
 
-bool FileExists(const QString &path)
+bool fileExists(const QString &path)
 {
 #ifdef Q_OS_WIN
     return !path.isEmpty() && QFileInfo::exists(path);
@@ -183,7 +183,7 @@ std::optional<int> fileAttributes(const QString &path)
         return std::nullopt;
 
     int attributes = 0;
-    if (FileNameOfPath(plain).startsWith(QLatin1Char('.')))
+    if (fileNameOfPath(plain).startsWith(QLatin1Char('.')))
         attributes |= Attribute::Hidden;
     if (isLink) {
         attributes |= Attribute::ReparsePoint;

@@ -12,22 +12,22 @@ namespace kestrune {
 QChar pathSeparator();
 
 // True when the path names an existing folder; false for files, missing paths and "".
-bool FolderExists(const QString &path);
+bool folderExists(const QString &path);
 // The path up to and including its last separator; "" when it has none.
-QString FolderOfPath(const QString &path);
+QString folderOfPath(const QString &path);
 // The part after the last separator; the whole path when it has none.
-QString FileNameOfPath(const QString &path);
+QString fileNameOfPath(const QString &path);
 // Collapses doubled separators; a path that starts with a separator comes back starting with
 // exactly two on Windows (network paths) and one elsewhere.
-QString CleanPath(const QString &path);
+QString cleanPath(const QString &path);
 // Names (not paths) of the existing files in a folder that match a wildcard pattern, letter case
 // ignored, hidden files included, folders never; in no particular order (callers sort). Throws
 // AppError when the folder cannot be read.
-QStringList ListMatchingFiles(const QString &folder, const QString &pattern);
+QStringList listMatchingFiles(const QString &folder, const QString &pattern);
 // True when the path names an existing file (not a folder).
-bool FileExistsOnDisk(const QString &path);
+bool fileExistsOnDisk(const QString &path);
 // True when the path names an existing file or folder.
-bool FileExists(const QString &path);
+bool fileExists(const QString &path);
 // A folder typed as "~" or beginning "~" and a separator means the user's home folder there;
 // any other text comes back as it is.
 QString expandHomeFolder(const QString &typed);

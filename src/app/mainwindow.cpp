@@ -1,4 +1,4 @@
-#include "app/form1.h"
+#include "app/mainwindow.h"
 
 #include "app/controlaccess.h"
 #include "app/cursorfile.h"
@@ -87,14 +87,14 @@ QString notStoredMessage(const AppError &failure)
 
 // Shows on this window what the conversion run tells, and keeps the run's choices in step with
 // the controls, so that a run reads them, at its moments, without waiting for the window.
-class Form1::RunAdapter : public RunObserver
+class MainWindow::RunAdapter : public RunObserver
 {
 public:
-    explicit RunAdapter(Form1 &form) : m_form(form)
+    explicit RunAdapter(MainWindow &form) : m_form(form)
     {
         // Every change, by hand or at start-up, reaches the choices at once; the list's, which
         // come one item at a time during a folder scan, once the window is idle again.
-        const QAbstractItemModel *list = m_form.ListView1->model();
+        const QAbstractItemModel *list = m_form.m_fileList->model();
         const auto files = [this] { filesChanged(); };
         QObject::connect(list, &QAbstractItemModel::rowsInserted, &m_context, files);
         QObject::connect(list, &QAbstractItemModel::rowsRemoved, &m_context, files);
@@ -103,9 +103,9 @@ public:
         QObject::connect(list, &QAbstractItemModel::modelReset, &m_context, files);
         QObject::connect(list, &QAbstractItemModel::layoutChanged, &m_context, files);
         const auto options = [this] { publishOptions(); };
-        for (const QRadioButton *option : {m_form.Option1, m_form.Option4, m_form.Option5, m_form.Option6})
+        for (const QRadioButton *option : {m_form.m_combineOption, m_form.m_autosizeOption, m_form.m_saveToFolderOption, m_form.m_saveBesideOriginalOption})
             QObject::connect(option, &QRadioButton::toggled, &m_context, options);
-        QObject::connect(m_form.Text1, &QLineEdit::textChanged, &m_context, options);
+        QObject::connect(m_form.m_outputFolderEdit, &QLineEdit::textChanged, &m_context, options);
         publishOptions();
         publishFiles();
     }
@@ -131,8 +131,8 @@ public:
 
     void progressChanged(double percent, const QString &text) override
     {
-        m_form.ProgressBar1->setValue(qRound(percent));
-        m_form.ProgressBar1->setText(text);
+        m_form.m_progressBar->setValue(qRound(percent));
+        m_form.m_progressBar->setText(text);
     }
     void busyChanged(bool busy) override
     {
@@ -144,7 +144,7 @@ public:
     void runEnded(const RunSummary &summary) override
     {
         // The run's work is over: the box must not stand over a button that still offers to stop.
-        m_form.PushButton2->setText(m_form.m_startCaption);
+        m_form.m_startButton->setText(m_form.m_startCaption);
         MessageBoxRequest request;
         request.text = finalMessage(summary);
         request.title = m_form.m_applicationTitle;
@@ -175,12 +175,12 @@ public:
 private:
     void publishOptions()
     {
-        m_choices->setCombine(m_form.Option1->isChecked());
-        m_choices->setAutosize(m_form.Option4->isChecked());
-        m_choices->setDestination(m_form.Option5->isChecked()   ? Destination::ChosenFolder
-                                  : m_form.Option6->isChecked() ? Destination::BesideOriginal
+        m_choices->setCombine(m_form.m_combineOption->isChecked());
+        m_choices->setAutosize(m_form.m_autosizeOption->isChecked());
+        m_choices->setDestination(m_form.m_saveToFolderOption->isChecked()   ? Destination::ChosenFolder
+                                  : m_form.m_saveBesideOriginalOption->isChecked() ? Destination::BesideOriginal
                                                                 : Destination::Nowhere);
-        m_choices->setOutputFolder(m_form.Text1->text());
+        m_choices->setOutputFolder(m_form.m_outputFolderEdit->text());
     }
     void filesChanged()
     {
@@ -191,10 +191,10 @@ private:
     void publishFiles()
     {
         m_filesPending = false;
-        m_choices->setFiles(m_form.ListView1->paths());
+        m_choices->setFiles(m_form.m_fileList->paths());
     }
 
-    Form1 &m_form;
+    MainWindow &m_form;
     std::shared_ptr<RunChoices> m_choices = std::make_shared<RunChoices>();
     bool m_filesPending = false;
     // Holds the connections, so none reaches the adapter once it is gone.
@@ -202,10 +202,10 @@ private:
 };
 
 // Lets the folder scan remember its answers in the settings, fill the list and mark the window busy.
-class Form1::FolderTreeAdapter : public FolderTreeTarget
+class MainWindow::FolderTreeAdapter : public FolderTreeTarget
 {
 public:
-    explicit FolderTreeAdapter(Form1 &form) : m_form(form) {}
+    explicit FolderTreeAdapter(MainWindow &form) : m_form(form) {}
 
     QString rememberedExtension(const QString &fallback) const override
     {
@@ -217,7 +217,7 @@ public:
     }
     QString rememberedFolder() const override { return m_form.m_settings.read(SettingKey::LastFolder, QString()); }
     void rememberFolder(const QString &folder) override { m_form.m_settings.write(SettingKey::LastFolder, folder); }
-    bool appendItem(const QString &path) override { return m_form.ListView1->appendNew(path); }
+    bool appendItem(const QString &path) override { return m_form.m_fileList->appendNew(path); }
     void reportAlreadyListed(int count) override { m_form.reportAlreadyListed(count); }
     void scanStarted() override
     {
@@ -231,7 +231,7 @@ public:
     }
 
 private:
-    Form1 &m_form;
+    MainWindow &m_form;
 };
 
 QString applicationTitleFor(const QString &productName)
@@ -247,7 +247,7 @@ QString applicationTitleFor(const QString &productName)
     return title;
 }
 
-Form1::Form1(Platform &platform, SettingsStore &settings, QWidget *parent)
+MainWindow::MainWindow(Platform &platform, SettingsStore &settings, QWidget *parent)
     : QWidget(parent), m_platform(platform), m_settings(settings)
 {
     createControls();
@@ -256,7 +256,7 @@ Form1::Form1(Platform &platform, SettingsStore &settings, QWidget *parent)
     m_folderTree = std::make_unique<FolderTreeAdapter>(*this);
     m_run = std::make_unique<BackgroundRun>(m_platform, *m_runAdapter,
                                             [] { return std::make_unique<DocumentWriter>(); });
-    connect(m_run.get(), &BackgroundRun::ended, this, &Form1::conversionRunEnded);
+    connect(m_run.get(), &BackgroundRun::ended, this, &MainWindow::conversionRunEnded);
     // Esc stops a run as "Stop Converting" does; without a run it does nothing.
     auto *stop = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(stop, &QShortcut::activated, this, [this] {
@@ -265,14 +265,14 @@ Form1::Form1(Platform &platform, SettingsStore &settings, QWidget *parent)
     });
 }
 
-Form1::~Form1() = default;
+MainWindow::~MainWindow() = default;
 
-bool Form1::isConverting() const
+bool MainWindow::isConverting() const
 {
     return m_run->isRunning();
 }
 
-void Form1::closeEvent(QCloseEvent *event)
+void MainWindow::closeEvent(QCloseEvent *event)
 {
     try {
         m_settings.setWindowGeometry(geometry());
@@ -287,7 +287,7 @@ void Form1::closeEvent(QCloseEvent *event)
     QWidget::closeEvent(event);
 }
 
-void Form1::watchPointerMoves(QWidget *control)
+void MainWindow::watchPointerMoves(QWidget *control)
 {
     control->setMouseTracking(true);
     control->installEventFilter(this);
@@ -296,9 +296,9 @@ void Form1::watchPointerMoves(QWidget *control)
     control->setAttribute(Qt::WA_NoMousePropagation);
 }
 
-void Form1::createControls()
+void MainWindow::createControls()
 {
-    setObjectName(QStringLiteral("Form1"));
+    setObjectName(QStringLiteral("MainWindow"));
     setFont(windowFont());
     setAutoFillBackground(true);
     setPalette(designedPalette(palette()));
@@ -356,69 +356,69 @@ void Form1::createControls()
         watchPointerMoves(option);
     };
 
-    ListView1 = new FileListWidget(m_platform, m_area);
-    ListView1->setObjectName(QStringLiteral("ListView1"));
-    ListView1->setPointerLoader([](const QString &path) { return readCursorFile(path).cursor(); });
-    m_area->place(ListView1, twips(120, 120, 7800, 1815), {0, 1, 0, 1});
+    m_fileList = new FileListWidget(m_platform, m_area);
+    m_fileList->setObjectName(QStringLiteral("fileList"));
+    m_fileList->setPointerLoader([](const QString &path) { return readCursorFile(path).cursor(); });
+    m_area->place(m_fileList, twips(120, 120, 7800, 1815), {0, 1, 0, 1});
 
-    ProgressBar1 = new TextProgressBar(m_area);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    m_area->place(ProgressBar1, twips(120, 7605, 7800, 405), wholeWidth);
-    ProgressBar1->setRange(0, 100);
-    ProgressBar1->setValue(0);
-    ProgressBar1->setTextVisible(true);
-    ProgressBar1->setAlignment(Qt::AlignCenter);
-    ProgressBar1->setIdleText(IdleProgressText);
-    ProgressBar1->setText(IdleProgressText);
+    m_progressBar = new TextProgressBar(m_area);
+    m_progressBar->setObjectName(QStringLiteral("progressBar"));
+    m_area->place(m_progressBar, twips(120, 7605, 7800, 405), wholeWidth);
+    m_progressBar->setRange(0, 100);
+    m_progressBar->setValue(0);
+    m_progressBar->setTextVisible(true);
+    m_progressBar->setAlignment(Qt::AlignCenter);
+    m_progressBar->setIdleText(IdleProgressText);
+    m_progressBar->setText(IdleProgressText);
 
     // Each caption carries an Alt key of its own; O and H open the menus.
-    makeButton(PushButton1, "PushButton1", QStringLiteral("&Add TIFF File(s)"), twips(120, 2030, 3840, 405), m_area,
+    makeButton(m_addFilesButton, "addFilesButton", QStringLiteral("&Add TIFF File(s)"), twips(120, 2030, 3840, 405), m_area,
                leftHalf);
-    makeButton(PushButton3, "PushButton3", QStringLiteral("Add All TIFF File(s) In &Folder"),
+    makeButton(m_addFolderButton, "addFolderButton", QStringLiteral("Add All TIFF File(s) In &Folder"),
                twips(4080, 2030, 3840, 405), m_area, rightHalf);
-    makeButton(PushButton2, "PushButton2", QStringLiteral("&Start Converting"), twips(120, 7080, 7800, 405), m_area,
+    makeButton(m_startButton, "startButton", QStringLiteral("&Start Converting"), twips(120, 7080, 7800, 405), m_area,
                wholeWidth);
-    makeButton(PushButton8, "PushButton8", QStringLiteral("&Clear List"), twips(120, 2540, 3840, 405), m_area,
+    makeButton(m_clearListButton, "clearListButton", QStringLiteral("&Clear List"), twips(120, 2540, 3840, 405), m_area,
                leftHalf);
-    makeButton(PushButton9, "PushButton9", QStringLiteral("&Load Sample/Example Files"),
+    makeButton(m_loadSamplesButton, "loadSamplesButton", QStringLiteral("&Load Sample/Example Files"),
                twips(4080, 2540, 3840, 405), m_area, rightHalf);
 
-    makeFrame(Frame2, "Frame2", QStringLiteral("Conversion Option"), twips(120, 3000, 7800, 1035), m_area, wholeWidth);
-    makeOption(Option1, "Option1", QStringLiteral("Combine all TIFF files to one &Word document"),
-               twips(240, 300, 4380, 225), Frame2);
-    makeOption(Option2, "Option2", QStringLiteral("&Put each TIFF file in it's own Word document"),
-               twips(240, 650, 4125, 225), Frame2);
+    makeFrame(m_conversionFrame, "conversionFrame", QStringLiteral("Conversion Option"), twips(120, 3000, 7800, 1035), m_area, wholeWidth);
+    makeOption(m_combineOption, "combineOption", QStringLiteral("Combine all TIFF files to one &Word document"),
+               twips(240, 300, 4380, 225), m_conversionFrame);
+    makeOption(m_separateOption, "separateOption", QStringLiteral("&Put each TIFF file in it's own Word document"),
+               twips(240, 650, 4125, 225), m_conversionFrame);
 
-    makeFrame(Frame3, "Frame3", QStringLiteral("Autosize Option"), twips(120, 4080, 7800, 1035), m_area, wholeWidth);
-    makeOption(Option3, "Option3", QStringLiteral("&Do not autosize TIFF dimensions"), twips(240, 300, 4380, 225),
-               Frame3);
-    makeOption(Option4, "Option4", QStringLiteral("A&utosize TIFF dimensions so that it fits on one page"),
-               twips(240, 650, 5565, 225), Frame3);
+    makeFrame(m_autosizeFrame, "autosizeFrame", QStringLiteral("Autosize Option"), twips(120, 4080, 7800, 1035), m_area, wholeWidth);
+    makeOption(m_keepSizeOption, "keepSizeOption", QStringLiteral("&Do not autosize TIFF dimensions"), twips(240, 300, 4380, 225),
+               m_autosizeFrame);
+    makeOption(m_autosizeOption, "autosizeOption", QStringLiteral("A&utosize TIFF dimensions so that it fits on one page"),
+               twips(240, 650, 5565, 225), m_autosizeFrame);
 
-    makeFrame(Frame5, "Frame5", QStringLiteral("Save Option"), twips(120, 5145, 7800, 1815), m_area, wholeWidth);
-    makeOption(Option5, "Option5", QStringLiteral("Save &results to this folder:"), twips(240, 300, 3615, 255),
-               Frame5);
-    makeFrame(Frame6, "Frame6", QString(), twips(480, 510, 6840, 810), Frame5, insideFrame);
-    Frame6->setFlat(true);
-    Text1 = new QLineEdit(Frame6);
-    Text1->setObjectName(QStringLiteral("Text1"));
-    m_area->place(Text1, twips(240, 300, 5670, 345), insideFrame);
-    watchPointerMoves(Text1);
+    makeFrame(m_saveFrame, "saveFrame", QStringLiteral("Save Option"), twips(120, 5145, 7800, 1815), m_area, wholeWidth);
+    makeOption(m_saveToFolderOption, "saveToFolderOption", QStringLiteral("Save &results to this folder:"), twips(240, 300, 3615, 255),
+               m_saveFrame);
+    makeFrame(m_outputFolderFrame, "outputFolderFrame", QString(), twips(480, 510, 6840, 810), m_saveFrame, insideFrame);
+    m_outputFolderFrame->setFlat(true);
+    m_outputFolderEdit = new QLineEdit(m_outputFolderFrame);
+    m_outputFolderEdit->setObjectName(QStringLiteral("outputFolderEdit"));
+    m_area->place(m_outputFolderEdit, twips(240, 300, 5670, 345), insideFrame);
+    watchPointerMoves(m_outputFolderEdit);
     // "..." has no letter to underline; Alt+. presses it.
-    makeButton(PushButton4, "PushButton4", QStringLiteral("&..."), twips(6000, 300, 600, 345), Frame6, {1, 1, 0, 0});
-    PushButton4->setToolTip(QStringLiteral("Choose output folder (Alt+.)"));
-    makeOption(Option6, "Option6", QStringLiteral("Save results in folder of ori&ginal file"),
-               twips(240, 1410, 3615, 255), Frame5);
+    makeButton(m_chooseFolderButton, "chooseFolderButton", QStringLiteral("&..."), twips(6000, 300, 600, 345), m_outputFolderFrame, {1, 1, 0, 0});
+    m_chooseFolderButton->setToolTip(QStringLiteral("Choose output folder (Alt+.)"));
+    makeOption(m_saveBesideOriginalOption, "saveBesideOriginalOption", QStringLiteral("Save results in folder of ori&ginal file"),
+               twips(240, 1410, 3615, 255), m_saveFrame);
 
     // The designed selections; start-up replaces them with the stored ones.
-    Option1->setChecked(true);
-    Option3->setChecked(true);
-    Option5->setChecked(true);
+    m_combineOption->setChecked(true);
+    m_keepSizeOption->setChecked(true);
+    m_saveToFolderOption->setChecked(true);
 
     // Tab order as designed: list, progress bar, buttons, then the option groups.
-    const QList<QWidget *> tabOrder{ListView1, ProgressBar1, PushButton1, PushButton3, PushButton2, PushButton8,
-                                    PushButton9, Option2, Option1, Option3, Option4, Option6, Option5, Text1,
-                                    PushButton4};
+    const QList<QWidget *> tabOrder{m_fileList, m_progressBar, m_addFilesButton, m_addFolderButton, m_startButton, m_clearListButton,
+                                    m_loadSamplesButton, m_separateOption, m_combineOption, m_keepSizeOption, m_autosizeOption, m_saveBesideOriginalOption, m_saveToFolderOption, m_outputFolderEdit,
+                                    m_chooseFolderButton};
     for (qsizetype i = 0; i + 1 < tabOrder.size(); ++i)
         setTabOrder(tabOrder.at(i), tabOrder.at(i + 1));
 
@@ -428,7 +428,7 @@ void Form1::createControls()
     setMouseTracking(true);
 }
 
-QSize Form1::leastExtraSize() const
+QSize MainWindow::leastExtraSize() const
 {
     // Every caption stays whole: buttons and options at their captions' width, frames at their
     // titles', the folder box with room for a short path.
@@ -436,22 +436,22 @@ QSize Form1::leastExtraSize() const
     const auto need = [&](const QWidget *control, int neededWidth) {
         width = std::max(width, m_area->leastExtraWidthFor(control, neededWidth));
     };
-    for (const QPushButton *button : {PushButton1, PushButton3, PushButton2, PushButton8, PushButton9})
+    for (const QPushButton *button : {m_addFilesButton, m_addFolderButton, m_startButton, m_clearListButton, m_loadSamplesButton})
         need(button, button->sizeHint().width());
-    for (const QRadioButton *option : {Option1, Option2, Option3, Option4, Option5, Option6})
+    for (const QRadioButton *option : {m_combineOption, m_separateOption, m_keepSizeOption, m_autosizeOption, m_saveToFolderOption, m_saveBesideOriginalOption})
         need(option, option->sizeHint().width());
-    for (const QGroupBox *frame : {Frame2, Frame3, Frame5}) {
+    for (const QGroupBox *frame : {m_conversionFrame, m_autosizeFrame, m_saveFrame}) {
         const QFontMetrics metrics(frame->font());
         need(frame, metrics.horizontalAdvance(frame->title()) + 2 * metrics.averageCharWidth());
     }
-    need(Text1, Text1->fontMetrics().averageCharWidth() * FolderBoxLeastCharacters);
+    need(m_outputFolderEdit, m_outputFolderEdit->fontMetrics().averageCharWidth() * FolderBoxLeastCharacters);
     // The list keeps its header and one row in sight.
-    const int leastListHeight = ListView1->header()->sizeHint().height() + ListView1->fontMetrics().height() + 8
-        + 2 * ListView1->frameWidth();
+    const int leastListHeight = m_fileList->header()->sizeHint().height() + m_fileList->fontMetrics().height() + 8
+        + 2 * m_fileList->frameWidth();
     return QSize(width, leastListHeight - twipsToPixels(1815));
 }
 
-QMenuBar *Form1::createMenuBar()
+QMenuBar *MainWindow::createMenuBar()
 {
     auto *menuBar = new QMenuBar(this);
     menuBar->setObjectName(QStringLiteral("MenuBar"));
@@ -474,13 +474,13 @@ QMenuBar *Form1::createMenuBar()
     }
     QAction *about = help->addAction(QStringLiteral("&About Kestrune"));
     about->setObjectName(QStringLiteral("AboutKestrune"));
-    connect(m_losslessBilevel, &QAction::triggered, this, &Form1::LosslessBilevelPages_Click);
-    connect(m_recogniseTextChoices, &QActionGroup::triggered, this, &Form1::RecogniseText_Click);
-    connect(about, &QAction::triggered, this, &Form1::About_Click);
+    connect(m_losslessBilevel, &QAction::triggered, this, &MainWindow::losslessBilevelPagesToggled);
+    connect(m_recogniseTextChoices, &QActionGroup::triggered, this, &MainWindow::recognitionLanguageChosen);
+    connect(about, &QAction::triggered, this, &MainWindow::showAbout);
     return menuBar;
 }
 
-void Form1::placeOnScreen()
+void MainWindow::placeOnScreen()
 {
     std::optional<QRect> remembered;
     try {
@@ -499,7 +499,7 @@ void Form1::placeOnScreen()
     setGeometry(windowPlacement(remembered, areas, sizeHint(), minimumSizeHint(), windowFrameMargins()));
 }
 
-QMargins Form1::windowFrameMargins() const
+QMargins MainWindow::windowFrameMargins() const
 {
     const QRect frame = frameGeometry();
     const QRect client = geometry();
@@ -507,7 +507,7 @@ QMargins Form1::windowFrameMargins() const
                     frame.bottom() - client.bottom());
 }
 
-void Form1::showEvent(QShowEvent *event)
+void MainWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (m_placedWithFrame)
@@ -522,13 +522,13 @@ void Form1::showEvent(QShowEvent *event)
     });
 }
 
-void Form1::reportAlreadyListed(int count)
+void MainWindow::reportAlreadyListed(int count)
 {
     if (!isConverting())
-        ProgressBar1->showNotice(alreadyListedNotice(count), NoticeMilliseconds);
+        m_progressBar->showNotice(alreadyListedNotice(count), NoticeMilliseconds);
 }
 
-void Form1::showBilevelPagesSetting()
+void MainWindow::showBilevelPagesSetting()
 {
     try {
         m_losslessBilevel->setChecked(m_settings.bilevelPages() == BilevelFormat::Png);
@@ -537,7 +537,7 @@ void Form1::showBilevelPagesSetting()
     }
 }
 
-void Form1::LosslessBilevelPages_Click()
+void MainWindow::losslessBilevelPagesToggled()
 {
     try {
         m_settings.setBilevelPages(m_losslessBilevel->isChecked() ? BilevelFormat::Png : BilevelFormat::Jpeg);
@@ -546,7 +546,7 @@ void Form1::LosslessBilevelPages_Click()
     }
 }
 
-void Form1::showRecogniseTextSetting()
+void MainWindow::showRecogniseTextSetting()
 {
     QString stored;
     try {
@@ -572,7 +572,7 @@ void Form1::showRecogniseTextSetting()
         addChoice(language, language, language == stored);
 }
 
-void Form1::RecogniseText_Click(QAction *choice)
+void MainWindow::recognitionLanguageChosen(QAction *choice)
 {
     try {
         m_settings.setRecogniseText(choice->data().toString());
@@ -581,7 +581,7 @@ void Form1::RecogniseText_Click(QAction *choice)
     }
 }
 
-void Form1::About_Click()
+void MainWindow::showAbout()
 {
     MessageBoxRequest request;
     request.title = QStringLiteral("About %1").arg(QLatin1String(MakerInfo::ProductName));
@@ -592,80 +592,80 @@ void Form1::About_Click()
     m_platform.messageBox(request);
 }
 
-void Form1::wireControls()
+void MainWindow::wireControls()
 {
-    connect(PushButton1, &QPushButton::clicked, this, &Form1::PushButton1_Click);
-    connect(PushButton2, &QPushButton::clicked, this, &Form1::PushButton2_Click);
-    connect(PushButton3, &QPushButton::clicked, this, &Form1::PushButton3_Click);
-    connect(PushButton4, &QPushButton::clicked, this, &Form1::PushButton4_Click);
-    connect(PushButton8, &QPushButton::clicked, this, &Form1::PushButton8_Click);
-    connect(PushButton9, &QPushButton::clicked, this, &Form1::PushButton9_Click);
-    connect(Option1, &QRadioButton::clicked, this, &Form1::Option1_Click);
-    connect(Option2, &QRadioButton::clicked, this, &Form1::Option2_Click);
-    connect(Option3, &QRadioButton::clicked, this, &Form1::Option3_Click);
-    connect(Option4, &QRadioButton::clicked, this, &Form1::Option4_Click);
-    connect(Option5, &QRadioButton::clicked, this, &Form1::Option5_Click);
-    connect(Option6, &QRadioButton::clicked, this, &Form1::Option6_Click);
-    connect(Text1, &QLineEdit::textChanged, this, &Form1::Text1_Change);
+    connect(m_addFilesButton, &QPushButton::clicked, this, &MainWindow::addFiles);
+    connect(m_startButton, &QPushButton::clicked, this, &MainWindow::startOrStopConverting);
+    connect(m_addFolderButton, &QPushButton::clicked, this, &MainWindow::addFolderTree);
+    connect(m_chooseFolderButton, &QPushButton::clicked, this, &MainWindow::chooseOutputFolder);
+    connect(m_clearListButton, &QPushButton::clicked, this, &MainWindow::clearList);
+    connect(m_loadSamplesButton, &QPushButton::clicked, this, &MainWindow::loadSamples);
+    connect(m_combineOption, &QRadioButton::clicked, this, &MainWindow::conversionModeChosen);
+    connect(m_separateOption, &QRadioButton::clicked, this, &MainWindow::conversionModeChosen);
+    connect(m_keepSizeOption, &QRadioButton::clicked, this, &MainWindow::autosizeChosen);
+    connect(m_autosizeOption, &QRadioButton::clicked, this, &MainWindow::autosizeChosen);
+    connect(m_saveToFolderOption, &QRadioButton::clicked, this, &MainWindow::saveOptionChosen);
+    connect(m_saveBesideOriginalOption, &QRadioButton::clicked, this, &MainWindow::saveOptionChosen);
+    connect(m_outputFolderEdit, &QLineEdit::textChanged, this, &MainWindow::outputFolderEdited);
 
-    connect(ListView1, &FileListWidget::pointerMovedOverList, this, [this] {
+    connect(m_fileList, &FileListWidget::pointerMovedOverList, this, [this] {
         if (m_mousePointer != Pointer::Hourglass)
             setMousePointer(Pointer::Default);
     });
-    connect(ListView1, &FileListWidget::pathsDropped, this, &Form1::ListView1_OLEDragDrop);
+    connect(m_fileList, &FileListWidget::pathsDropped, this, &MainWindow::addDroppedPaths);
 }
 
-void Form1::Form_Load()
+void MainWindow::startUp()
 {
-    ReportingProcedure proc(m_platform, Location::FormLoad);
+    ReportingProcedure proc(m_platform, Location::StartUp);
     proc.step(100, [&] {
         setWindowTitle(QLatin1String(MakerInfo::ProductName));
         setWindowIcon(QIcon(QStringLiteral(":/kestrune/kestrune.png")));
         m_applicationTitle = applicationTitleFor(QLatin1String(MakerInfo::ProductName));
     });
-    if (proc.condition(104, [&] { return FileExists(m_platform.programFolderItem(QStringLiteral("HAND-M.CUR"))); }))
+    if (proc.condition(104, [&] { return fileExists(m_platform.programFolderItem(QStringLiteral("HAND-M.CUR"))); }))
         proc.step(106, [&] { loadHandPointer(); });
-    proc.step(108, [&] { OpenHomePageAtRandom(); });
+    proc.step(108, [&] { openHomePageAtRandom(); });
     proc.step(110, [&] {
         if (m_settings.read(SettingKey::Snapshot, QString()).isEmpty())
-            RecordSampleFiles(m_platform, m_settings);
+            recordSampleFiles(m_platform, m_settings);
     });
     proc.step(130, [&] {
         if (m_settings.read(SettingKey::Snapshot, QString()).isEmpty())
-            RecordSampleFiles(m_platform, m_settings);
+            recordSampleFiles(m_platform, m_settings);
     });
-    proc.step(132, [&] { ListView1->createColumn(); });
+    proc.step(132, [&] { m_fileList->createColumn(); });
     proc.step(136, [&] {
         // The desktop is only asked for when there is no stored folder to show.
-        Text1->setText(m_settings.contains(SettingKey::Text1) ? m_settings.read(SettingKey::Text1, QString())
-                                                              : DesktopFolderWithSlash());
+        m_outputFolderEdit->setText(m_settings.contains(SettingKey::OutputFolder) ? m_settings.read(SettingKey::OutputFolder, QString())
+                                                              : desktopFolderWithSlash());
     });
     const struct {
         int line;
         QRadioButton *button;
         SettingKey key;
         const char *defaultText;
-        void (Form1::*click)();
+        void (MainWindow::*click)();
     } options[] = {
-        {138, Option1, SettingKey::Option1, "1", &Form1::Option1_Click},
-        {140, Option2, SettingKey::Option2, "0", &Form1::Option2_Click},
-        {142, Option3, SettingKey::Option3, "1", &Form1::Option3_Click},
-        {144, Option4, SettingKey::Option4, "0", &Form1::Option4_Click},
-        {146, Option5, SettingKey::Option5, "1", &Form1::Option5_Click},
-        {148, Option6, SettingKey::Option6, "0", &Form1::Option6_Click},
+        {138, m_combineOption, SettingKey::CombineFiles, "1", &MainWindow::conversionModeChosen},
+        {140, m_separateOption, SettingKey::SeparateFiles, "0", &MainWindow::conversionModeChosen},
+        {142, m_keepSizeOption, SettingKey::KeepPictureSize, "1", &MainWindow::autosizeChosen},
+        {144, m_autosizeOption, SettingKey::AutosizePictures, "0", &MainWindow::autosizeChosen},
+        {146, m_saveToFolderOption, SettingKey::SaveToFolder, "1", &MainWindow::saveOptionChosen},
+        {148, m_saveBesideOriginalOption, SettingKey::SaveBesideOriginal, "0", &MainWindow::saveOptionChosen},
     };
     for (const auto &option : options) {
         proc.step(option.line, [&] {
             restoreOption(option.button, m_settings.read(option.key, QLatin1String(option.defaultText)), option.click);
         });
     }
-    proc.step(150, [&] { Frame6->setEnabled(Option5->isChecked()); });
+    proc.step(150, [&] { m_outputFolderFrame->setEnabled(m_saveToFolderOption->isChecked()); });
     showBilevelPagesSetting();
     showRecogniseTextSetting();
     placeOnScreen();
 }
 
-void Form1::restoreOption(QRadioButton *button, const QString &storedText, void (Form1::*click)())
+void MainWindow::restoreOption(QRadioButton *button, const QString &storedText, void (MainWindow::*click)())
 {
     const bool selected = optionTextToBool(storedText);
     if (selected) {
@@ -681,7 +681,7 @@ void Form1::restoreOption(QRadioButton *button, const QString &storedText, void 
     button->setAutoExclusive(true);
 }
 
-void Form1::loadHandPointer()
+void MainWindow::loadHandPointer()
 {
     const CursorPicture picture = readCursorFile(m_platform.programFolderItem(QStringLiteral("HAND-M.CUR")));
     if (picture.isNull())
@@ -690,7 +690,7 @@ void Form1::loadHandPointer()
     m_handPointer = picture.cursor();
 }
 
-void Form1::OpenHomePageAtRandom()
+void MainWindow::openHomePageAtRandom()
 {
     const int n = static_cast<int>(std::floor(m_platform.random() * 100)) + 1;
     if (n != 7)
@@ -700,7 +700,7 @@ void Form1::OpenHomePageAtRandom()
                                                       .arg(QLatin1String(MakerInfo::HomePageAddress)));
 }
 
-QString Form1::DesktopFolderWithSlash()
+QString MainWindow::desktopFolderWithSlash()
 {
     const QString desktop = m_platform.desktopFolder();
     if (desktop.isEmpty())
@@ -708,10 +708,10 @@ QString Form1::DesktopFolderWithSlash()
     return desktop.endsWith(pathSeparator()) ? desktop : desktop + pathSeparator();
 }
 
-void Form1::setMousePointer(int value)
+void MainWindow::setMousePointer(int value)
 {
     m_mousePointer = value;
-    ListView1->setBusy(value == Pointer::Hourglass);
+    m_fileList->setBusy(value == Pointer::Hourglass);
     switch (value) {
     case Pointer::Hourglass:
         setCursor(Qt::WaitCursor);
@@ -726,41 +726,41 @@ void Form1::setMousePointer(int value)
     }
 }
 
-void Form1::showBusyState()
+void MainWindow::showBusyState()
 {
     setMousePointer(m_busy.isBusy() ? Pointer::Hourglass : Pointer::Default);
 }
 
-void Form1::UpdatePointer(bool overPushButton)
+void MainWindow::updatePointer(bool overPushButton)
 {
     if (m_mousePointer == Pointer::Hourglass)
         return;
     setMousePointer(overPushButton ? Pointer::Custom : Pointer::Default);
 }
 
-void Form1::mouseMoveEvent(QMouseEvent *event)
+void MainWindow::mouseMoveEvent(QMouseEvent *event)
 {
-    UpdatePointer(false);
+    updatePointer(false);
     QWidget::mouseMoveEvent(event);
 }
 
-bool Form1::eventFilter(QObject *watched, QEvent *event)
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
     const bool isButton = qobject_cast<QPushButton *>(watched) != nullptr;
-    // Frame5 answers a press only; its two option buttons answer nothing, and neither does a
-    // control that is disabled (Frame6 and its controls while "Save results in folder..." holds).
+    // m_saveFrame answers a press only; its two option buttons answer nothing, and neither does a
+    // control that is disabled (m_outputFolderFrame and its controls while "Save results in folder..." holds).
     const auto *control = qobject_cast<QWidget *>(watched);
     if (!control || !control->isEnabled())
         return QWidget::eventFilter(watched, event);
-    const bool answersMoves = watched != Frame5 && watched != Option5 && watched != Option6;
+    const bool answersMoves = watched != m_saveFrame && watched != m_saveToFolderOption && watched != m_saveBesideOriginalOption;
     if (event->type() == QEvent::MouseMove && answersMoves)
-        UpdatePointer(isButton);
-    else if (event->type() == QEvent::MouseButtonPress && watched == Frame5)
-        UpdatePointer(false);
+        updatePointer(isButton);
+    else if (event->type() == QEvent::MouseButtonPress && watched == m_saveFrame)
+        updatePointer(false);
     return QWidget::eventFilter(watched, event);
 }
 
-void Form1::showMessage(const QString &text)
+void MainWindow::showMessage(const QString &text)
 {
     MessageBoxRequest request;
     request.text = text;
@@ -768,18 +768,18 @@ void Form1::showMessage(const QString &text)
     m_platform.messageBox(request);
 }
 
-void Form1::appendToList(const QStringList &paths)
+void MainWindow::appendToList(const QStringList &paths)
 {
     AddCount count;
     for (const QString &path : paths)
-        count.count(ListView1->appendNew(path));
+        count.count(m_fileList->appendNew(path));
     if (count.alreadyListed > 0)
         reportAlreadyListed(count.alreadyListed);
 }
 
-void Form1::PushButton1_Click()
+void MainWindow::addFiles()
 {
-    ReportingProcedure proc(m_platform, Location::PushButton1Click);
+    ReportingProcedure proc(m_platform, Location::AddFiles);
     QString resultText;
     OpenFileRequest request;
     request.title = QStringLiteral("Add File(s) - Hold Ctrl or Shift to select multiple files");
@@ -799,21 +799,21 @@ void Form1::PushButton1_Click()
     proc.step(102, [&] { appendToList(paths); });
 }
 
-void Form1::PushButton8_Click()
+void MainWindow::clearList()
 {
-    ReportingProcedure proc(m_platform, Location::PushButton8Click);
+    ReportingProcedure proc(m_platform, Location::ClearList);
     proc.step(100, [&] {
         if (m_mousePointer != Pointer::Hourglass)
-            ListView1->clear();
+            m_fileList->clear();
     });
 }
 
-void Form1::PushButton9_Click()
+void MainWindow::loadSamples()
 {
-    ReportingProcedure proc(m_platform, Location::PushButton9Click);
+    ReportingProcedure proc(m_platform, Location::LoadSamples);
     proc.step(100, [&] {
-        for (const QString &path : sampleFilesToAdd(m_settings, ListView1->paths()))
-            ListView1->appendNew(path);
+        for (const QString &path : sampleFilesToAdd(m_settings, m_fileList->paths()))
+            m_fileList->appendNew(path);
         MessageBoxRequest question;
         question.text = QStringLiteral("Would you like this software to open the folder where these sample files "
                                        "are stored (so that you can view them before working with them)?");
@@ -827,7 +827,7 @@ void Form1::PushButton9_Click()
     });
 }
 
-void Form1::writeOptionPair(SettingKey firstKey, QRadioButton *first, SettingKey secondKey, QRadioButton *second)
+void MainWindow::writeOptionPair(SettingKey firstKey, QRadioButton *first, SettingKey secondKey, QRadioButton *second)
 {
     // Option handlers are no reporting procedures: a choice the store cannot keep is said once,
     // and the window goes on with the choice on screen.
@@ -838,36 +838,36 @@ void Form1::writeOptionPair(SettingKey firstKey, QRadioButton *first, SettingKey
     }
 }
 
-void Form1::Option1_Click() { writeOptionPair(SettingKey::Option1, Option1, SettingKey::Option2, Option2); }
-void Form1::Option2_Click() { Option1_Click(); }
-void Form1::Option3_Click() { writeOptionPair(SettingKey::Option3, Option3, SettingKey::Option4, Option4); }
-void Form1::Option4_Click() { Option3_Click(); }
+void MainWindow::conversionModeChosen() { writeOptionPair(SettingKey::CombineFiles, m_combineOption, SettingKey::SeparateFiles, m_separateOption); }
+void MainWindow::conversionModeChosen() { conversionModeChosen(); }
+void MainWindow::autosizeChosen() { writeOptionPair(SettingKey::KeepPictureSize, m_keepSizeOption, SettingKey::AutosizePictures, m_autosizeOption); }
+void MainWindow::autosizeChosen() { autosizeChosen(); }
 
-void Form1::Option5_Click()
+void MainWindow::saveOptionChosen()
 {
-    writeOptionPair(SettingKey::Option5, Option5, SettingKey::Option6, Option6);
-    Frame6->setEnabled(Option5->isChecked());
+    writeOptionPair(SettingKey::SaveToFolder, m_saveToFolderOption, SettingKey::SaveBesideOriginal, m_saveBesideOriginalOption);
+    m_outputFolderFrame->setEnabled(m_saveToFolderOption->isChecked());
 }
 
-void Form1::Option6_Click() { Option5_Click(); }
+void MainWindow::saveOptionChosen() { saveOptionChosen(); }
 
-void Form1::Text1_Change()
+void MainWindow::outputFolderEdited()
 {
     // Every keystroke is stored; a store that refuses is said once, not at every keystroke,
     // until a write succeeds again.
     try {
-        m_settings.write(SettingKey::Text1, Text1->text());
-        m_text1WriteFailing = false;
+        m_settings.write(SettingKey::OutputFolder, m_outputFolderEdit->text());
+        m_outputFolderWriteFailing = false;
     } catch (const AppError &failure) {
-        if (!m_text1WriteFailing)
+        if (!m_outputFolderWriteFailing)
             showMessage(notStoredMessage(failure));
-        m_text1WriteFailing = true;
+        m_outputFolderWriteFailing = true;
     }
 }
 
-void Form1::PushButton4_Click()
+void MainWindow::chooseOutputFolder()
 {
-    ReportingProcedure proc(m_platform, Location::PushButton4Click);
+    ReportingProcedure proc(m_platform, Location::ChooseOutputFolder);
     proc.step(100, [&] { m_lastBrowsedOutputFolder = m_settings.read(SettingKey::LastFolderDot, QString()); });
     QString chosen;
     proc.step(102, [&] {
@@ -879,37 +879,37 @@ void Form1::PushButton4_Click()
         m_lastBrowsedOutputFolder = chosen;
         m_settings.write(SettingKey::LastFolderDot, chosen);
     });
-    proc.step(106, [&] { Text1->setText(chosen.endsWith(pathSeparator()) ? chosen : chosen + pathSeparator()); });
+    proc.step(106, [&] { m_outputFolderEdit->setText(chosen.endsWith(pathSeparator()) ? chosen : chosen + pathSeparator()); });
 }
 
-void Form1::PushButton2_Click()
+void MainWindow::startOrStopConverting()
 {
     // During a run the button reads "Stop Converting".
     if (m_run->isRunning()) {
         m_run->requestStop();
         return;
     }
-    m_startCaption = PushButton2->text();
+    m_startCaption = m_startButton->text();
     // Alt+S starts a run and stops it again.
-    PushButton2->setText(QStringLiteral("&Stop Converting"));
+    m_startButton->setText(QStringLiteral("&Stop Converting"));
     m_run->start(m_runAdapter->request());
 }
 
-void Form1::conversionRunEnded()
+void MainWindow::conversionRunEnded()
 {
-    PushButton2->setText(m_startCaption);
+    m_startButton->setText(m_startCaption);
     emit conversionEnded();
 }
 
-void Form1::PushButton3_Click()
+void MainWindow::addFolderTree()
 {
-    kestrune::PushButton3_Click(m_platform, *m_folderTree, m_applicationTitle, m_closing.get_token());
+    kestrune::addFolderTree(m_platform, *m_folderTree, m_applicationTitle, m_closing.get_token());
 }
 
-void Form1::ListView1_OLEDragDrop(const QStringList &paths)
+void MainWindow::addDroppedPaths(const QStringList &paths)
 {
-    const auto append = [this](const QString &path) { return ListView1->appendNew(path); };
-    const AddCount count = kestrune::ListView1_OLEDragDrop(paths, m_platform, append, m_closing.get_token());
+    const auto append = [this](const QString &path) { return m_fileList->appendNew(path); };
+    const AddCount count = kestrune::addDroppedPaths(paths, m_platform, append, m_closing.get_token());
     if (count.alreadyListed > 0)
         reportAlreadyListed(count.alreadyListed);
 }

@@ -30,43 +30,43 @@ class Platform;
 
 // The main window: creates the controls, restores the user's choices and wires every control to
 // its handler. The handlers stay short; the work is done in util/, filelist/, convert/ and
-// document/. Tests reach the controls through their object names ("ListView1", "PushButton3", ...).
-class Form1 : public QWidget
+// document/. Tests reach the controls through their object names ("fileList", "addFolderButton", ...).
+class MainWindow : public QWidget
 {
     Q_OBJECT
 
 public:
-    Form1(Platform &platform, SettingsStore &settings, QWidget *parent = nullptr);
-    ~Form1() override;
+    MainWindow(Platform &platform, SettingsStore &settings, QWidget *parent = nullptr);
+    ~MainWindow() override;
 
     // The start-up sequence; runs once before the window is first shown.
-    void Form_Load();
+    void startUp();
 
-    void PushButton1_Click();
-    void PushButton2_Click();
-    void PushButton3_Click();
-    void PushButton4_Click();
-    void PushButton8_Click();
-    void PushButton9_Click();
-    void Option1_Click();
-    void Option2_Click();
-    void Option3_Click();
-    void Option4_Click();
-    void Option5_Click();
-    void Option6_Click();
-    void Text1_Change();
+    void addFiles();
+    void startOrStopConverting();
+    void addFolderTree();
+    void chooseOutputFolder();
+    void clearList();
+    void loadSamples();
+    void conversionModeChosen();
+    void conversionModeChosen();
+    void autosizeChosen();
+    void autosizeChosen();
+    void saveOptionChosen();
+    void saveOptionChosen();
+    void outputFolderEdited();
     // Adds dropped files as they are and dropped folders' whole trees.
-    void ListView1_OLEDragDrop(const QStringList &paths);
+    void addDroppedPaths(const QStringList &paths);
     // Options > Lossless black-and-white pages: stores one-bit pages as PNG or as JPEG.
-    void LosslessBilevelPages_Click();
+    void losslessBilevelPagesToggled();
     // Options > Recognise Text > Off or a language: stores the choice for the next run.
-    void RecogniseText_Click(QAction *choice);
-    void About_Click();
+    void recognitionLanguageChosen(QAction *choice);
+    void showAbout();
     // Says for a while, in the idle progress bar, that files were passed over as listed already.
     void reportAlreadyListed(int count);
 
     // The pointer rule: over push buttons the hand, elsewhere the default, never over the hourglass.
-    void UpdatePointer(bool overPushButton);
+    void updatePointer(bool overPushButton);
     int mousePointer() const { return m_mousePointer; }
     void setMousePointer(int value);
 
@@ -102,9 +102,9 @@ private:
     void watchPointerMoves(QWidget *control);
     void wireControls();
     void loadHandPointer();
-    void OpenHomePageAtRandom();
-    QString DesktopFolderWithSlash();
-    void restoreOption(QRadioButton *button, const QString &storedText, void (Form1::*click)());
+    void openHomePageAtRandom();
+    QString desktopFolderWithSlash();
+    void restoreOption(QRadioButton *button, const QString &storedText, void (MainWindow::*click)());
     void writeOptionPair(SettingKey firstKey, QRadioButton *first, SettingKey secondKey, QRadioButton *second);
     void appendToList(const QStringList &paths);
     void showBusyState();
@@ -117,25 +117,25 @@ private:
     QMenu *m_recogniseText = nullptr;
     QActionGroup *m_recogniseTextChoices = nullptr;
     bool m_placedWithFrame = false;
-    FileListWidget *ListView1 = nullptr;
-    TextProgressBar *ProgressBar1 = nullptr;
-    QPushButton *PushButton1 = nullptr;
-    QPushButton *PushButton2 = nullptr;
-    QPushButton *PushButton3 = nullptr;
-    QPushButton *PushButton4 = nullptr;
-    QPushButton *PushButton8 = nullptr;
-    QPushButton *PushButton9 = nullptr;
-    QGroupBox *Frame2 = nullptr;
-    QGroupBox *Frame3 = nullptr;
-    QGroupBox *Frame5 = nullptr;
-    QGroupBox *Frame6 = nullptr;
-    QRadioButton *Option1 = nullptr;
-    QRadioButton *Option2 = nullptr;
-    QRadioButton *Option3 = nullptr;
-    QRadioButton *Option4 = nullptr;
-    QRadioButton *Option5 = nullptr;
-    QRadioButton *Option6 = nullptr;
-    QLineEdit *Text1 = nullptr;
+    FileListWidget *m_fileList = nullptr;
+    TextProgressBar *m_progressBar = nullptr;
+    QPushButton *m_addFilesButton = nullptr;
+    QPushButton *m_startButton = nullptr;
+    QPushButton *m_addFolderButton = nullptr;
+    QPushButton *m_chooseFolderButton = nullptr;
+    QPushButton *m_clearListButton = nullptr;
+    QPushButton *m_loadSamplesButton = nullptr;
+    QGroupBox *m_conversionFrame = nullptr;
+    QGroupBox *m_autosizeFrame = nullptr;
+    QGroupBox *m_saveFrame = nullptr;
+    QGroupBox *m_outputFolderFrame = nullptr;
+    QRadioButton *m_combineOption = nullptr;
+    QRadioButton *m_separateOption = nullptr;
+    QRadioButton *m_keepSizeOption = nullptr;
+    QRadioButton *m_autosizeOption = nullptr;
+    QRadioButton *m_saveToFolderOption = nullptr;
+    QRadioButton *m_saveBesideOriginalOption = nullptr;
+    QLineEdit *m_outputFolderEdit = nullptr;
 
     Platform &m_platform;
     SettingsStore &m_settings;
@@ -150,7 +150,7 @@ private:
     class FolderTreeAdapter;
     std::unique_ptr<FolderTreeAdapter> m_folderTree;
     QString m_lastBrowsedOutputFolder;
-    bool m_text1WriteFailing = false;
+    bool m_outputFolderWriteFailing = false;
     QString m_startCaption;
     // Declared last, so the run's thread has ended before anything it reads is destroyed.
     std::unique_ptr<BackgroundRun> m_run;

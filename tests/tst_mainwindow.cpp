@@ -1,5 +1,5 @@
 #include "app/cursorfile.h"
-#include "app/form1.h"
+#include "app/mainwindow.h"
 #include "app/samplefiles.h"
 #include "app/settingsstore.h"
 #include "app/windowlook.h"
@@ -86,7 +86,7 @@ double strongestContrastOfChange(const QImage &before, const QImage &after)
 }
 }
 
-class Form1Test : public QObject, private WindowFixture
+class MainWindowTest : public QObject, private WindowFixture
 {
     Q_OBJECT
 
@@ -95,20 +95,20 @@ private slots:
 
     void startupWithEmptyStore()
     {
-        Form1 form(*m_platform, *m_settings);
-        form.Form_Load();
+        MainWindow form(*m_platform, *m_settings);
+        form.startUp();
 
         QCOMPARE(form.windowTitle(), QStringLiteral("Kestrune"));
         QCOMPARE(form.applicationTitle(), QStringLiteral("Kestrune"));
-        QVERIFY(control<QRadioButton>(form, "Option1")->isChecked() && !control<QRadioButton>(form, "Option2")->isChecked());
-        QVERIFY(control<QRadioButton>(form, "Option3")->isChecked() && !control<QRadioButton>(form, "Option4")->isChecked());
-        QVERIFY(control<QRadioButton>(form, "Option5")->isChecked() && !control<QRadioButton>(form, "Option6")->isChecked());
-        QVERIFY(control<QGroupBox>(form, "Frame6")->isEnabled());
+        QVERIFY(control<QRadioButton>(form, "combineOption")->isChecked() && !control<QRadioButton>(form, "separateOption")->isChecked());
+        QVERIFY(control<QRadioButton>(form, "keepSizeOption")->isChecked() && !control<QRadioButton>(form, "autosizeOption")->isChecked());
+        QVERIFY(control<QRadioButton>(form, "saveToFolderOption")->isChecked() && !control<QRadioButton>(form, "saveBesideOriginalOption")->isChecked());
+        QVERIFY(control<QGroupBox>(form, "outputFolderFrame")->isEnabled());
         const QString desktopWithSlash = m_platform->desktop + QDir::separator();
-        QCOMPARE(control<QLineEdit>(form, "Text1")->text(), desktopWithSlash);
-        QCOMPARE(m_settings->read(SettingKey::Text1, "unset"), desktopWithSlash);
-        QCOMPARE(control<FileListWidget>(form, "ListView1")->headerItem()->text(0), QStringLiteral("TIFF File(s)"));
-        QCOMPARE(control<FileListWidget>(form, "ListView1")->columnWidth(0), 7000 / 15);
+        QCOMPARE(control<QLineEdit>(form, "outputFolderEdit")->text(), desktopWithSlash);
+        QCOMPARE(m_settings->read(SettingKey::OutputFolder, "unset"), desktopWithSlash);
+        QCOMPARE(control<FileListWidget>(form, "fileList")->headerItem()->text(0), QStringLiteral("TIFF File(s)"));
+        QCOMPARE(control<FileListWidget>(form, "fileList")->columnWidth(0), 7000 / 15);
         QVERIFY(m_platform->shownMessages.isEmpty());
         QVERIFY(m_platform->openedTargets.isEmpty());
     }
@@ -135,51 +135,51 @@ private slots:
         QFETCH(QStringList, stored);
         QFETCH(QString, selected);
         QFETCH(bool, frame6Enabled);
-        const SettingKey keys[] = {SettingKey::Option1, SettingKey::Option2, SettingKey::Option3,
-                                   SettingKey::Option4, SettingKey::Option5, SettingKey::Option6};
+        const SettingKey keys[] = {SettingKey::CombineFiles, SettingKey::SeparateFiles, SettingKey::KeepPictureSize,
+                                   SettingKey::AutosizePictures, SettingKey::SaveToFolder, SettingKey::SaveBesideOriginal};
         for (const QString &pair : stored) {
             const int number = pair.mid(6, 1).toInt();
             m_settings->write(keys[number - 1], pair.section('=', 1));
         }
 
-        Form1 form(*m_platform, *m_settings);
-        form.Form_Load();
+        MainWindow form(*m_platform, *m_settings);
+        form.startUp();
 
-        const QRadioButton *buttons[] = {control<QRadioButton>(form, "Option1"), control<QRadioButton>(form, "Option2"), control<QRadioButton>(form, "Option3"),
-                                         control<QRadioButton>(form, "Option4"), control<QRadioButton>(form, "Option5"), control<QRadioButton>(form, "Option6")};
+        const QRadioButton *buttons[] = {control<QRadioButton>(form, "combineOption"), control<QRadioButton>(form, "separateOption"), control<QRadioButton>(form, "keepSizeOption"),
+                                         control<QRadioButton>(form, "autosizeOption"), control<QRadioButton>(form, "saveToFolderOption"), control<QRadioButton>(form, "saveBesideOriginalOption")};
         QStringList actual;
         for (int i = 0; i < 6; ++i) {
             if (buttons[i]->isChecked())
                 actual << QString::number(i + 1);
         }
         QCOMPARE(actual.join(' '), selected);
-        QCOMPARE(control<QGroupBox>(form, "Frame6")->isEnabled(), frame6Enabled);
+        QCOMPARE(control<QGroupBox>(form, "outputFolderFrame")->isEnabled(), frame6Enabled);
         QVERIFY(m_platform->shownMessages.isEmpty());
     }
 
     void restoringASelectionWritesItsPairBack()
     {
-        m_settings->write(SettingKey::Option2, "1");
-        Form1 form(*m_platform, *m_settings);
-        form.Form_Load();
+        m_settings->write(SettingKey::SeparateFiles, "1");
+        MainWindow form(*m_platform, *m_settings);
+        form.startUp();
         // Option2 was turned on by start-up, so its click handling stored the pair as text.
-        QCOMPARE(m_settings->read(SettingKey::Option1, "unset"), QStringLiteral("False"));
-        QCOMPARE(m_settings->read(SettingKey::Option2, "unset"), QStringLiteral("True"));
+        QCOMPARE(m_settings->read(SettingKey::CombineFiles, "unset"), QStringLiteral("False"));
+        QCOMPARE(m_settings->read(SettingKey::SeparateFiles, "unset"), QStringLiteral("True"));
     }
 
     void unconvertibleOptionIsReportedWithItsLine()
     {
-        m_settings->write(SettingKey::Option4, "perhaps");
-        Form1 form(*m_platform, *m_settings);
-        form.Form_Load();
+        m_settings->write(SettingKey::AutosizePictures, "perhaps");
+        MainWindow form(*m_platform, *m_settings);
+        form.startUp();
 
         QCOMPARE(m_platform->shownMessages.size(), 1);
         const MessageBoxRequest &report = m_platform->shownMessages.first();
         QCOMPARE(report.title, QStringLiteral("Application Error"));
         QVERIFY(report.text.startsWith("Type mismatch\r\nin Orvandel2021/08/31.Form1.Form_Load at line 144\r\r"));
-        QVERIFY(control<QRadioButton>(form, "Option3")->isChecked());
-        QVERIFY(!control<QRadioButton>(form, "Option4")->isChecked());
-        QVERIFY(control<QGroupBox>(form, "Frame6")->isEnabled());
+        QVERIFY(control<QRadioButton>(form, "keepSizeOption")->isChecked());
+        QVERIFY(!control<QRadioButton>(form, "autosizeOption")->isChecked());
+        QVERIFY(control<QGroupBox>(form, "outputFolderFrame")->isEnabled());
     }
 
     void damagedStoreStillOpensTheWindow_data()
@@ -197,34 +197,34 @@ private slots:
         const QList<int> none;
         const QList<int> everyRead{110, 130, 136, 138, 140, 142, 144, 146, 148};
         QTest::newRow("binary garbage") << QByteArray("\x00\xff\xfe[Kes\x01trune]\n=\n\x80\x81==\n[", 24)
-                                        << int(Writable) << "1 3 5" << "desktop" << none << "Option2" << true;
+                                        << int(Writable) << "1 3 5" << "desktop" << none << "separateOption" << true;
         QTest::newRow("garbage values") << QByteArray("[Kestrune]\nOption1=@Variant(\\0\\0\\0\\x7f)\nOption5=yes\n"
                                                       "Text1=@ByteArray(\\xff)\nSnapshot=\\x\n")
                                         << int(Writable) << "1 3 5" << QStringLiteral("\ufffd") << QList<int>{146}
-                                        << "Option2" << true;
+                                        << "separateOption" << true;
         QByteArray optionLine = good;
         optionLine.replace("Option1=False\n", "Option1 True\n");
         QTest::newRow("line without =") << optionLine << int(Writable) << "2 4 6" << "/stored/out/" << none
-                                        << "Option1" << true;
+                                        << "combineOption" << true;
         QByteArray note = good;
         note.replace("[Kestrune]\n", "[Kestrune]\n# note\n");
-        QTest::newRow("# note line") << note << int(Writable) << "2 4 6" << "/stored/out/" << none << "Option3"
+        QTest::newRow("# note line") << note << int(Writable) << "2 4 6" << "/stored/out/" << none << "keepSizeOption"
                                      << true;
         QByteArray unclosed = good;
         unclosed.replace("[Kestrune]\n", "[Kestrune\n");
         QTest::newRow("unclosed section") << unclosed << int(Writable) << "2 4 6" << "/stored/out/" << none
-                                          << "Option5" << true;
+                                          << "saveToFolderOption" << true;
         QByteArray garbageLine = good;
         garbageLine.replace("Option4=True\n", "Option4=True\n\x01\xfe\xff\x80 garbage \x7f\n");
         QTest::newRow("binary garbage line") << garbageLine << int(Writable) << "2 4 6" << "/stored/out/" << none
-                                             << "Option1" << true;
+                                             << "combineOption" << true;
         // Start-up records the sample files, which is a write.
         QTest::newRow("read-only file") << good << int(ReadOnly) << "2 4 6" << "/stored/out/" << QList<int>{110, 130}
-                                        << "Option1" << false;
-        QTest::newRow("unreadable file") << good << int(Unreadable) << "1 3 5" << "" << everyRead << "Option2"
+                                        << "combineOption" << false;
+        QTest::newRow("unreadable file") << good << int(Unreadable) << "1 3 5" << "" << everyRead << "separateOption"
                                          << false;
         QTest::newRow("file replaced by a folder") << QByteArray() << int(Folder) << "1 3 5" << "" << everyRead
-                                                   << "Option2" << false;
+                                                   << "separateOption" << false;
     }
 
     void damagedStoreStillOpensTheWindow()
@@ -254,8 +254,8 @@ private slots:
         FileAccessOverrideDropped asOrdinaryUser;
         if (access == Unreadable && QFile(path).open(QIODevice::ReadOnly))
             QSKIP("This process reads files whatever their permissions");
-        Form1 form(*m_platform, *m_settings);
-        form.Form_Load();
+        MainWindow form(*m_platform, *m_settings);
+        form.startUp();
         // Whatever could not be read is reported by its step; one button of each pair still shows.
         QList<int> lines;
         for (const MessageBoxRequest &shown : m_platform->shownMessages) {
@@ -265,10 +265,10 @@ private slots:
             lines << line.captured(1).toInt();
         }
         QCOMPARE(lines, reportedLines);
-        QVERIFY(control<QRadioButton>(form, "Option3")->isChecked() != control<QRadioButton>(form, "Option4")->isChecked());
-        QCOMPARE(control<FileListWidget>(form, "ListView1")->headerItem()->text(0), QStringLiteral("TIFF File(s)"));
+        QVERIFY(control<QRadioButton>(form, "keepSizeOption")->isChecked() != control<QRadioButton>(form, "autosizeOption")->isChecked());
+        QCOMPARE(control<FileListWidget>(form, "fileList")->headerItem()->text(0), QStringLiteral("TIFF File(s)"));
         QCOMPARE(selectedOptions(form), selected);
-        QCOMPARE(control<QLineEdit>(form, "Text1")->text(),
+        QCOMPARE(control<QLineEdit>(form, "outputFolderEdit")->text(),
                  text1 == "desktop" ? m_platform->desktop + QDir::separator() : text1);
 
         // A click afterwards is stored when the store can take it, and said once when it cannot;
@@ -294,21 +294,21 @@ private slots:
 
     void typingIntoAStoreThatCannotBeWrittenIsSaidOnce()
     {
-        m_settings->write(SettingKey::Text1, "/stored/");
-        m_settings->write(SettingKey::Snapshot, ScrambleText("/elsewhere/sample.tif", "tarnwick"));
+        m_settings->write(SettingKey::OutputFolder, "/stored/");
+        m_settings->write(SettingKey::Snapshot, scrambleText("/elsewhere/sample.tif", "tarnwick"));
         const QString path = m_settings->fileName();
         QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
         FileAccessOverrideDropped asOrdinaryUser;
-        Form1 form(*m_platform, *m_settings);
-        form.Form_Load();
+        MainWindow form(*m_platform, *m_settings);
+        form.startUp();
         QVERIFY(m_platform->shownMessages.isEmpty());
-        QTest::keyClicks(control<QLineEdit>(form, "Text1"), "abc");
+        QTest::keyClicks(control<QLineEdit>(form, "outputFolderEdit"), "abc");
         QCOMPARE(m_platform->shownMessages.size(), 1);
         QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-        QTest::keyClicks(control<QLineEdit>(form, "Text1"), "d");
-        QCOMPARE(m_settings->read(SettingKey::Text1, "unset"), QStringLiteral("/stored/abcd"));
+        QTest::keyClicks(control<QLineEdit>(form, "outputFolderEdit"), "d");
+        QCOMPARE(m_settings->read(SettingKey::OutputFolder, "unset"), QStringLiteral("/stored/abcd"));
         QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
-        QTest::keyClicks(control<QLineEdit>(form, "Text1"), "e");
+        QTest::keyClicks(control<QLineEdit>(form, "outputFolderEdit"), "e");
         QCOMPARE(m_platform->shownMessages.size(), 2);
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
@@ -316,11 +316,11 @@ private slots:
     void missingDesktopLeavesText1EmptyAndIsReported()
     {
         m_platform->desktop.clear();
-        Form1 form(*m_platform, *m_settings);
-        form.Form_Load();
-        QCOMPARE(control<QLineEdit>(form, "Text1")->text(), QString());
+        MainWindow form(*m_platform, *m_settings);
+        form.startUp();
+        QCOMPARE(control<QLineEdit>(form, "outputFolderEdit")->text(), QString());
         QCOMPARE(m_platform->shownMessages.size(), 1);
-        QVERIFY(m_platform->shownMessages.first().text.contains("Form_Load at line 136"));
+        QVERIFY(m_platform->shownMessages.first().text.contains("startUp at line 136"));
     }
 
     void homePageOpensOnlyOnSeven_data()
@@ -338,8 +338,8 @@ private slots:
         QFETCH(double, random);
         QFETCH(bool, opened);
         m_platform->randomValue = random;
-        Form1 form(*m_platform, *m_settings);
-        form.Form_Load();
+        MainWindow form(*m_platform, *m_settings);
+        form.startUp();
         QCOMPARE(m_platform->openedTargets.size(), opened ? 1 : 0);
     }
 
@@ -353,20 +353,20 @@ private slots:
         QTest::addColumn<int>("after");
         const int move = QEvent::MouseMove;
         const int press = QEvent::MouseButtonPress;
-        for (const char *button : {"PushButton1", "PushButton2", "PushButton3", "PushButton4", "PushButton8", "PushButton9"}) {
+        for (const char *button : {"addFilesButton", "startButton", "addFolderButton", "chooseFolderButton", "clearListButton", "loadSamplesButton"}) {
             QTest::addRow("hand over %s", button) << button << move << Pointer::Default << Pointer::Custom;
             QTest::addRow("hourglass stays over %s", button) << button << move << Pointer::Hourglass << Pointer::Hourglass;
         }
-        for (const char *other : {"Form1", "Frame2", "Frame3", "Frame6", "Option1", "Option2", "Option3", "Option4", "Text1"}) {
+        for (const char *other : {"MainWindow", "conversionFrame", "autosizeFrame", "outputFolderFrame", "combineOption", "separateOption", "keepSizeOption", "autosizeOption", "outputFolderEdit"}) {
             QTest::addRow("default over %s", other) << other << move << Pointer::Custom << Pointer::Default;
             QTest::addRow("hourglass stays over %s", other) << other << move << Pointer::Hourglass << Pointer::Hourglass;
         }
-        QTest::newRow("moving over Frame5 changes nothing") << "Frame5" << move << Pointer::Custom << Pointer::Custom;
-        QTest::newRow("pressing on Frame5 gives the default") << "Frame5" << press << Pointer::Custom << Pointer::Default;
-        QTest::newRow("pressing on Frame5 keeps the hourglass") << "Frame5" << press << Pointer::Hourglass
+        QTest::newRow("moving over Frame5 changes nothing") << "saveFrame" << move << Pointer::Custom << Pointer::Custom;
+        QTest::newRow("pressing on Frame5 gives the default") << "saveFrame" << press << Pointer::Custom << Pointer::Default;
+        QTest::newRow("pressing on Frame5 keeps the hourglass") << "saveFrame" << press << Pointer::Hourglass
                                                                 << Pointer::Hourglass;
-        QTest::newRow("moving over Option5 changes nothing") << "Option5" << move << Pointer::Custom << Pointer::Custom;
-        QTest::newRow("moving over Option6 changes nothing") << "Option6" << move << Pointer::Default << Pointer::Default;
+        QTest::newRow("moving over Option5 changes nothing") << "saveToFolderOption" << move << Pointer::Custom << Pointer::Custom;
+        QTest::newRow("moving over Option6 changes nothing") << "saveBesideOriginalOption" << move << Pointer::Default << Pointer::Default;
     }
 
     void pointerFollowsTheMouse()
@@ -376,12 +376,12 @@ private slots:
         QFETCH(int, before);
         QFETCH(int, after);
         QVERIFY(QFile::copy(QStringLiteral(KESTRUNE_POINTERS_DIR "/HAND-M.CUR"), m_platform->program + "/HAND-M.CUR"));
-        Form1 form(*m_platform, *m_settings);
-        form.Form_Load();
+        MainWindow form(*m_platform, *m_settings);
+        form.startUp();
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QVERIFY(m_platform->shownMessages.isEmpty());
-        QWidget *target = control == "Form1" ? &form : form.findChild<QWidget *>(control);
+        QWidget *target = control == "MainWindow" ? &form : form.findChild<QWidget *>(control);
         QVERIFY(target);
         form.setMousePointer(before);
 
@@ -406,12 +406,12 @@ private slots:
 
     void disabledControlsLeaveThePointer()
     {
-        Form1 form(*m_platform, *m_settings);
-        form.Form_Load();
+        MainWindow form(*m_platform, *m_settings);
+        form.startUp();
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        control<QRadioButton>(form, "Option6")->click();
-        for (const char *name : {"PushButton4", "Text1", "Frame6"}) {
+        control<QRadioButton>(form, "saveBesideOriginalOption")->click();
+        for (const char *name : {"chooseFolderButton", "outputFolderEdit", "outputFolderFrame"}) {
             QWidget *disabled = form.findChild<QWidget *>(name);
             QVERIFY(!disabled->isEnabled());
             form.setMousePointer(Pointer::Custom);
@@ -424,28 +424,28 @@ private slots:
 
     void pointerRuleKeepsHourglass()
     {
-        Form1 form(*m_platform, *m_settings);
-        form.Form_Load();
-        form.UpdatePointer(true);
+        MainWindow form(*m_platform, *m_settings);
+        form.startUp();
+        form.updatePointer(true);
         QCOMPARE(form.mousePointer(), Pointer::Custom);
         // Without HAND-M.CUR the custom pointer has no picture: the arrow shows.
         QCOMPARE(form.cursor().shape(), Qt::ArrowCursor);
-        form.UpdatePointer(false);
+        form.updatePointer(false);
         QCOMPARE(form.mousePointer(), Pointer::Default);
 
         form.setMousePointer(Pointer::Hourglass);
-        form.UpdatePointer(true);
-        form.UpdatePointer(false);
-        control<FileListWidget>(form, "ListView1")->pointerMoved(QPoint(5, 5));
+        form.updatePointer(true);
+        form.updatePointer(false);
+        control<FileListWidget>(form, "fileList")->pointerMoved(QPoint(5, 5));
         QCOMPARE(form.mousePointer(), Pointer::Hourglass);
     }
 
     void listShowsOurDragPicture()
     {
         QVERIFY(QFile::copy(QStringLiteral(KESTRUNE_POINTERS_DIR "/drag.ico"), m_platform->program + "/drag.ico"));
-        Form1 form(*m_platform, *m_settings);
-        form.Form_Load();
-        FileListWidget *list = control<FileListWidget>(form, "ListView1");
+        MainWindow form(*m_platform, *m_settings);
+        form.startUp();
+        FileListWidget *list = control<FileListWidget>(form, "fileList");
         list->appendItem("a.tif");
         list->itemPressed(list->topLevelItem(0));
         const CursorPicture drag = readCursorFile(m_platform->program + "/drag.ico");
@@ -473,8 +473,8 @@ private slots:
     void captionsFitTheirControls()
     {
         QFETCH(bool, smallest);
-        Form1 form(*m_platform, *m_settings);
-        form.Form_Load();
+        MainWindow form(*m_platform, *m_settings);
+        form.startUp();
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         if (smallest) {
@@ -482,8 +482,8 @@ private slots:
             QTRY_COMPARE(form.size(), form.minimumSizeHint());
             QVERIFY(form.height() < 8115 / 15);
             // The list keeps at least its header and a row.
-            QVERIFY(control<FileListWidget>(form, "ListView1")->viewport()->height()
-                    >= control<FileListWidget>(form, "ListView1")->fontMetrics().height());
+            QVERIFY(control<FileListWidget>(form, "fileList")->viewport()->height()
+                    >= control<FileListWidget>(form, "fileList")->fontMetrics().height());
         }
         const QList<QWidget *> controls = form.findChildren<QWidget *>();
         int checked = 0;
@@ -526,8 +526,8 @@ private slots:
             dark.setColor(role, QColor(0xee, 0xee, 0xee));
         dark.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
         QApplication::setPalette(dark);
-        Form1 form(*m_platform, *m_settings);
-        form.Form_Load();
+        MainWindow form(*m_platform, *m_settings);
+        form.startUp();
         QApplication::setPalette(desktop);
 
         QList<QWidget *> controls = form.findChildren<QWidget *>();
@@ -550,10 +550,10 @@ private slots:
         QVERIFY(cursor.open(QIODevice::WriteOnly));
         cursor.write("not a cursor");
         cursor.close();
-        Form1 form(*m_platform, *m_settings);
-        form.Form_Load();
+        MainWindow form(*m_platform, *m_settings);
+        form.startUp();
         QCOMPARE(m_platform->shownMessages.size(), 1);
-        QVERIFY(m_platform->shownMessages.first().text.contains("Form_Load at line 106"));
+        QVERIFY(m_platform->shownMessages.first().text.contains("startUp at line 106"));
         // The reader says what is wrong with the file.
         QVERIFY(m_platform->shownMessages.first().text.startsWith("Cannot load the pointer picture "));
     }
@@ -577,14 +577,14 @@ private slots:
     {
         QFETCH(QStringList, chosen);
         QFETCH(QStringList, expected);
-        Form1 form(*m_platform, *m_settings);
-        form.Form_Load();
-        control<FileListWidget>(form, "ListView1")->appendItem("already.tif");
+        MainWindow form(*m_platform, *m_settings);
+        form.startUp();
+        control<FileListWidget>(form, "fileList")->appendItem("already.tif");
         for (QString &path : chosen)
             path = QDir::toNativeSeparators(path);
         m_platform->openFilesAnswers.enqueue(chosen);
 
-        form.PushButton1_Click();
+        form.addFiles();
 
         QCOMPARE(m_platform->shownOpenDialogs.size(), 1);
         QCOMPARE(m_platform->shownOpenDialogs.first().title,
@@ -594,22 +594,22 @@ private slots:
         QStringList expectedNative{"already.tif"};
         for (const QString &path : expected)
             expectedNative << QDir::toNativeSeparators(path);
-        QCOMPARE(control<FileListWidget>(form, "ListView1")->paths(), expectedNative);
+        QCOMPARE(control<FileListWidget>(form, "fileList")->paths(), expectedNative);
         QVERIFY(m_platform->shownMessages.isEmpty());
     }
 
     void openDialogRefusesOversizedSelection()
     {
-        Form1 form(*m_platform, *m_settings);
-        form.Form_Load();
+        MainWindow form(*m_platform, *m_settings);
+        form.startUp();
         QStringList chosen;
         for (int i = 0; i < 1000; ++i)
             chosen << QDir::toNativeSeparators(QStringLiteral("/scans/page-with-a-long-name-%1.tif").arg(i, 4, 10, QChar('0')));
         m_platform->openFilesAnswers.enqueue(chosen);
 
-        form.PushButton1_Click();
+        form.addFiles();
 
-        QCOMPARE(control<FileListWidget>(form, "ListView1")->topLevelItemCount(), 0);
+        QCOMPARE(control<FileListWidget>(form, "fileList")->topLevelItemCount(), 0);
         QCOMPARE(m_platform->shownMessages.size(), 1);
         const MessageBoxRequest &shown = m_platform->shownMessages.first();
         QCOMPARE(shown.text, QStringLiteral("You've selected too many files to add.\r\r"
@@ -620,11 +620,11 @@ private slots:
 
     void removalAndClearRespectTheHourglass()
     {
-        Form1 form(*m_platform, *m_settings);
-        form.Form_Load();
-        FileListWidget *list = control<FileListWidget>(form, "ListView1");
+        MainWindow form(*m_platform, *m_settings);
+        form.startUp();
+        FileListWidget *list = control<FileListWidget>(form, "fileList");
         list->removeSelectedItems();   // empty list: nothing to do
-        form.PushButton8_Click();
+        form.clearList();
 
         for (const char *path : {"a.tif", "b.tif", "b.tif", "c.tif"})
             list->appendItem(path);
@@ -632,7 +632,7 @@ private slots:
 
         form.setMousePointer(Pointer::Hourglass);
         QTest::keyClick(list, Qt::Key_Delete);
-        form.PushButton8_Click();
+        form.clearList();
         QCOMPARE(list->topLevelItemCount(), 4);
 
         form.setMousePointer(Pointer::Default);
@@ -641,17 +641,17 @@ private slots:
         QTest::keyClick(list, Qt::Key_Backspace);
         QCOMPARE(list->topLevelItemCount(), 3);
 
-        form.PushButton8_Click();
+        form.clearList();
         QCOMPARE(list->topLevelItemCount(), 0);
         QVERIFY(m_platform->shownMessages.isEmpty());
     }
 
     void rearrangingCarriesTheClickedItem()
     {
-        Form1 form(*m_platform, *m_settings);
-        form.Form_Load();
+        MainWindow form(*m_platform, *m_settings);
+        form.startUp();
         form.show();
-        FileListWidget *list = control<FileListWidget>(form, "ListView1");
+        FileListWidget *list = control<FileListWidget>(form, "fileList");
         for (const char *path : {"a.tif", "b.tif", "a.tif", "d.tif"})
             list->appendItem(path);
         const auto rowCentre = [&](int row) { return list->visualItemRect(list->topLevelItem(row)).center(); };
@@ -682,10 +682,10 @@ private slots:
 
     void rearrangingScrollsNearTheScreenEdges()
     {
-        Form1 form(*m_platform, *m_settings);
-        form.Form_Load();
+        MainWindow form(*m_platform, *m_settings);
+        form.startUp();
         form.show();
-        FileListWidget *list = control<FileListWidget>(form, "ListView1");
+        FileListWidget *list = control<FileListWidget>(form, "fileList");
         for (int i = 0; i < 60; ++i)
             list->appendItem(QStringLiteral("file%1.tif").arg(i));
         const auto rect = [&](int row) { return list->visualItemRect(list->topLevelItem(row)); };
@@ -714,29 +714,29 @@ private slots:
         QTest::addColumn<QRect>("designed");
         QTest::addColumn<QRect>("grown");   // after 100 more pixels of width and 80 of height
         const auto r = twipsRect;
-        QTest::newRow("ListView1") << "ListView1" << r(120, 120, 7800, 1815) << r(120, 120, 7800, 1815).adjusted(0, 0, 100, 80);
-        QTest::newRow("PushButton1") << "PushButton1" << r(120, 2030, 3840, 405)
+        QTest::newRow("fileList") << "fileList" << r(120, 120, 7800, 1815) << r(120, 120, 7800, 1815).adjusted(0, 0, 100, 80);
+        QTest::newRow("addFilesButton") << "addFilesButton" << r(120, 2030, 3840, 405)
                                      << r(120, 2030, 3840, 405).translated(0, 80).adjusted(0, 0, 50, 0);
-        QTest::newRow("PushButton3") << "PushButton3" << r(4080, 2030, 3840, 405)
+        QTest::newRow("addFolderButton") << "addFolderButton" << r(4080, 2030, 3840, 405)
                                      << r(4080, 2030, 3840, 405).translated(50, 80).adjusted(0, 0, 50, 0);
-        QTest::newRow("PushButton8") << "PushButton8" << r(120, 2540, 3840, 405)
+        QTest::newRow("clearListButton") << "clearListButton" << r(120, 2540, 3840, 405)
                                      << r(120, 2540, 3840, 405).translated(0, 80).adjusted(0, 0, 50, 0);
-        QTest::newRow("PushButton9") << "PushButton9" << r(4080, 2540, 3840, 405)
+        QTest::newRow("loadSamplesButton") << "loadSamplesButton" << r(4080, 2540, 3840, 405)
                                      << r(4080, 2540, 3840, 405).translated(50, 80).adjusted(0, 0, 50, 0);
-        QTest::newRow("Frame2") << "Frame2" << r(120, 3000, 7800, 1035)
+        QTest::newRow("conversionFrame") << "conversionFrame" << r(120, 3000, 7800, 1035)
                                 << r(120, 3000, 7800, 1035).translated(0, 80).adjusted(0, 0, 100, 0);
-        QTest::newRow("Frame3") << "Frame3" << r(120, 4080, 7800, 1035)
+        QTest::newRow("autosizeFrame") << "autosizeFrame" << r(120, 4080, 7800, 1035)
                                 << r(120, 4080, 7800, 1035).translated(0, 80).adjusted(0, 0, 100, 0);
-        QTest::newRow("Frame5") << "Frame5" << r(120, 5145, 7800, 1815)
+        QTest::newRow("saveFrame") << "saveFrame" << r(120, 5145, 7800, 1815)
                                 << r(120, 5145, 7800, 1815).translated(0, 80).adjusted(0, 0, 100, 0);
-        QTest::newRow("Frame6") << "Frame6" << r(480, 510, 6840, 810) << r(480, 510, 6840, 810).adjusted(0, 0, 100, 0);
-        QTest::newRow("Text1") << "Text1" << r(240, 300, 5670, 345) << r(240, 300, 5670, 345).adjusted(0, 0, 100, 0);
-        QTest::newRow("PushButton4") << "PushButton4" << r(6000, 300, 600, 345) << r(6000, 300, 600, 345).translated(100, 0);
-        QTest::newRow("PushButton2") << "PushButton2" << r(120, 7080, 7800, 405)
+        QTest::newRow("outputFolderFrame") << "outputFolderFrame" << r(480, 510, 6840, 810) << r(480, 510, 6840, 810).adjusted(0, 0, 100, 0);
+        QTest::newRow("outputFolderEdit") << "outputFolderEdit" << r(240, 300, 5670, 345) << r(240, 300, 5670, 345).adjusted(0, 0, 100, 0);
+        QTest::newRow("chooseFolderButton") << "chooseFolderButton" << r(6000, 300, 600, 345) << r(6000, 300, 600, 345).translated(100, 0);
+        QTest::newRow("startButton") << "startButton" << r(120, 7080, 7800, 405)
                                      << r(120, 7080, 7800, 405).translated(0, 80).adjusted(0, 0, 100, 0);
-        QTest::newRow("ProgressBar1") << "ProgressBar1" << r(120, 7605, 7800, 405)
+        QTest::newRow("progressBar") << "progressBar" << r(120, 7605, 7800, 405)
                                       << r(120, 7605, 7800, 405).translated(0, 80).adjusted(0, 0, 100, 0);
-        QTest::newRow("Option2 keeps its place") << "Option2" << QRect() << QRect();
+        QTest::newRow("Option2 keeps its place") << "separateOption" << QRect() << QRect();
     }
 
     void controlsFollowTheWindowSize()
@@ -744,8 +744,8 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QRect, designed);
         QFETCH(QRect, grown);
-        Form1 form(*m_platform, *m_settings);
-        form.Form_Load();
+        MainWindow form(*m_platform, *m_settings);
+        form.startUp();
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         auto *widget = form.findChild<QWidget *>(name);
@@ -799,8 +799,8 @@ private slots:
         const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
         const QRect chosen(available.left() + 10, available.top() + 20, 600, 620);
         {
-            Form1 form(*m_platform, *m_settings);
-            form.Form_Load();
+            MainWindow form(*m_platform, *m_settings);
+            form.startUp();
             form.show();
             QVERIFY(QTest::qWaitForWindowExposed(&form));
             form.setGeometry(chosen);
@@ -808,13 +808,13 @@ private slots:
             form.close();
         }
         QCOMPARE(m_settings->windowGeometry(), std::optional<QRect>(chosen));
-        Form1 reopened(*m_platform, *m_settings);
-        reopened.Form_Load();
+        MainWindow reopened(*m_platform, *m_settings);
+        reopened.startUp();
         QCOMPARE(reopened.geometry(), chosen);
 
         m_settings->setWindowGeometry(QRect(available.right() + 100, 20, 600, 620));
-        Form1 elsewhere(*m_platform, *m_settings);
-        elsewhere.Form_Load();
+        MainWindow elsewhere(*m_platform, *m_settings);
+        elsewhere.startUp();
         QVERIFY(available.contains(elsewhere.geometry()));
     }
 
@@ -823,18 +823,18 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("key");
-        QTest::newRow("PushButton1") << "PushButton1" << "Add TIFF File(s)" << "Alt+A";
-        QTest::newRow("PushButton3") << "PushButton3" << "Add All TIFF File(s) In Folder" << "Alt+F";
-        QTest::newRow("PushButton2") << "PushButton2" << "Start Converting" << "Alt+S";
-        QTest::newRow("PushButton8") << "PushButton8" << "Clear List" << "Alt+C";
-        QTest::newRow("PushButton9") << "PushButton9" << "Load Sample/Example Files" << "Alt+L";
-        QTest::newRow("PushButton4") << "PushButton4" << "..." << "Alt+.";
-        QTest::newRow("Option1") << "Option1" << "Combine all TIFF files to one Word document" << "Alt+W";
-        QTest::newRow("Option2") << "Option2" << "Put each TIFF file in it's own Word document" << "Alt+P";
-        QTest::newRow("Option3") << "Option3" << "Do not autosize TIFF dimensions" << "Alt+D";
-        QTest::newRow("Option4") << "Option4" << "Autosize TIFF dimensions so that it fits on one page" << "Alt+U";
-        QTest::newRow("Option5") << "Option5" << "Save results to this folder:" << "Alt+R";
-        QTest::newRow("Option6") << "Option6" << "Save results in folder of original file" << "Alt+G";
+        QTest::newRow("addFilesButton") << "addFilesButton" << "Add TIFF File(s)" << "Alt+A";
+        QTest::newRow("addFolderButton") << "addFolderButton" << "Add All TIFF File(s) In Folder" << "Alt+F";
+        QTest::newRow("startButton") << "startButton" << "Start Converting" << "Alt+S";
+        QTest::newRow("clearListButton") << "clearListButton" << "Clear List" << "Alt+C";
+        QTest::newRow("loadSamplesButton") << "loadSamplesButton" << "Load Sample/Example Files" << "Alt+L";
+        QTest::newRow("chooseFolderButton") << "chooseFolderButton" << "..." << "Alt+.";
+        QTest::newRow("combineOption") << "combineOption" << "Combine all TIFF files to one Word document" << "Alt+W";
+        QTest::newRow("separateOption") << "separateOption" << "Put each TIFF file in it's own Word document" << "Alt+P";
+        QTest::newRow("keepSizeOption") << "keepSizeOption" << "Do not autosize TIFF dimensions" << "Alt+D";
+        QTest::newRow("autosizeOption") << "autosizeOption" << "Autosize TIFF dimensions so that it fits on one page" << "Alt+U";
+        QTest::newRow("saveToFolderOption") << "saveToFolderOption" << "Save results to this folder:" << "Alt+R";
+        QTest::newRow("saveBesideOriginalOption") << "saveBesideOriginalOption" << "Save results in folder of original file" << "Alt+G";
     }
 
     // Each caption reads as designed, with one underlined letter that no other control or menu
@@ -844,8 +844,8 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, caption);
         QFETCH(QString, key);
-        Form1 form(*m_platform, *m_settings);
-        form.Form_Load();
+        MainWindow form(*m_platform, *m_settings);
+        form.startUp();
         form.show();
         QApplication::setActiveWindow(&form);
         QVERIFY(QTest::qWaitForWindowActive(&form));
@@ -882,23 +882,23 @@ private slots:
     void enterAndSpacePressTheFocusedButton()
     {
         QFETCH(int, key);
-        Form1 form(*m_platform, *m_settings);
-        form.Form_Load();
+        MainWindow form(*m_platform, *m_settings);
+        form.startUp();
         form.show();
         QApplication::setActiveWindow(&form);
         QVERIFY(QTest::qWaitForWindowActive(&form));
-        FileListWidget *list = control<FileListWidget>(form, "ListView1");
+        FileListWidget *list = control<FileListWidget>(form, "fileList");
         list->appendItem("a.tif");
-        auto *clear = control<QPushButton>(form, "PushButton8");
+        auto *clear = control<QPushButton>(form, "clearListButton");
         clear->setFocus(Qt::TabFocusReason);
         QTest::keyClick(clear, Qt::Key(key));
         QTRY_COMPARE(list->topLevelItemCount(), 0);
 
-        auto *option = control<QRadioButton>(form, "Option2");
+        auto *option = control<QRadioButton>(form, "separateOption");
         option->setFocus(Qt::TabFocusReason);
         QTest::keyClick(option, Qt::Key(key));
         QTRY_VERIFY(option->isChecked());
-        QCOMPARE(m_settings->read(SettingKey::Option2, "unset"), QStringLiteral("True"));
+        QCOMPARE(m_settings->read(SettingKey::SeparateFiles, "unset"), QStringLiteral("True"));
     }
 
     // The frame that marks the keyboard's focus stands out from the white window by at least 3:1.
@@ -906,16 +906,16 @@ private slots:
     {
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("name");
-        QTest::newRow("push button") << "PushButton2" << "PushButton8";
-        QTest::newRow("option button") << "PushButton9" << "Option2";
+        QTest::newRow("push button") << "startButton" << "clearListButton";
+        QTest::newRow("option button") << "loadSamplesButton" << "separateOption";
     }
 
     void focusFrameShows()
     {
         QFETCH(QString, before);
         QFETCH(QString, name);
-        Form1 form(*m_platform, *m_settings);
-        form.Form_Load();
+        MainWindow form(*m_platform, *m_settings);
+        form.startUp();
         form.show();
         QApplication::setActiveWindow(&form);
         QVERIFY(QTest::qWaitForWindowActive(&form));
@@ -936,16 +936,16 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("accessibleName");
         const char *const rows[][2] = {
-            {"ListView1", "TIFF files to convert"}, {"ProgressBar1", "Progress"},
-            {"PushButton1", "Add TIFF File(s)"}, {"PushButton3", "Add All TIFF File(s) In Folder"},
-            {"PushButton2", "Start Converting"}, {"PushButton8", "Clear List"},
-            {"PushButton9", "Load Sample/Example Files"}, {"Frame2", "Conversion Option"},
-            {"Option1", "Combine all TIFF files to one Word document"},
-            {"Option2", "Put each TIFF file in it's own Word document"}, {"Frame3", "Autosize Option"},
-            {"Option3", "Do not autosize TIFF dimensions"},
-            {"Option4", "Autosize TIFF dimensions so that it fits on one page"}, {"Frame5", "Save Option"},
-            {"Option5", "Save results to this folder:"}, {"Frame6", "Output folder"}, {"Text1", "Output folder"},
-            {"PushButton4", "Choose output folder"}, {"Option6", "Save results in folder of original file"},
+            {"fileList", "TIFF files to convert"}, {"progressBar", "Progress"},
+            {"addFilesButton", "Add TIFF File(s)"}, {"addFolderButton", "Add All TIFF File(s) In Folder"},
+            {"startButton", "Start Converting"}, {"clearListButton", "Clear List"},
+            {"loadSamplesButton", "Load Sample/Example Files"}, {"conversionFrame", "Conversion Option"},
+            {"combineOption", "Combine all TIFF files to one Word document"},
+            {"separateOption", "Put each TIFF file in it's own Word document"}, {"autosizeFrame", "Autosize Option"},
+            {"keepSizeOption", "Do not autosize TIFF dimensions"},
+            {"autosizeOption", "Autosize TIFF dimensions so that it fits on one page"}, {"saveFrame", "Save Option"},
+            {"saveToFolderOption", "Save results to this folder:"}, {"outputFolderFrame", "Output folder"}, {"outputFolderEdit", "Output folder"},
+            {"chooseFolderButton", "Choose output folder"}, {"saveBesideOriginalOption", "Save results in folder of original file"},
         };
         for (const auto &row : rows)
             QTest::newRow(row[0]) << row[0] << row[1];
@@ -955,8 +955,8 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QString, accessibleName);
-        Form1 form(*m_platform, *m_settings);
-        form.Form_Load();
+        MainWindow form(*m_platform, *m_settings);
+        form.startUp();
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(form.findChild<QWidget *>(name));
@@ -968,8 +968,8 @@ private slots:
     void blackAndWhitePagesFromTheMenu()
     {
         m_settings->write(SettingKey::BilevelPages, "png");
-        Form1 form(*m_platform, *m_settings);
-        form.Form_Load();
+        MainWindow form(*m_platform, *m_settings);
+        form.startUp();
         QAction *lossless = form.findChild<QAction *>("LosslessBilevelPages");
         QVERIFY(lossless && lossless->isCheckable());
         QVERIFY(lossless->isChecked());
@@ -994,8 +994,8 @@ private slots:
         qputenv("TESSDATA_PREFIX", QFile::encodeName(data.path()));
         const auto restore = qScopeGuard([&] { qputenv("TESSDATA_PREFIX", before); });
         m_settings->write(SettingKey::RecogniseText, "fra");
-        Form1 form(*m_platform, *m_settings);
-        form.Form_Load();
+        MainWindow form(*m_platform, *m_settings);
+        form.startUp();
         QMenu *menu = control<QMenu>(form, "RecogniseTextMenu");
         QCOMPARE(menu->title(), QStringLiteral("Recognise &Text"));
         QStringList entries;
@@ -1017,8 +1017,8 @@ private slots:
 
     void aboutNamesVersionLicenceAndHomePage()
     {
-        Form1 form(*m_platform, *m_settings);
-        form.Form_Load();
+        MainWindow form(*m_platform, *m_settings);
+        form.startUp();
         form.findChild<QAction *>("AboutKestrune")->trigger();
         QCOMPARE(m_platform->shownMessages.size(), 1);
         const MessageBoxRequest &shown = m_platform->shownMessages.first();
@@ -1031,11 +1031,11 @@ private slots:
     // Long paths give up their middle, never the file name; the full path is the tooltip.
     void listShowsFileNames()
     {
-        Form1 form(*m_platform, *m_settings);
-        form.Form_Load();
+        MainWindow form(*m_platform, *m_settings);
+        form.startUp();
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        FileListWidget *list = control<FileListWidget>(form, "ListView1");
+        FileListWidget *list = control<FileListWidget>(form, "fileList");
         const QString path = native("/archive/" + QString("very long folder name/").repeated(8) + "scan-0042.tif");
         list->appendItem(path);
         QCOMPARE(list->textElideMode(), Qt::ElideMiddle);
@@ -1047,11 +1047,11 @@ private slots:
 
     void deleteRemovesEverySelectedItemDoubleClickOne()
     {
-        Form1 form(*m_platform, *m_settings);
-        form.Form_Load();
+        MainWindow form(*m_platform, *m_settings);
+        form.startUp();
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        FileListWidget *list = control<FileListWidget>(form, "ListView1");
+        FileListWidget *list = control<FileListWidget>(form, "fileList");
         for (const char *path : {"a.tif", "b.tif", "c.tif", "d.tif", "e.tif"})
             list->appendItem(path);
         const auto click = [&](int row, Qt::KeyboardModifiers modifiers) {
@@ -1078,12 +1078,12 @@ private slots:
         QTest::addColumn<QString>("button");
         QTest::addColumn<QStringList>("stored");
         QTest::addColumn<bool>("frame6Enabled");
-        QTest::newRow("Option2") << "Option1" << "Option2" << QStringList{"Option1=False", "Option2=True"} << true;
-        QTest::newRow("Option1") << "Option2" << "Option1" << QStringList{"Option1=True", "Option2=False"} << true;
-        QTest::newRow("Option4") << "Option3" << "Option4" << QStringList{"Option3=False", "Option4=True"} << true;
-        QTest::newRow("Option3") << "Option4" << "Option3" << QStringList{"Option3=True", "Option4=False"} << true;
-        QTest::newRow("Option6") << "Option5" << "Option6" << QStringList{"Option5=False", "Option6=True"} << false;
-        QTest::newRow("Option5") << "Option6" << "Option5" << QStringList{"Option5=True", "Option6=False"} << true;
+        QTest::newRow("separateOption") << "combineOption" << "separateOption" << QStringList{"Option1=False", "Option2=True"} << true;
+        QTest::newRow("combineOption") << "separateOption" << "combineOption" << QStringList{"Option1=True", "Option2=False"} << true;
+        QTest::newRow("autosizeOption") << "keepSizeOption" << "autosizeOption" << QStringList{"Option3=False", "Option4=True"} << true;
+        QTest::newRow("keepSizeOption") << "autosizeOption" << "keepSizeOption" << QStringList{"Option3=True", "Option4=False"} << true;
+        QTest::newRow("saveBesideOriginalOption") << "saveToFolderOption" << "saveBesideOriginalOption" << QStringList{"Option5=False", "Option6=True"} << false;
+        QTest::newRow("saveToFolderOption") << "saveBesideOriginalOption" << "saveToFolderOption" << QStringList{"Option5=True", "Option6=False"} << true;
     }
 
     void optionClicksStoreTheirPair()
@@ -1092,8 +1092,8 @@ private slots:
         QFETCH(QString, button);
         QFETCH(QStringList, stored);
         QFETCH(bool, frame6Enabled);
-        Form1 form(*m_platform, *m_settings);
-        form.Form_Load();
+        MainWindow form(*m_platform, *m_settings);
+        form.startUp();
         // Start from the other choice of the pair, so the click really changes the selection.
         form.findChild<QRadioButton *>(partner)->click();
         form.findChild<QRadioButton *>(button)->click();
@@ -1103,9 +1103,9 @@ private slots:
             const QStringList parts = pair.split('=');
             QCOMPARE(ini.value("Kestrune/" + parts.first()).toString(), parts.last());
         }
-        QCOMPARE(control<QGroupBox>(form, "Frame6")->isEnabled(), frame6Enabled);
-        QCOMPARE(control<QLineEdit>(form, "Text1")->isEnabled(), frame6Enabled);
-        QCOMPARE(control<QPushButton>(form, "PushButton4")->isEnabled(), frame6Enabled);
+        QCOMPARE(control<QGroupBox>(form, "outputFolderFrame")->isEnabled(), frame6Enabled);
+        QCOMPARE(control<QLineEdit>(form, "outputFolderEdit")->isEnabled(), frame6Enabled);
+        QCOMPARE(control<QPushButton>(form, "chooseFolderButton")->isEnabled(), frame6Enabled);
     }
 
     void outputFolderBrowse_data()
@@ -1123,27 +1123,27 @@ private slots:
         QFETCH(QString, answer);
         QFETCH(QString, shown);
         answer = native(answer);
-        Form1 form(*m_platform, *m_settings);
-        form.Form_Load();
+        MainWindow form(*m_platform, *m_settings);
+        form.startUp();
         m_settings->write(SettingKey::LastFolderDot, native("/earlier/choice"));
-        control<QLineEdit>(form, "Text1")->setText(native("/typed/"));
+        control<QLineEdit>(form, "outputFolderEdit")->setText(native("/typed/"));
         m_platform->folderAnswers.enqueue(answer);
-        form.PushButton4_Click();
+        form.chooseOutputFolder();
 
         QCOMPARE(m_platform->shownBrowsers.size(), 1);
         QCOMPARE(m_platform->shownBrowsers.first().title, QStringLiteral("Please select folder:"));
         QCOMPARE(m_platform->shownBrowsers.first().startFolder, native("/earlier/choice"));
         if (answer.isEmpty()) {
-            QCOMPARE(control<QLineEdit>(form, "Text1")->text(), native("/typed/"));
+            QCOMPARE(control<QLineEdit>(form, "outputFolderEdit")->text(), native("/typed/"));
             QCOMPARE(m_settings->read(SettingKey::LastFolderDot, "unset"), native("/earlier/choice"));
         } else {
-            QCOMPARE(control<QLineEdit>(form, "Text1")->text(), shown);
+            QCOMPARE(control<QLineEdit>(form, "outputFolderEdit")->text(), shown);
             QCOMPARE(m_settings->read(SettingKey::LastFolderDot, "unset"), answer);
         }
-        QCOMPARE(m_settings->read(SettingKey::Text1, "unset"), control<QLineEdit>(form, "Text1")->text());
+        QCOMPARE(m_settings->read(SettingKey::OutputFolder, "unset"), control<QLineEdit>(form, "outputFolderEdit")->text());
         QVERIFY(m_platform->shownMessages.isEmpty());
     }
 };
 
-QTEST_MAIN(Form1Test)
-#include "tst_form1.moc"
+QTEST_MAIN(MainWindowTest)
+#include "tst_mainwindow.moc"
