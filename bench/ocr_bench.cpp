@@ -12,7 +12,7 @@
 #include "benchpages.h"
 #include "convert/conversionrun.h"
 #include "document/documentwriter.h"
-#include "support/fakeruncontrols.h"
+#include "support/fakewindow.h"
 #include "support/scriptedplatform.h"
 #include "support/textpages.h"
 #include "support/zipmember.h"
@@ -79,15 +79,15 @@ bool runOurs(const QStringList &files, const QString &workRoot, const QString &o
 {
     ScriptedPlatform platform;
     platform.environmentValues.insert(QStringLiteral("TEMP"), workRoot);
-    FakeRunControls controls;
-    controls.items = files;
-    controls.folder = outputFolder + QLatin1Char('/');
-    controls.language = QStringLiteral("eng");
-    ConversionRun run(platform, controls, [] { return std::make_unique<DocumentWriter>(); });
-    run.run();
-    if (!platform.shownMessages.isEmpty() || controls.messages.size() != 1
-        || !controls.messages.first().startsWith(QLatin1String("Done.\n"))) {
-        *failure = platform.shownMessages.isEmpty() ? controls.messages.join(QLatin1String(" / "))
+    FakeWindow window;
+    window.items = files;
+    window.folder = outputFolder + QLatin1Char('/');
+    window.language = QStringLiteral("eng");
+    ConversionRun run(platform, window, [] { return std::make_unique<DocumentWriter>(); });
+    run.run(window.request());
+    if (!platform.shownMessages.isEmpty() || window.messages.size() != 1
+        || !window.messages.first().startsWith(QLatin1String("Done.\n"))) {
+        *failure = platform.shownMessages.isEmpty() ? window.messages.join(QLatin1String(" / "))
                                                     : platform.shownMessages.first().text;
         return false;
     }

@@ -16,7 +16,7 @@
 #include "convert/conversionrun.h"
 #include "convert/toolpayloads.h"
 #include "document/documentwriter.h"
-#include "support/fakeruncontrols.h"
+#include "support/fakewindow.h"
 #include "support/scriptedplatform.h"
 
 #include <QCoreApplication>
@@ -158,21 +158,22 @@ bool convert(const QStringList &files, const RunSetup &setup, const QString &wor
     const bool combine = setup.combine;
     ScriptedPlatform platform;
     platform.environmentValues.insert(QStringLiteral("TEMP"), workRoot);
-    FakeRunControls controls;
-    controls.items = files;
-    controls.combine = combine;
-    controls.folder = outputFolder + QLatin1Char('/');
-    controls.converters = setup.converters;
-    controls.bilevel = setup.bilevel;
+    FakeWindow window;
+    window.items = files;
+    window.combine = combine;
+    window.folder = outputFolder + QLatin1Char('/');
+    window.converters = setup.converters;
+    window.bilevel = setup.bilevel;
     WriterTime writer;
-    ConversionRun run(platform, controls, [&writer] { return std::make_unique<TimedWriter>(writer); });
+    ConversionRun run(platform, window, [&writer] { return std::make_unique<TimedWriter>(writer); });
+    const ConversionRequest request = window.request();
 
     settle();
     const double cpuBefore = cpuSeconds();
     QElapsedTimer timer;
     timer.start();
     writer.sinceStart.start();
-    run.run();
+    run.run(request);
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     const double cpu = cpuSeconds() - cpuBefore;
 
@@ -180,10 +181,10 @@ bool convert(const QStringList &files, const RunSetup &setup, const QString &wor
     const qsizetype saved = QDir(outputFolder).entryList({QStringLiteral("*.doc")}, QDir::Files).size();
     const qint64 bytes = documentBytes(outputFolder);
     emptyFolder(outputFolder);
-    if (!platform.shownMessages.isEmpty() || controls.messages.size() != 1
-        || !controls.messages.first().startsWith(QStringLiteral("Done.\n"))
+    if (!platform.shownMessages.isEmpty() || window.messages.size() != 1
+        || !window.messages.first().startsWith(QStringLiteral("Done.\n"))
         || saved != expected) {
-        const QString reported = platform.shownMessages.isEmpty() ? controls.messages.join(QLatin1String(" / "))
+        const QString reported = platform.shownMessages.isEmpty() ? window.messages.join(QLatin1String(" / "))
                                                                   : platform.shownMessages.first().text;
         std::fprintf(stderr, "the run failed: %lld of %lld documents saved; %s\n", qlonglong(saved),
                      qlonglong(expected), qPrintable(reported));

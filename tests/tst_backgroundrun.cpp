@@ -1,6 +1,6 @@
 #include "convert/backgroundrun.h"
 #include "core/apperror.h"
-#include "support/fakeruncontrols.h"
+#include "support/fakewindow.h"
 #include "support/forwardingsession.h"
 #include "support/scriptedplatform.h"
 #include "tifffixture.h"
@@ -100,11 +100,11 @@ private slots:
             QVERIFY(QDir(m_dir->path()).mkpath(folder));
         m_platform = std::make_unique<WatchingPlatform>();
         m_platform->environmentValues.insert("TEMP", m_dir->filePath("temp"));
-        m_controls = std::make_unique<FakeRunControls>();
-        m_controls->folder = m_dir->filePath("out") + "/";
+        m_window = std::make_unique<FakeWindow>();
+        m_window->folder = m_dir->filePath("out") + "/";
         m_gate = std::make_unique<SaveGate>();
         m_recorder = std::make_unique<RecordingWordSession>();
-        m_run = std::make_unique<BackgroundRun>(*m_platform, *m_controls, [this] {
+        m_run = std::make_unique<BackgroundRun>(*m_platform, *m_window, [this] {
             return std::make_unique<HeldSaveSession>(*m_recorder, *m_gate);
         });
         m_platform->run = m_run.get();
@@ -121,16 +121,18 @@ private slots:
         // A splitter that waits until the window's thread has answered, then splits.
         const QString marker = m_dir->filePath("window-answered");
         holdSplitterUntil(marker);
-        m_controls->items << tiff("a.tif", 3) << tiff("b.tif", 1);
+        m_window->items << tiff("a.tif", 3) << tiff("b.tif", 1);
         bool controlsOnWindowThread = true;
-        m_controls->duringProgress = [&] {
+        m_window->duringProgress = [&] {
             controlsOnWindowThread &= QThread::currentThread() == QCoreApplication::instance()->thread();
         };
         QStringList answeredDuring;
         QTimer window;
         connect(&window, &QTimer::timeout, this, [&] {
-            const QString shown = m_controls->progressTexts.value(m_controls->progressTexts.size() - 1);
-            if (!QFile::exists(marker) && shown.startsWith("Processing: a.tif") && m_run->isRunning()) {
+            const QString shown = m_window->progressTexts.value(m_window->progressTexts.size() - 1);
+            // The page's text, not the file's that stands before it for a moment only: the run
+            // goes on at once, without waiting for the window.
+            if (!QFile::exists(marker) && shown.startsWith("Processing: a.tif - page") && m_run->isRunning()) {
                 answeredDuring << shown;
                 QFile(marker).open(QIODevice::WriteOnly);
             }
@@ -141,7 +143,7 @@ private slots:
         });
         window.start(1);
         QSignalSpy ended(m_run.get(), &BackgroundRun::ended);
-        m_run->start();
+        m_run->start(m_window->request());
         QVERIFY(m_run->isRunning());
         QVERIFY(ended.wait(120000));
 
@@ -150,7 +152,7 @@ private slots:
         QVERIFY(m_gate->savedOffWindowThread);
         QVERIFY(controlsOnWindowThread);
         QCOMPARE(m_recorder->callTexts().filter("saveAs").size(), 1);
-        QCOMPARE(m_controls->messages, QStringList{"Done.\n\nSaved: " + m_dir->filePath("out/convert_result.doc")});
+        QCOMPARE(m_window->messages, QStringList{"Done.\n\nSaved: " + m_dir->filePath("out/convert_result.doc")});
         QVERIFY(!m_run->isRunning());
         QVERIFY(QDir(m_dir->filePath("temp")).isEmpty());
     }
@@ -159,20 +161,20 @@ private slots:
     {
         m_gate->release();
         m_recorder->failOperation("insertBreak", AppError(91, "No document"));
-        m_controls->items << tiff("a.tif", 2);
+        m_window->items << tiff("a.tif", 2);
         QSignalSpy ended(m_run.get(), &BackgroundRun::ended);
-        m_run->start();
+        m_run->start(m_window->request());
         QVERIFY(ended.wait(120000));
         QCOMPARE(m_platform->shownMessages.size(), 1);
         QVERIFY(m_platform->shownMessages.first().text.contains("PushButton2_Click at line 146"));
         QVERIFY(m_platform->shownOnWindowThread);
         QVERIFY(m_platform->runWaiting);
-        QCOMPARE(m_controls->messages.size(), 1);
+        QCOMPARE(m_window->messages.size(), 1);
     }
 
     void abandoningDuringASaveEndsAtOnceWithNothingSaved()
     {
-        m_controls->items << tiff("a.tif", 2);
+        m_window->items << tiff("a.tif", 2);
         QTimer window;
         connect(&window, &QTimer::timeout, this, [&] {
             if (m_gate->saving) {
@@ -182,15 +184,15 @@ private slots:
         });
         window.start(1);
         QSignalSpy ended(m_run.get(), &BackgroundRun::ended);
-        m_run->start();
+        m_run->start(m_window->request());
         QVERIFY(ended.wait(120000));
         QVERIFY(m_recorder->callTexts().filter("saveAs").isEmpty());
         // Nobody is left to read a closing box or a report.
-        QVERIFY(m_controls->messages.isEmpty());
+        QVERIFY(m_window->messages.isEmpty());
         QVERIFY(m_platform->shownMessages.isEmpty());
         QVERIFY(QDir(m_dir->filePath("temp")).isEmpty());
         // A window that has closed starts no further run.
-        m_run->start();
+        m_run->start(m_window->request());
         QVERIFY(!m_run->isRunning());
     }
 
@@ -220,7 +222,7 @@ private:
     QByteArray m_path = qgetenv("PATH");
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<WatchingPlatform> m_platform;
-    std::unique_ptr<FakeRunControls> m_controls;
+    std::unique_ptr<FakeWindow> m_window;
     std::unique_ptr<SaveGate> m_gate;
     std::unique_ptr<RecordingWordSession> m_recorder;
     std::unique_ptr<BackgroundRun> m_run;

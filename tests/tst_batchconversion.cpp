@@ -2,7 +2,10 @@
 #include "cli/batchinputs.h"
 #include "cli/batchreport.h"
 #include "cli/consoleplatform.h"
+#include "core/apperror.h"
 #include "fileaccessoverride.h"
+#include "support/forwardingsession.h"
+#include "tifffixture.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -10,16 +13,46 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
+#include <stop_token>
 
 using namespace kestrune;
 
 Q_DECLARE_METATYPE(kestrune::RunSummary)
+
+namespace {
+
+// A save that takes Ctrl+C as it starts and then lasts until it is abandoned, or for seconds.
+struct InterruptedSave : ForwardingSession
+{
+    using ForwardingSession::ForwardingSession;
+
+    void abandonSavesOn(std::stop_token stop) override { this->stop = std::move(stop); }
+    void saveAs(const QString &fileName) override
+    {
+        std::raise(SIGINT);
+        std::mutex mutex;
+        std::condition_variable_any abandoned;
+        std::unique_lock lock(mutex);
+        abandoned.wait_for(lock, stop, std::chrono::seconds(10), [] { return false; });
+        if (stop.stop_requested())
+            throw AppError(ErrorNumber::PathFileAccess, QStringLiteral("Cannot save: the save was stopped"));
+        ForwardingSession::saveAs(fileName);
+    }
+
+    std::stop_token stop;
+};
+
+} // namespace
 
 // The conversion without a window, short of the run itself (which the end-to-end test drives):
 // which files it takes from folders, the lines it prints, and the exit status it ends with.
@@ -115,20 +148,20 @@ private slots:
         const QStringList files{at("a.tif"), at("b.tif"), at("bad.tif"), at("cut.tif")};
         QString text;
         QTextStream diagnostics(&text);
-        ConsoleRunControls controls(options, files, diagnostics);
-        controls.setProgress(25, "Processing: a.tif");
-        controls.fileFinished({at("a.tif"), 3, 3});
-        controls.fileFinished({at("b.tif"), 1, 1});
-        controls.fileFinished({at("bad.tif"), 0, 0, "not a TIFF file"});
-        controls.fileFinished({at("cut.tif"), 2, 1, "damaged at page 2"});
+        ConsoleRunObserver observer(options, files.size(), diagnostics);
+        observer.progressChanged(25, "Processing: a.tif");
+        observer.fileFinished({at("a.tif"), 3, 3});
+        observer.fileFinished({at("b.tif"), 1, 1});
+        observer.fileFinished({at("bad.tif"), 0, 0, "not a TIFF file"});
+        observer.fileFinished({at("cut.tif"), 2, 1, "damaged at page 2"});
         // The run's end adds nothing: the lines above already tell every file's outcome.
         RunSummary summary;
         summary.accepted = true;
-        controls.runEnded(summary);
+        observer.runEnded(summary);
         QCOMPARE(text, expected);
     }
 
-    void controlsAnswerWithTheOptions_data()
+    void requestFollowsTheOptions_data()
     {
         QTest::addColumn<bool>("separate");
         QTest::addColumn<bool>("autosize");
@@ -137,7 +170,7 @@ private slots:
         QTest::newRow("separate, autosized, beside") << true << true << true;
     }
 
-    void controlsAnswerWithTheOptions()
+    void requestFollowsTheOptions()
     {
         QFETCH(bool, separate);
         QFETCH(bool, autosize);
@@ -151,19 +184,21 @@ private slots:
         const QStringList files{at("a.tif"), at("b.tif")};
         QString text;
         QTextStream diagnostics(&text);
-        ConsoleRunControls controls(options, files, diagnostics);
+        const ConversionRequest request = batchRequest(options, files);
+        const RunChoices &choices = *request.choices;
 
-        QCOMPARE(controls.itemCount(), 2);
-        QCOMPARE(controls.itemText(1), at("a.tif"));
-        QCOMPARE(controls.itemText(2), at("b.tif"));
-        QCOMPARE(controls.itemText(3), QString());
-        QCOMPARE(controls.combineSelected(), !separate);
-        QCOMPARE(controls.autosizeSelected(), autosize);
-        QCOMPARE(controls.saveToFolderSelected(), !beside);
-        QCOMPARE(controls.saveBesideOriginalSelected(), beside);
-        QCOMPARE(controls.outputFolderText(), options.outputFolder);
+        QCOMPARE(choices.files().size(), 2);
+        QCOMPARE(choices.files().value(0), at("a.tif"));
+        QCOMPARE(choices.files().value(1), at("b.tif"));
+        QCOMPARE(choices.files().value(2), QString());
+        QCOMPARE(choices.combine(), !separate);
+        QCOMPARE(choices.autosize(), autosize);
+        QCOMPARE(choices.destination() == Destination::ChosenFolder, !beside);
+        QCOMPARE(choices.destination() == Destination::BesideOriginal, beside);
+        QCOMPARE(choices.outputFolder(), options.outputFolder);
 
-        controls.showMessage("Folder does not exist. Please select another folder.");
+        ConsoleRunObserver observer(options, files.size(), diagnostics);
+        observer.showMessage("Folder does not exist. Please select another folder.");
         QCOMPARE(text, QString("kestrune: Folder does not exist. Please select another folder.\n"));
     }
 
@@ -311,6 +346,37 @@ private slots:
         QCOMPARE(reasons.at(3), QStringLiteral("not a TIFF file"));
         QCOMPARE(reasons.at(4), QStringLiteral("its document was not saved"));
         QVERIFY(reasons.at(5).contains("stopped"));
+    }
+
+    // The save is the one step of a run that does not wait in an event loop: Ctrl+C stops it too.
+    void ctrlCDuringTheSaveStopsIt()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        for (const char *folder : {"temp", "out"})
+            QVERIFY(QDir(dir.path()).mkpath(folder));
+        const QByteArray savedTemp = qgetenv("TEMP");
+        const auto restore = qScopeGuard([&] { qputenv("TEMP", savedTemp); });
+        qputenv("TEMP", QFile::encodeName(dir.filePath("temp")));
+        const QString input = dir.filePath("a.tif");
+        QVERIFY(fixture::writeGrayTiff(input, {QSize(40, 30)}));
+        BatchOptions options;
+        options.outputFolder = dir.filePath("out");
+        QString outText;
+        QString diagnosticsText;
+        QTextStream out(&outText);
+        QTextStream diagnostics(&diagnosticsText);
+        ConsolePlatform platform(diagnostics, dir.path());
+        RecordingWordSession recorder;
+
+        const int status = runBatchConversion(options, {input}, platform, out, diagnostics,
+                                              [&recorder] { return std::make_unique<InterruptedSave>(recorder); });
+
+        QCOMPARE(status, 130);
+        QVERIFY2(diagnosticsText.contains("kestrune: stopped"), qPrintable(diagnosticsText));
+        QVERIFY(recorder.callTexts().filter("saveAs").isEmpty());
+        QVERIFY(QDir(dir.filePath("out")).isEmpty());
+        QVERIFY(QDir(dir.filePath("temp")).isEmpty());
     }
 
     void mirroredFolders_data()

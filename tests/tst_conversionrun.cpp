@@ -5,7 +5,7 @@
 #include "document/documentwriter.h"
 #include "fileaccessoverride.h"
 #include "jpegreader.h"
-#include "support/fakeruncontrols.h"
+#include "support/fakewindow.h"
 #include "support/forwardingsession.h"
 #include "support/scriptedplatform.h"
 #include "smallmount.h"
@@ -25,6 +25,7 @@
 
 #include <functional>
 #include <memory>
+#include <stop_token>
 
 #include <signal.h>
 
@@ -49,12 +50,12 @@ private slots:
         m_platform = std::make_unique<ScriptedPlatform>();
         m_platform->environmentValues.insert("TEMP", m_dir->filePath("temp"));
         m_recorder = std::make_unique<RecordingWordSession>();
-        m_controls = std::make_unique<FakeRunControls>();
-        m_controls->folder = m_dir->filePath("out") + "/";
+        m_window = std::make_unique<FakeWindow>();
+        m_window->folder = m_dir->filePath("out") + "/";
         m_pictureSizes.clear();
         m_pictureDigests.clear();
         m_pictureHook = nullptr;
-        m_run = std::make_unique<ConversionRun>(*m_platform, *m_controls, [this] {
+        m_run = std::make_unique<ConversionRun>(*m_platform, *m_window, [this] {
             auto session = std::make_unique<ForwardingSession>(*m_recorder);
             // Read while the picture is still there: the run removes each page once placed.
             session->onPicture = [this](const QString &file) {
@@ -69,33 +70,33 @@ private slots:
 
     void emptyListAndMissingFolderStopEarly()
     {
-        m_run->run();
-        QCOMPARE(m_controls->messages, QStringList{"No files added."});
+        m_run->run(m_window->request());
+        QCOMPARE(m_window->messages, QStringList{"No files added."});
 
-        m_controls->messages.clear();
-        m_controls->items << input("a.tif", 1);
-        m_controls->folder = m_dir->filePath("nowhere");
-        m_run->run();
-        QCOMPARE(m_controls->messages, QStringList{"Folder does not exist. Please select another folder.\r\r"
+        m_window->messages.clear();
+        m_window->items << input("a.tif", 1);
+        m_window->folder = m_dir->filePath("nowhere");
+        m_run->run(m_window->request());
+        QCOMPARE(m_window->messages, QStringList{"Folder does not exist. Please select another folder.\r\r"
                                                    "The folder " + m_dir->filePath("nowhere") + " was not found."});
-        m_controls->messages.clear();
-        m_controls->folder.clear();
-        m_run->run();
-        QCOMPARE(m_controls->messages, QStringList{"Folder does not exist. Please select another folder.\r\r"
+        m_window->messages.clear();
+        m_window->folder.clear();
+        m_run->run(m_window->request());
+        QCOMPARE(m_window->messages, QStringList{"Folder does not exist. Please select another folder.\r\r"
                                                    "No folder is given under \"Save results to this folder:\"."});
         // "~" is the home folder, and the box names the folder it stands for.
-        m_controls->messages.clear();
+        m_window->messages.clear();
         const QByteArray home = qgetenv("HOME");
         qputenv("HOME", QFile::encodeName(m_dir->path()));
-        m_controls->folder = QDir::toNativeSeparators("~/nowhere");
-        m_run->run();
+        m_window->folder = QDir::toNativeSeparators("~/nowhere");
+        m_run->run(m_window->request());
         qputenv("HOME", home);
-        QCOMPARE(m_controls->messages, QStringList{"Folder does not exist. Please select another folder.\r\r"
+        QCOMPARE(m_window->messages, QStringList{"Folder does not exist. Please select another folder.\r\r"
                                                    "The folder " + QDir::toNativeSeparators(m_dir->filePath("nowhere"))
                                                    + " was not found."});
 
         QVERIFY(m_recorder->calls().isEmpty());
-        QVERIFY(m_controls->busyStates.isEmpty());
+        QVERIFY(m_window->busyStates.isEmpty());
         QVERIFY(!m_run->isConverting());
         QVERIFY(QDir(m_dir->filePath("temp")).isEmpty());
     }
@@ -103,7 +104,7 @@ private slots:
     // A folder the documents cannot go to is refused before the first page, naming the reason.
     void unwritableOutputFolderIsRefusedBeforeConverting()
     {
-        m_controls->items << input("a.tif", 1);
+        m_window->items << input("a.tif", 1);
         const QString readOnly = m_dir->filePath("out");
         QVERIFY(QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
         {
@@ -112,25 +113,25 @@ private slots:
                 QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
                 QSKIP("This process writes into folders whatever their permissions");
             }
-            m_run->run();
+            m_run->run(m_window->request());
         }
         QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        QCOMPARE(m_controls->messages.size(), 1);
-        QVERIFY2(m_controls->messages.first().startsWith("The documents cannot be saved in " + readOnly + ": "),
-                 qPrintable(m_controls->messages.first()));
+        QCOMPARE(m_window->messages.size(), 1);
+        QVERIFY2(m_window->messages.first().startsWith("The documents cannot be saved in " + readOnly + ": "),
+                 qPrintable(m_window->messages.first()));
         QVERIFY(m_recorder->calls().isEmpty());
-        QVERIFY(m_controls->busyStates.isEmpty());
+        QVERIFY(m_window->busyStates.isEmpty());
         QVERIFY(QDir(m_dir->filePath("temp")).isEmpty());
     }
 
     void besideOriginalIgnoresTheFolderBox()
     {
-        m_controls->items << input("a.tif", 1);
-        m_controls->folder = m_dir->filePath("nowhere");
-        m_controls->toFolder = false;
-        m_controls->besideOriginal = true;
-        m_run->run();
-        QCOMPARE(m_controls->messages, QStringList{"Done.\n\nSaved: " + m_dir->filePath("in/convert_result.doc")});
+        m_window->items << input("a.tif", 1);
+        m_window->folder = m_dir->filePath("nowhere");
+        m_window->toFolder = false;
+        m_window->besideOriginal = true;
+        m_run->run(m_window->request());
+        QCOMPARE(m_window->messages, QStringList{"Done.\n\nSaved: " + m_dir->filePath("in/convert_result.doc")});
         QCOMPARE(savedNames(), QStringList{m_dir->filePath("in/convert_result.doc")});
     }
 
@@ -154,24 +155,24 @@ private slots:
         QFETCH(bool, autosize);
         QFETCH(QStringList, expected);
         for (int i = 0; i < pagesPerFile.size(); ++i)
-            m_controls->items << input(QStringLiteral("f%1.tif").arg(i), pagesPerFile.at(i));
-        m_controls->autosize = autosize;
+            m_window->items << input(QStringLiteral("f%1.tif").arg(i), pagesPerFile.at(i));
+        m_window->autosize = autosize;
 
-        m_run->run();
+        m_run->run(m_window->request());
 
         QCOMPARE(summary(), expected);
         QCOMPARE(savedNames(), QStringList{m_dir->filePath("out/convert_result.doc")});
         for (bool existed : m_recorder->pictureFileExisted())
             QVERIFY(existed);
-        QCOMPARE(m_controls->messages, QStringList{"Done.\n\nSaved: " + m_dir->filePath("out/convert_result.doc")});
+        QCOMPARE(m_window->messages, QStringList{"Done.\n\nSaved: " + m_dir->filePath("out/convert_result.doc")});
         QVERIFY(!m_run->isConverting());
     }
 
     // Each picture's alt text names its page and its file without folder or extension.
     void picturesCarryTheirAltText()
     {
-        m_controls->items << input("scan.final.tif", 3) << input("other.tiff", 1);
-        m_run->run();
+        m_window->items << input("scan.final.tif", 3) << input("other.tiff", 1);
+        m_run->run(m_window->request());
         QCOMPARE(m_recorder->pictureDescriptions(),
                  QStringList({"Page 1 of 3 from scan.final", "Page 2 of 3 from scan.final", "Page 3 of 3 from scan.final",
                               "Page 1 of 1 from other"}));
@@ -179,8 +180,8 @@ private slots:
 
     void twelvePagesKeepTheirOrder()
     {
-        m_controls->items << input("long.tif", 12);
-        m_run->run();
+        m_window->items << input("long.tif", 12);
+        m_run->run(m_window->request());
         QStringList pictures;
         for (const RecordingWordSession::Call &call : m_recorder->calls()) {
             if (call.name == "addPicture")
@@ -195,49 +196,73 @@ private slots:
     void separateModeNamesAndSessions()
     {
         QVERIFY(QDir(m_dir->path()).mkpath("in/other"));
-        m_controls->combine = false;
-        m_controls->items << input("scan.tif", 2) << input("other/scan.tif", 1) << input("archive.2020.tiff", 1)
+        m_window->combine = false;
+        m_window->items << input("scan.tif", 2) << input("other/scan.tif", 1) << input("archive.2020.tiff", 1)
                           << m_dir->filePath("in/missing.tif");
-        m_run->run();
+        m_run->run(m_window->request());
 
         QCOMPARE(m_recorder->callTexts().filter(QRegularExpression("^start")).size(), 4);
         QCOMPARE(m_recorder->callTexts().filter(QRegularExpression("^quit")).size(), 4);
         // The missing file gives no document, and the final box says so.
         QCOMPARE(savedNames(), (QStringList{m_dir->filePath("out/scan.doc"), m_dir->filePath("out/scan (2).doc"),
                                             m_dir->filePath("out/archive.2020.doc")}));
-        QCOMPARE(m_controls->messages,
+        QCOMPARE(m_window->messages,
                  QStringList{"Finished with problems.\n\nSaved: 3 documents in " + m_dir->filePath("out")
-                             + "\n\nThese files gave no pages:\n" + m_controls->items.last() + ": file not found"});
+                             + "\n\nThese files gave no pages:\n" + m_window->items.last() + ": file not found"});
     }
 
     void namesDifferingOnlyInLetterCaseAreKeptApart()
     {
         QVERIFY(QDir(m_dir->path()).mkpath("in/other"));
-        m_controls->combine = false;
-        m_controls->items << input("Scan.tif", 1) << input("other/scan.tif", 1);
-        m_run->run();
+        m_window->combine = false;
+        m_window->items << input("Scan.tif", 1) << input("other/scan.tif", 1);
+        m_run->run(m_window->request());
         QCOMPARE(savedNames(), (QStringList{m_dir->filePath("out/Scan.doc"), m_dir->filePath("out/scan (2).doc")}));
     }
 
     void itemsRemovedDuringTheRunAreNotConverted()
     {
-        m_controls->combine = false;
-        m_controls->items << input("a.tif", 1) << input("b.tif", 1) << input("c.tif", 1);
-        m_controls->duringProgress = [&] {
-            if (m_controls->progressTexts.last().startsWith("Processing: b.tif") && m_controls->items.size() == 3)
-                m_controls->items.removeLast();
+        m_window->combine = false;
+        m_window->items << input("a.tif", 1) << input("b.tif", 1) << input("c.tif", 1);
+        m_window->duringProgress = [&] {
+            if (m_window->progressTexts.last().startsWith("Processing: b.tif") && m_window->items.size() == 3) {
+                m_window->items.removeLast();
+                m_window->choicesChanged();
+            }
         };
-        m_run->run();
+        m_run->run(m_window->request());
         QCOMPARE(savedNames(), (QStringList{m_dir->filePath("out/a.doc"), m_dir->filePath("out/b.doc")}));
-        QCOMPARE(m_controls->messages, QStringList{"Done.\n\nSaved: 2 documents in " + m_dir->filePath("out")});
+        QCOMPARE(m_window->messages, QStringList{"Done.\n\nSaved: 2 documents in " + m_dir->filePath("out")});
+    }
+
+    // A choice changed during a run holds from the run's next read of it: autosize from the next
+    // page, the folder from the next document; the mode stays as the run started.
+    void choicesChangedDuringTheRunHoldFromTheirNextRead()
+    {
+        QVERIFY(QDir(m_dir->path()).mkpath("later"));
+        m_window->combine = false;
+        m_window->items << input("a.tif", 2) << input("b.tif", 1);
+        m_window->duringProgress = [&] {
+            if (m_window->progressTexts.last().startsWith("Processing: a.tif - page 2 of 2") && !m_window->autosize) {
+                m_window->autosize = true;
+                m_window->combine = true;
+                m_window->folder = m_dir->filePath("later") + "/";
+                m_window->choicesChanged();
+            }
+        };
+        m_run->run(m_window->request());
+        QCOMPARE(summary(), (QStringList{"start", "addDocument", "pic 1", "break", "pic 2", "height 630", "width 430",
+                                         "save", "quit", "start", "addDocument", "pic 1", "height 630", "width 430",
+                                         "save", "quit"}));
+        QCOMPARE(savedNames(), (QStringList{m_dir->filePath("out/a.doc"), m_dir->filePath("later/b.doc")}));
     }
 
     void aConverterKilledMidPageCostsThatPageAndTheRunGoesOn()
     {
-        m_controls->converters = 1;
+        m_window->converters = 1;
         const QString first = m_dir->filePath("in/a.tif");
         QVERIFY(fixture::writeGrayTiff(first, {QSize(40, 30), QSize(6000, 6000), QSize(41, 30)}));
-        m_controls->items << QDir::toNativeSeparators(first) << input("b.tif", 1);
+        m_window->items << QDir::toNativeSeparators(first) << input("b.tif", 1);
         QList<pid_t> killed;
         m_pictureHook = [&] {
             // The converter took a's big second page the moment its first page came back.
@@ -247,14 +272,14 @@ private slots:
                     ::kill(pid, SIGKILL);
             }
         };
-        m_run->run();
+        m_run->run(m_window->request());
 
         QCOMPARE(killed.size(), 1);
         QCOMPARE(m_pictureSizes, (QList<QSize>{QSize(40, 30), QSize(41, 30), QSize(40, 30)}));
-        QCOMPARE(m_controls->messages.size(), 1);
-        const QString box = m_controls->messages.first();
+        QCOMPARE(m_window->messages.size(), 1);
+        const QString box = m_window->messages.first();
         QVERIFY2(box.startsWith("Finished with problems."), qPrintable(box));
-        QVERIFY2(box.contains("These files gave fewer pages than they hold:\n" + m_controls->items.first() + " (2 of 3 pages"),
+        QVERIFY2(box.contains("These files gave fewer pages than they hold:\n" + m_window->items.first() + " (2 of 3 pages"),
                  qPrintable(box));
         QVERIFY(QDir(m_dir->filePath("temp")).isEmpty());
     }
@@ -267,11 +292,11 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray before = file.readAll();
         file.close();
-        m_controls->combine = false;
-        m_controls->toFolder = false;
-        m_controls->besideOriginal = true;
-        m_controls->items << listedDoc;
-        m_run->run();
+        m_window->combine = false;
+        m_window->toFolder = false;
+        m_window->besideOriginal = true;
+        m_window->items << listedDoc;
+        m_run->run(m_window->request());
         QCOMPARE(savedNames(), QStringList{m_dir->filePath("in/notes (2).doc")});
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), before);
@@ -302,29 +327,29 @@ private slots:
             QFile earlier(m_dir->filePath(name));
             QVERIFY(earlier.open(QIODevice::WriteOnly));
         }
-        m_controls->combine = combine;
-        m_controls->existingAnswer = answer;
-        m_controls->items << input("a.tif", 1) << input("b.tif", 1);
-        m_run->run();
+        m_window->combine = combine;
+        m_window->existingAnswer = answer;
+        m_window->items << input("a.tif", 1) << input("b.tif", 1);
+        m_run->run(m_window->request());
 
         const QString asked = m_dir->filePath(combine ? "out/convert_result.doc" : "out/a.doc");
-        QCOMPARE(m_controls->existingAsked, QList<QStringList>{{asked}});
+        QCOMPARE(m_window->existingAsked, QList<QStringList>{{asked}});
         QStringList expected;
         for (const QString &name : saved)
             expected << m_dir->filePath(name);
         QCOMPARE(savedNames(), expected);
         if (answer == ExistingDocuments::Cancel) {
-            QVERIFY(m_controls->messages.isEmpty());
-            QVERIFY(m_controls->busyStates.isEmpty());
+            QVERIFY(m_window->messages.isEmpty());
+            QVERIFY(m_window->busyStates.isEmpty());
             QVERIFY(QDir(m_dir->filePath("temp")).isEmpty());
         }
     }
 
     void nothingExistingAsksNothing()
     {
-        m_controls->items << input("a.tif", 1);
-        m_run->run();
-        QVERIFY(m_controls->existingAsked.isEmpty());
+        m_window->items << input("a.tif", 1);
+        m_run->run(m_window->request());
+        QVERIFY(m_window->existingAsked.isEmpty());
         QCOMPARE(savedNames(), QStringList{m_dir->filePath("out/convert_result.doc")});
     }
 
@@ -353,34 +378,34 @@ private slots:
         QFETCH(QList<double>, progress);
         QFETCH(QStringList, texts);
         for (int i = 0; i < pages.size(); ++i)
-            m_controls->items << input(QStringLiteral("p%1.tif").arg(i), pages.at(i));
+            m_window->items << input(QStringLiteral("p%1.tif").arg(i), pages.at(i));
         // One converter, so no file is counted ahead of the run and the values are the same on
         // every machine.
-        m_controls->converters = 1;
-        m_run->run();
+        m_window->converters = 1;
+        m_run->run(m_window->request());
 
-        QCOMPARE(m_controls->progressTexts, texts);
-        QCOMPARE(m_controls->progress, progress);
-        QCOMPARE(m_controls->busyStates.first(), true);
-        QCOMPARE(m_controls->busyStates.last(), false);
+        QCOMPARE(m_window->progressTexts, texts);
+        QCOMPARE(m_window->progress, progress);
+        QCOMPARE(m_window->busyStates.first(), true);
+        QCOMPARE(m_window->busyStates.last(), false);
         // The run's private working folder is gone, with every tool and page in it.
         QVERIFY(QDir(m_dir->filePath("temp")).isEmpty());
     }
 
     void secondClickDuringARunDoesNothing()
     {
-        m_controls->items << input("a.tif", 2) << input("b.tif", 1);
+        m_window->items << input("a.tif", 2) << input("b.tif", 1);
         int nestedClicks = 0;
-        m_controls->duringProgress = [&] {
+        m_window->duringProgress = [&] {
             if (m_run->isConverting()) {
                 ++nestedClicks;
-                m_run->run();
+                m_run->run(m_window->request());
             }
         };
-        m_run->run();
+        m_run->run(m_window->request());
         // Every update of the bar, the final reset included, happens while the run is still converting.
-        QCOMPARE(nestedClicks, int(m_controls->progress.size()));
-        QCOMPARE(m_controls->messages, QStringList{"Done.\n\nSaved: " + m_dir->filePath("out/convert_result.doc")});
+        QCOMPARE(nestedClicks, int(m_window->progress.size()));
+        QCOMPARE(m_window->messages, QStringList{"Done.\n\nSaved: " + m_dir->filePath("out/convert_result.doc")});
         QCOMPARE(summary().count("save"), 1);
         QVERIFY(!m_run->isConverting());
     }
@@ -393,8 +418,8 @@ private slots:
         m_recorder->failOperation("insertBreak", AppError(91, "No document"));
         m_recorder->failOperation("saveAs", AppError(91, "No document"));
         m_recorder->failOperation("quit", AppError(91, "No document"));
-        m_controls->items << input("a.tif", 2);
-        m_run->run();
+        m_window->items << input("a.tif", 2);
+        m_run->run(m_window->request());
 
         QStringList reportedLines;
         for (const MessageBoxRequest &shown : m_platform->shownMessages) {
@@ -404,10 +429,10 @@ private slots:
         // Start, add document, two pictures, the break between them and quit: each reported. With
         // no picture placed there is no document to save.
         QCOMPARE(reportedLines, (QStringList{"122", "124", "136", "146", "136", "162"}));
-        QCOMPARE(m_controls->messages, QStringList{"Finished with problems.\n\nNo document was saved.\n\nThese files gave no pages:\n"
-                                                   + m_controls->items.first() + ": pages could not be placed"});
+        QCOMPARE(m_window->messages, QStringList{"Finished with problems.\n\nNo document was saved.\n\nThese files gave no pages:\n"
+                                                   + m_window->items.first() + ": pages could not be placed"});
         QVERIFY(!m_run->isConverting());
-        QCOMPARE(m_controls->busyStates.last(), false);
+        QCOMPARE(m_window->busyStates.last(), false);
     }
 
     void filesWithoutPagesGiveNoDocument_data()
@@ -430,24 +455,24 @@ private slots:
         QVERIFY(earlier.open(QIODevice::WriteOnly));
         earlier.write("an earlier result");
         earlier.close();
-        m_controls->combine = combine;
+        m_window->combine = combine;
         if (withGoodFile)
-            m_controls->items << input("good.tif", 2);
-        m_controls->items << file("text.tif", "This is a text file, not a picture.\n") << file("empty.tif", "");
+            m_window->items << input("good.tif", 2);
+        m_window->items << file("text.tif", "This is a text file, not a picture.\n") << file("empty.tif", "");
 
-        m_run->run();
+        const RunSummary &ended = m_run->run(m_window->request());
 
         QStringList expectedSaved;
         for (const QString &name : saved)
             expectedSaved << m_dir->filePath(name);
         QCOMPARE(savedNames(), expectedSaved);
-        QCOMPARE(m_run->summary().documentsSaved, expectedSaved);
+        QCOMPARE(ended.documentsSaved, expectedSaved);
         const QString where = saved.isEmpty() ? QString("No document was saved.") : "Saved: " + expectedSaved.first();
-        QCOMPARE(m_controls->messages, QStringList{"Finished with problems.\n\n" + where + "\n\nThese files gave no pages:\n"
-                                                   + m_controls->items.at(withGoodFile ? 1 : 0) + ": not a TIFF file\n"
-                                                   + m_controls->items.last() + ": empty file"});
-        QCOMPARE(m_run->summary().files.size(), std::size_t(m_controls->items.size()));
-        for (const FileOutcome &outcome : m_run->summary().files)
+        QCOMPARE(m_window->messages, QStringList{"Finished with problems.\n\n" + where + "\n\nThese files gave no pages:\n"
+                                                   + m_window->items.at(withGoodFile ? 1 : 0) + ": not a TIFF file\n"
+                                                   + m_window->items.last() + ": empty file"});
+        QCOMPARE(ended.files.size(), std::size_t(m_window->items.size()));
+        for (const FileOutcome &outcome : ended.files)
             QCOMPARE(outcome.pagesPlaced, outcome.path.endsWith("good.tif") ? 2 : 0);
         QVERIFY(earlier.open(QIODevice::ReadOnly));
         QCOMPARE(earlier.readAll(), QByteArray("an earlier result"));
@@ -474,11 +499,11 @@ private slots:
         QFETCH(QStringList, lines);
         QFETCH(int, widthsSet);
         m_recorder->failOperation(operation, AppError(91, "Failed on purpose"));
-        m_controls->combine = false;
-        m_controls->autosize = true;
-        m_controls->items << input("two.tif", 2);
+        m_window->combine = false;
+        m_window->autosize = true;
+        m_window->items << input("two.tif", 2);
 
-        m_run->run();
+        m_run->run(m_window->request());
 
         QStringList reportedLines;
         for (const MessageBoxRequest &shown : m_platform->shownMessages)
@@ -500,8 +525,8 @@ private slots:
     {
         QFETCH(bool, combine);
         QFETCH(int, converters);
-        m_controls->combine = combine;
-        m_controls->converters = converters;
+        m_window->combine = combine;
+        m_window->converters = converters;
         // Short files, a long one and pages that cannot be converted, in one list; page p of file
         // f is (40 + p) x (30 + f) pixels, so every picture tells where it came from.
         struct Planned { QString name; int pages; QList<int> damaged; };
@@ -520,7 +545,7 @@ private slots:
                 sizes << QSize(40 + p, 30 + f);
             const QString path = m_dir->filePath("in/" + plan.at(f).name);
             QVERIFY(fixture::writeGrayTiff(path, sizes, plan.at(f).damaged));
-            m_controls->items << QDir::toNativeSeparators(path);
+            m_window->items << QDir::toNativeSeparators(path);
             for (int p = 0; p < sizes.size(); ++p) {
                 if (!plan.at(f).damaged.contains(p))
                     expected << sizes.at(p);
@@ -536,24 +561,24 @@ private slots:
                 : (damagedPages.size() == 1 ? QStringLiteral(": page ") : QStringLiteral(": pages "))
                     + damagedPages.join(", ") + ": " + DamagedPageReason;
             if (placed == 0)
-                none << m_controls->items.last() + reason;
+                none << m_window->items.last() + reason;
             else if (!plan.at(f).damaged.isEmpty())
-                fewer << QStringLiteral("%1 (%2 of %3 pages)").arg(m_controls->items.last()).arg(placed).arg(plan.at(f).pages)
+                fewer << QStringLiteral("%1 (%2 of %3 pages)").arg(m_window->items.last()).arg(placed).arg(plan.at(f).pages)
                              + reason;
         }
 
-        m_run->run();
+        m_run->run(m_window->request());
 
         QCOMPARE(m_pictureSizes, expected);
         const QString where = combine ? "Saved: " + m_dir->filePath("out/convert_result.doc")
                                       : QStringLiteral("Saved: %1 documents in %2").arg(plan.size() - none.size()).arg(m_dir->filePath("out"));
-        QCOMPARE(m_controls->messages, QStringList{"Finished with problems.\n\n" + where + "\n\nThese files gave no pages:\n"
+        QCOMPARE(m_window->messages, QStringList{"Finished with problems.\n\n" + where + "\n\nThese files gave no pages:\n"
                                                    + none.join('\n') + "\n\nThese files gave fewer pages than they hold:\n"
                                                    + fewer.join('\n')});
-        QCOMPARE(qsizetype(m_controls->finished.size()), plan.size());
+        QCOMPARE(qsizetype(m_window->finished.size()), plan.size());
         for (int f = 0; f < plan.size(); ++f) {
-            QCOMPARE(m_controls->finished.at(f).path, m_controls->items.at(f));
-            QCOMPARE(m_controls->finished.at(f).pagesInFile, plan.at(f).pages);
+            QCOMPARE(m_window->finished.at(f).path, m_window->items.at(f));
+            QCOMPARE(m_window->finished.at(f).pagesInFile, plan.at(f).pages);
         }
         // Progress per file in list order, and breaks only between the pictures of one file.
         const QStringList starts = fileStarts();
@@ -576,19 +601,20 @@ private slots:
     void closeDuringAConcurrentRunStopsCleanly()
     {
         QFETCH(bool, combine);
-        m_controls->combine = combine;
+        m_window->combine = combine;
         for (int f = 0; f < 8; ++f)
-            m_controls->items << input(QStringLiteral("f%1.tif").arg(f), 4);
-        m_controls->duringProgress = [&] {
-            if (m_controls->progressTexts.last().startsWith("Processing: f2.tif"))
-                m_run->requestStop();
+            m_window->items << input(QStringLiteral("f%1.tif").arg(f), 4);
+        std::stop_source stop;
+        m_window->duringProgress = [&] {
+            if (m_window->progressTexts.last().startsWith("Processing: f2.tif"))
+                stop.request_stop();
         };
-        m_run->run();
+        m_run->run(m_window->request(), stop.get_token());
 
         QVERIFY(!m_run->isConverting());
-        QVERIFY(m_controls->messages.isEmpty());
-        QCOMPARE(m_controls->progressTexts.last(), QStringLiteral("Progress Bar"));
-        QCOMPARE(m_controls->busyStates.last(), false);
+        QVERIFY(m_window->messages.isEmpty());
+        QCOMPARE(m_window->progressTexts.last(), QStringLiteral("Progress Bar"));
+        QCOMPARE(m_window->busyStates.last(), false);
         // Separate mode saved the two files finished before the stop; nothing half-made is saved.
         QCOMPARE(int(savedNames().size()), combine ? 0 : 2);
         QVERIFY(QDir(m_dir->filePath("temp")).isEmpty());
@@ -596,17 +622,17 @@ private slots:
 
     void failuresMetAheadAreReportedWhenTheRunGetsThere()
     {
-        m_controls->combine = false;
-        m_controls->items << input("a.tif", 1) << input("b.tif", 1) << input("c.tif", 1);
-        QVERIFY(QFile::setPermissions(m_controls->items.at(1), QFileDevice::WriteOwner));
+        m_window->combine = false;
+        m_window->items << input("a.tif", 1) << input("b.tif", 1) << input("c.tif", 1);
+        QVERIFY(QFile::setPermissions(m_window->items.at(1), QFileDevice::WriteOwner));
         QList<qsizetype> reportsAtProgress;
-        m_controls->duringProgress = [&] {
-            if (!m_controls->progressTexts.last().contains(" - page ") && !m_controls->progressTexts.last().startsWith("Saving"))
+        m_window->duringProgress = [&] {
+            if (!m_window->progressTexts.last().contains(" - page ") && !m_window->progressTexts.last().startsWith("Saving"))
                 reportsAtProgress << m_platform->shownMessages.size();
         };
         {
             FileAccessOverrideDropped asOrdinaryUser;
-            m_run->run();
+            m_run->run(m_window->request());
         }
 
         // b was prepared while a was converted; its failure shows once the run is at b.
@@ -621,12 +647,12 @@ private slots:
         const QString splitter = QStandardPaths::findExecutable("tiffsplit");
         if (splitter.isEmpty())
             QSKIP("tiffsplit is not installed (Debian package libtiff-tools)");
-        m_controls->items << input("three.tif", 3) << input("one.tif", 1) << input("two.tif", 2);
+        m_window->items << input("three.tif", 3) << input("one.tif", 1) << input("two.tif", 2);
         const QString tools = m_dir->filePath("reference");
         QVERIFY(QDir().mkpath(tools));
         writeToolFiles(tools);
         QList<QByteArray> expected;
-        for (const QString &item : std::as_const(m_controls->items)) {
+        for (const QString &item : std::as_const(m_window->items)) {
             QVERIFY(QDir().mkpath(tools + "/pages"));
             QCOMPARE(toolrun::runProgram(splitter, {item, "page"}, tools + "/pages").exitCode, 0);
             const QStringList pages = QDir(tools + "/pages").entryList({"page*.tif"}, QDir::Files, QDir::Name);
@@ -639,7 +665,7 @@ private slots:
             QVERIFY(QDir(tools + "/pages").removeRecursively());
         }
 
-        m_run->run();
+        m_run->run(m_window->request());
 
         QCOMPARE(expected.size(), 6);
         QCOMPARE(m_pictureDigests, expected);
@@ -650,19 +676,21 @@ private slots:
         // b and c are prepared ahead while a is converted; once the run is at b, x is put before
         // it. The run takes whatever stands at each position when it gets there (b once more at
         // position 3, not the c prepared there), up to the count it started with.
-        m_controls->items << sizedInput("a.tif", 1) << sizedInput("b.tif", 2) << sizedInput("c.tif", 3);
+        m_window->items << sizedInput("a.tif", 1) << sizedInput("b.tif", 2) << sizedInput("c.tif", 3);
         const QString inserted = sizedInput("x.tif", 4);
-        m_controls->duringProgress = [&] {
-            if (m_controls->progressTexts.last().startsWith("Processing: b.tif") && !m_controls->items.contains(inserted))
-                m_controls->items.insert(1, inserted);
+        m_window->duringProgress = [&] {
+            if (m_window->progressTexts.last().startsWith("Processing: b.tif") && !m_window->items.contains(inserted)) {
+                m_window->items.insert(1, inserted);
+                m_window->choicesChanged();
+            }
         };
-        m_run->run();
+        m_run->run(m_window->request());
 
         QList<int> heights;
         for (const QSize &size : std::as_const(m_pictureSizes))
             heights << size.height();
         QCOMPARE(heights, (QList<int>{1, 2, 2, 2, 2}));
-        QCOMPARE(m_controls->messages, QStringList{"Done.\n\nSaved: " + m_dir->filePath("out/convert_result.doc")});
+        QCOMPARE(m_window->messages, QStringList{"Done.\n\nSaved: " + m_dir->filePath("out/convert_result.doc")});
     }
 
     // The document writer's staging goes into the run's working folder, where TEMP says, not
@@ -675,7 +703,7 @@ private slots:
         qputenv("TMPDIR", QFile::encodeName(m_dir->filePath("tmpdir")));
         QStringList seenInTmpDir;
         int picturesStagedInTemp = 0;
-        ConversionRun run(*m_platform, *m_controls, [&] {
+        ConversionRun run(*m_platform, *m_window, [&] {
             auto writer = std::make_unique<WatchedWriter>();
             writer->afterPicture = [&] {
                 seenInTmpDir << QDir(m_dir->filePath("tmpdir")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
@@ -685,10 +713,10 @@ private slots:
             };
             return writer;
         });
-        m_controls->items << input("a.tif", 2) << input("b.tif", 3);
-        run.run();
+        m_window->items << input("a.tif", 2) << input("b.tif", 3);
+        run.run(m_window->request());
 
-        QCOMPARE(m_controls->messages, QStringList{"Done.\n\nSaved: " + m_dir->filePath("out/convert_result.doc")});
+        QCOMPARE(m_window->messages, QStringList{"Done.\n\nSaved: " + m_dir->filePath("out/convert_result.doc")});
         QCOMPARE(seenInTmpDir, QStringList());
         QVERIFY(picturesStagedInTemp > 0);
         QVERIFY(QDir(m_dir->filePath("temp")).isEmpty());
@@ -712,14 +740,14 @@ private slots:
         const SmallMount small(m_dir->filePath("temp"), qint64(diskKiB) * 1024);
         if (!small.isMounted())
             QSKIP(small.why());
-        ConversionRun run(*m_platform, *m_controls, [] { return std::make_unique<DocumentWriter>(); });
+        ConversionRun run(*m_platform, *m_window, [] { return std::make_unique<DocumentWriter>(); });
         for (int f = 0; f < files; ++f)
-            m_controls->items << noiseInput(QStringLiteral("scan%1.tif").arg(f), 5, 700);
-        run.run();
+            m_window->items << noiseInput(QStringLiteral("scan%1.tif").arg(f), 5, 700);
+        run.run(m_window->request());
 
-        QCOMPARE(m_controls->messages, QStringList{"Done.\n\nSaved: " + m_dir->filePath("out/convert_result.doc")});
-        QCOMPARE(m_controls->finished.size(), std::size_t(files));
-        for (const FileOutcome &outcome : m_controls->finished)
+        QCOMPARE(m_window->messages, QStringList{"Done.\n\nSaved: " + m_dir->filePath("out/convert_result.doc")});
+        QCOMPARE(m_window->finished.size(), std::size_t(files));
+        for (const FileOutcome &outcome : m_window->finished)
             QCOMPARE(outcome.pagesPlaced, 5);
         QVERIFY(QDir(m_dir->filePath("temp")).isEmpty());
     }
@@ -735,14 +763,14 @@ private slots:
         const auto restore = qScopeGuard([&] { qputenv("TMPDIR", savedTmpDir); });
         QVERIFY(QDir(m_dir->path()).mkpath("tmpdir"));
         qputenv("TMPDIR", QFile::encodeName(m_dir->filePath("tmpdir")));
-        m_controls->items << input("a.tif", 2);
-        m_run->run();
+        m_window->items << input("a.tif", 2);
+        m_run->run(m_window->request());
 
         const QString note = QStringLiteral("Worked in the temporary folder %1, passing over %2 (programs cannot run "
                                             "there: its disk is mounted noexec).")
                                  .arg(QDir::toNativeSeparators(QDir(m_dir->filePath("tmpdir")).canonicalPath()),
                                       QDir::toNativeSeparators(m_dir->filePath("temp")));
-        QCOMPARE(m_controls->messages,
+        QCOMPARE(m_window->messages,
                  QStringList{"Done.\n\nSaved: " + m_dir->filePath("out/convert_result.doc") + "\n\n" + note});
         QCOMPARE(summary(), (QStringList{"start", "addDocument", "pic 1", "break", "pic 2", "save", "quit"}));
     }
@@ -827,7 +855,7 @@ private:
     QStringList fileStarts() const
     {
         QStringList starts;
-        for (const QString &text : m_controls->progressTexts) {
+        for (const QString &text : m_window->progressTexts) {
             if (text.startsWith("Processing: ") && !text.contains(" - page "))
                 starts << text;
         }
@@ -868,7 +896,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<ScriptedPlatform> m_platform;
     std::unique_ptr<RecordingWordSession> m_recorder;
-    std::unique_ptr<FakeRunControls> m_controls;
+    std::unique_ptr<FakeWindow> m_window;
     std::unique_ptr<ConversionRun> m_run;
     QList<QSize> m_pictureSizes;
     QList<QByteArray> m_pictureDigests;

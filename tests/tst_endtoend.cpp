@@ -199,10 +199,20 @@ private slots:
         if (!readOnlyFolder)
             QVERIFY(QDir().mkpath(target));
         control<FileListWidget>(*m_form, "fileList")->appendItem(tiff("in/a.tif", 1));
+        // A folder that is read-only from the start is refused before the first page; one that
+        // turns read-only while the page converts fails at the save.
+        QTimer lockWhenConverting;
+        lockWhenConverting.setInterval(0);
+        connect(&lockWhenConverting, &QTimer::timeout, this, [&] {
+            if (control<TextProgressBar>(*m_form, "progressBar")->text().startsWith("Processing")) {
+                QFile::setPermissions(out, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+                lockWhenConverting.stop();
+            }
+        });
         {
             FileAccessOverrideDropped asOrdinaryUser;
             if (readOnlyFolder)
-                QVERIFY(QFile::setPermissions(out, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+                lockWhenConverting.start();
             convert();
             QVERIFY(QFile::setPermissions(out, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
         }
@@ -284,9 +294,12 @@ private slots:
     {
         control<FileListWidget>(*m_form, "fileList")->appendItem(tiff("in/long.tif", 60));
         auto *button = control<QPushButton>(*m_form, "startButton");
+        // The run goes on without waiting for the window, so the bar may pass a page between two looks.
+        const QRegularExpression pageShown(QStringLiteral(" - page (\\d+) of 60"));
         QTimer watcher;
         connect(&watcher, &QTimer::timeout, this, [&] {
-            if (control<TextProgressBar>(*m_form, "progressBar")->text().contains(" - page 3 of 60")) {
+            const QRegularExpressionMatch page = pageShown.match(control<TextProgressBar>(*m_form, "progressBar")->text());
+            if (page.hasMatch() && page.captured(1).toInt() >= 3) {
                 watcher.stop();
                 QCOMPARE(button->text(), QStringLiteral("&Stop Converting"));
                 button->click();
@@ -296,6 +309,38 @@ private slots:
         convert();
         QVERIFY(m_platform->shownMessages.last().text.startsWith("Stopped.\n\nNo document was saved."));
         QVERIFY(QDir(m_dir->filePath("out")).isEmpty());
+    }
+
+    // The window hands the run each change of a control as it is made: autosize chosen during a
+    // run holds from the next page on, while the mode stays as the run started.
+    void choicesMadeDuringARunHoldFromTheNextRead()
+    {
+        control<FileListWidget>(*m_form, "fileList")->appendItem(tiff("in/long.tif", 30));
+        const QRegularExpression pageShown(QStringLiteral(" - page (\\d+) of 30"));
+        QTimer watcher;
+        connect(&watcher, &QTimer::timeout, this, [&] {
+            const QRegularExpressionMatch page = pageShown.match(control<TextProgressBar>(*m_form, "progressBar")->text());
+            if (page.hasMatch() && page.captured(1).toInt() >= 3) {
+                watcher.stop();
+                control<QRadioButton>(*m_form, "autosizeOption")->click();
+                control<QRadioButton>(*m_form, "separateOption")->click();
+            }
+        });
+        watcher.start(0);
+        convert();
+        QVERIFY(m_platform->shownMessages.last().text.startsWith("Done.\n\nSaved: " + native("out/convert_result.doc")));
+
+        const QByteArray body = test::zipMember(m_dir->filePath("out/convert_result.doc"), "word/document.xml");
+        QList<qint64> widths;
+        const QRegularExpression extent(QStringLiteral("extent cx=\"(\\d+)\""));
+        QRegularExpressionMatchIterator extents = extent.globalMatch(QString::fromUtf8(body));
+        while (extents.hasNext())
+            widths << extents.next().captured(1).toLongLong();
+        QCOMPARE(widths.size(), 30);
+        // 430 points wide when autosized.
+        constexpr qint64 AutosizedWidth = 430 * 12700;
+        QVERIFY(widths.first() != AutosizedWidth);
+        QCOMPARE(widths.last(), AutosizedWidth);
     }
 
 private:

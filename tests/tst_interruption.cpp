@@ -2,6 +2,7 @@
 
 #include <QTest>
 
+#include <atomic>
 #include <csignal>
 
 using namespace kestrune;
@@ -51,12 +52,12 @@ private slots:
     {
         QFETCH(int, signalNumber);
         setDisposition(signalNumber, programsOwnHandler);
-        int calls = 0;
+        std::atomic<int> calls = 0;
         {
             Interruption interruption([&calls] { ++calls; });
             QVERIFY(!interruption.happened());
             std::raise(signalNumber);
-            QTRY_COMPARE(calls, 1);
+            QTRY_COMPARE(calls.load(), 1);
             QVERIFY(interruption.happened());
             QCOMPARE(interruption.signalNumber(), signalNumber);
             // A second signal is no longer caught: it ends the program at once.
@@ -71,13 +72,13 @@ private slots:
         // A shell starts background jobs with Ctrl+C ignored; the signal meant for the foreground
         // job must not stop them.
         setDisposition(SIGINT, SIG_IGN);
-        int calls = 0;
+        std::atomic<int> calls = 0;
         {
             Interruption interruption([&calls] { ++calls; });
             QVERIFY(dispositionOf(SIGINT) == SIG_IGN);
             std::raise(SIGINT);
             QTest::qWait(300);
-            QCOMPARE(calls, 0);
+            QCOMPARE(calls.load(), 0);
             QVERIFY(!interruption.happened());
             // A request to terminate still stops the job cleanly.
             QVERIFY(dispositionOf(SIGTERM) != SIG_DFL);

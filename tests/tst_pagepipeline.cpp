@@ -5,12 +5,14 @@
 #include "tifffixture.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
 #include <stop_token>
+#include <thread>
 
 #include <signal.h>
 
@@ -32,6 +34,7 @@ private slots:
     void failuresMetAheadReachTheRunInListOrder();
     void aConverterThatCannotRunIsReported();
     void aConverterEndingWhileRecognisingKeepsThePicture();
+    void aStopJustBeforeTheWaitSleepsEndsItAtOnce();
 
 private:
     QString writeTiff(const QString &name, const QList<QSize> &pages, const QList<int> &damaged = {});
@@ -238,6 +241,30 @@ void PagePipelineTest::aConverterEndingWhileRecognisingKeepsThePicture()
         }
         pipeline.leave(file);
     }
+}
+
+void PagePipelineTest::aStopJustBeforeTheWaitSleepsEndsItAtOnce()
+{
+    // A converter that takes a page and answers nothing for seconds: only the stop can end the
+    // wait sooner.
+    const QString silent = m_dir->filePath(QStringLiteral("silent"));
+    QVERIFY(QDir().mkdir(silent));
+    QFile fake(silent + '/' + ToolFile::Converter);
+    QVERIFY(fake.open(QIODevice::WriteOnly));
+    fake.write("#!/bin/sh\necho ready\nexec sleep 5\n");
+    fake.close();
+    QVERIFY(fake.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    PagePipeline pipeline(silent, 1, BilevelFormat::Jpeg);
+    pipeline.startConverter();
+    FileConversion &file = pipeline.reach(1, writeTiff(QStringLiteral("page.tif"), 1));
+
+    // The window's Stop, from the window's thread, in the gap between watching the stop and sleeping.
+    std::stop_source stop;
+    pipeline.setAboutToSleep([&stop] { std::thread([&stop] { stop.request_stop(); }).join(); });
+    QElapsedTimer waited;
+    waited.start();
+    QVERIFY(!pipeline.waitForPage(file, 1, stop.get_token()));
+    QVERIFY2(waited.elapsed() < 1000, qPrintable(QString::number(waited.elapsed())));
 }
 
 QTEST_GUILESS_MAIN(PagePipelineTest)

@@ -4,7 +4,7 @@
 #include "document/documentwriter.h"
 #include "libreofficecheck.h"
 #include "recogniser.h"
-#include "support/fakeruncontrols.h"
+#include "support/fakewindow.h"
 #include "support/scriptedplatform.h"
 #include "support/textpages.h"
 #include "support/zipmember.h"
@@ -74,10 +74,10 @@ private slots:
             QVERIFY(QDir(m_dir->path()).mkpath(folder));
         m_platform = std::make_unique<ScriptedPlatform>();
         m_platform->environmentValues.insert("TEMP", m_dir->filePath("temp"));
-        m_controls = std::make_unique<FakeRunControls>();
-        m_controls->folder = m_dir->filePath("out") + "/";
-        m_controls->language = QStringLiteral("eng");
-        m_run = std::make_unique<ConversionRun>(*m_platform, *m_controls, [] { return std::make_unique<DocumentWriter>(); });
+        m_window = std::make_unique<FakeWindow>();
+        m_window->folder = m_dir->filePath("out") + "/";
+        m_window->language = QStringLiteral("eng");
+        m_run = std::make_unique<ConversionRun>(*m_platform, *m_window, [] { return std::make_unique<DocumentWriter>(); });
     }
 
     // A known paragraph, set on a page as a scanner or fax machine stores it, comes back as the
@@ -96,9 +96,9 @@ private slots:
             "and the reasons the drivers had given him.");
         const QString tiff = m_dir->filePath("in/note.tif");
         QCOMPARE(test::writeTextPages(tiff, {paragraph}, dpiX, dpiY), QString());
-        m_controls->items << tiff;
-        m_run->run();
-        QCOMPARE(m_controls->messages.last(), "Done.\n\nSaved: " + m_dir->filePath("out/convert_result.doc"));
+        m_window->items << tiff;
+        m_run->run(m_window->request());
+        QCOMPARE(m_window->messages.last(), "Done.\n\nSaved: " + m_dir->filePath("out/convert_result.doc"));
 
         const QList<DocumentPage> pages = documentPages(m_dir->filePath("out/convert_result.doc"));
         QCOMPARE(pages.size(), 2);
@@ -144,10 +144,10 @@ private slots:
         const QString second = m_dir->filePath("in/letter.tif");
         QCOMPARE(test::writeTextPages(first, {test::samplePageText(1), QString()}, 300, 300), QString());
         QCOMPARE(test::writeTextPages(second, {test::samplePageText(2)}, 204, 98), QString());
-        m_controls->items << first << second;
-        m_run->run();
+        m_window->items << first << second;
+        m_run->run(m_window->request());
         const QString document = m_dir->filePath("out/convert_result.doc");
-        QCOMPARE(m_controls->messages.last(), "Done.\n\nSaved: " + document);
+        QCOMPARE(m_window->messages.last(), "Done.\n\nSaved: " + document);
 
         const QList<DocumentPage> pages = documentPages(document);
         QStringList layout;
@@ -206,10 +206,10 @@ private slots:
         QCOMPARE(installedLanguages(), QStringList{"eng"});
         QCOMPARE(languageProblem(QStringLiteral("eng")), QString());
 
-        m_controls->items << m_dir->filePath("in/any.tif");
-        m_controls->language = language;
-        const RunSummary &summary = m_run->run();
-        QCOMPARE(m_controls->messages, QStringList{problem});
+        m_window->items << m_dir->filePath("in/any.tif");
+        m_window->language = language;
+        const RunSummary &summary = m_run->run(m_window->request());
+        QCOMPARE(m_window->messages, QStringList{problem});
         QVERIFY(!summary.accepted);
         QVERIFY(QDir(m_dir->filePath("out")).isEmpty());
 
@@ -231,11 +231,11 @@ private slots:
         const auto restore = qScopeGuard([&] { qputenv("TESSDATA_PREFIX", before); });
         const QString tiff = m_dir->filePath("in/scan.tif");
         QCOMPARE(test::writeTextPages(tiff, {QStringLiteral("Some text.")}, 200, 200), QString());
-        m_controls->items << tiff;
-        m_controls->language = QStringLiteral("xxx");
-        m_run->run();
+        m_window->items << tiff;
+        m_window->language = QStringLiteral("xxx");
+        m_run->run(m_window->request());
         const QString document = m_dir->filePath("out/convert_result.doc");
-        QCOMPARE(m_controls->messages.last(),
+        QCOMPARE(m_window->messages.last(),
                  "Finished with problems.\n\nSaved: " + document
                      + "\n\nThese pages have their picture but no recognised text:\n" + tiff
                      + ", page 1: the text recognition data for \"xxx\" cannot be loaded");
@@ -280,7 +280,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<ScriptedPlatform> m_platform;
-    std::unique_ptr<FakeRunControls> m_controls;
+    std::unique_ptr<FakeWindow> m_window;
     std::unique_ptr<ConversionRun> m_run;
 };
 

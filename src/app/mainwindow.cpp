@@ -12,6 +12,7 @@
 #include "convert/existingdocuments.h"
 #include "convert/finalmessage.h"
 #include "convert/recognitionlanguages.h"
+#include "convert/runobserver.h"
 #include "core/apperror.h"
 #include "core/errorreport.h"
 #include "core/makerinfo.h"
@@ -85,25 +86,56 @@ QString notStoredMessage(const AppError &failure)
 
 } // namespace
 
-// Lets the conversion run read the controls and show its progress on this window.
-class MainWindow::RunControlsAdapter : public RunControls
+// Shows on this window what the conversion run tells, and keeps the run's choices in step with
+// the controls, so that a run reads them, at its moments, without waiting for the window.
+class MainWindow::RunAdapter : public RunObserver
 {
 public:
-    explicit RunControlsAdapter(MainWindow &window) : m_window(window) {}
+    explicit RunAdapter(MainWindow &window) : m_window(window)
+    {
+        // Every change, by hand or at start-up, reaches the choices at once; the list's, which
+        // come one item at a time during a folder scan, once the window is idle again.
+        const QAbstractItemModel *list = m_window.m_fileList->model();
+        const auto files = [this] { filesChanged(); };
+        QObject::connect(list, &QAbstractItemModel::rowsInserted, &m_context, files);
+        QObject::connect(list, &QAbstractItemModel::rowsRemoved, &m_context, files);
+        QObject::connect(list, &QAbstractItemModel::rowsMoved, &m_context, files);
+        QObject::connect(list, &QAbstractItemModel::dataChanged, &m_context, files);
+        QObject::connect(list, &QAbstractItemModel::modelReset, &m_context, files);
+        QObject::connect(list, &QAbstractItemModel::layoutChanged, &m_context, files);
+        const auto options = [this] { publishOptions(); };
+        for (const QRadioButton *option : {m_window.m_combineOption, m_window.m_autosizeOption, m_window.m_saveToFolderOption, m_window.m_saveBesideOriginalOption})
+            QObject::connect(option, &QRadioButton::toggled, &m_context, options);
+        QObject::connect(m_window.m_outputFolderEdit, &QLineEdit::textChanged, &m_context, options);
+        publishOptions();
+        publishFiles();
+    }
 
-    int itemCount() const override { return m_window.m_fileList->topLevelItemCount(); }
-    QString itemText(int i) const override { return m_window.m_fileList->pathAt(i - 1); }
-    bool combineSelected() const override { return m_window.m_combineOption->isChecked(); }
-    bool autosizeSelected() const override { return m_window.m_autosizeOption->isChecked(); }
-    bool saveToFolderSelected() const override { return m_window.m_saveToFolderOption->isChecked(); }
-    bool saveBesideOriginalSelected() const override { return m_window.m_saveBesideOriginalOption->isChecked(); }
-    QString outputFolderText() const override { return m_window.m_outputFolderEdit->text(); }
-    void setProgress(double percent, const QString &text) override
+    // The run's request, with the list as it stands now.
+    ConversionRequest request()
+    {
+        publishFiles();
+        ConversionRequest request;
+        request.choices = m_choices;
+        try {
+            request.bilevelPages = m_window.m_settings.bilevelPages();
+        } catch (const AppError &) {
+            // A store that cannot be read has been reported; the run keeps the default.
+        }
+        try {
+            request.recognitionLanguage = m_window.m_settings.recogniseText();
+        } catch (const AppError &) {
+            // A store that cannot be read has been reported; the run makes pictures only.
+        }
+        return request;
+    }
+
+    void progressChanged(double percent, const QString &text) override
     {
         m_window.m_progressBar->setValue(qRound(percent));
         m_window.m_progressBar->setText(text);
     }
-    void setBusy(bool busy) override
+    void busyChanged(bool busy) override
     {
         m_window.m_busy.setRunBusy(busy);
         m_window.showBusyState();
@@ -125,16 +157,6 @@ public:
             && !m_window.m_platform.openWithDesktop(folder))
             m_window.showMessage(folderNotOpenedMessage(folder));
     }
-    BilevelFormat bilevelPages() const override { return m_window.m_settings.bilevelPages(); }
-    QString recognitionLanguage() const override
-    {
-        try {
-            return m_window.m_settings.recogniseText();
-        } catch (const AppError &) {
-            // A store that cannot be read has been reported; the run makes pictures only.
-            return {};
-        }
-    }
     ExistingDocuments askAboutExistingDocuments(const QStringList &paths) override
     {
         MessageBoxRequest request;
@@ -153,7 +175,32 @@ public:
     }
 
 private:
+    void publishOptions()
+    {
+        m_choices->setCombine(m_window.m_combineOption->isChecked());
+        m_choices->setAutosize(m_window.m_autosizeOption->isChecked());
+        m_choices->setDestination(m_window.m_saveToFolderOption->isChecked()   ? Destination::ChosenFolder
+                                  : m_window.m_saveBesideOriginalOption->isChecked() ? Destination::BesideOriginal
+                                                                : Destination::Nowhere);
+        m_choices->setOutputFolder(m_window.m_outputFolderEdit->text());
+    }
+    void filesChanged()
+    {
+        if (std::exchange(m_filesPending, true))
+            return;
+        QMetaObject::invokeMethod(&m_context, [this] { publishFiles(); }, Qt::QueuedConnection);
+    }
+    void publishFiles()
+    {
+        m_filesPending = false;
+        m_choices->setFiles(m_window.m_fileList->paths());
+    }
+
     MainWindow &m_window;
+    std::shared_ptr<RunChoices> m_choices = std::make_shared<RunChoices>();
+    bool m_filesPending = false;
+    // Holds the connections, so none reaches the adapter once it is gone.
+    QObject m_context;
 };
 
 // Lets the folder scan remember its answers in the settings, fill the list and mark the window busy.
@@ -207,9 +254,9 @@ MainWindow::MainWindow(Platform &platform, SettingsStore &settings, QWidget *par
 {
     createControls();
     wireControls();
-    m_runControls = std::make_unique<RunControlsAdapter>(*this);
+    m_runAdapter = std::make_unique<RunAdapter>(*this);
     m_folderTree = std::make_unique<FolderTreeAdapter>(*this);
-    m_run = std::make_unique<BackgroundRun>(m_platform, *m_runControls,
+    m_run = std::make_unique<BackgroundRun>(m_platform, *m_runAdapter,
                                             [] { return std::make_unique<DocumentWriter>(); });
     connect(m_run.get(), &BackgroundRun::ended, this, &MainWindow::conversionRunEnded);
     // Esc stops a run as "Stop Converting" does; without a run it does nothing.
@@ -850,7 +897,7 @@ void MainWindow::startOrStopConverting()
     m_startCaption = m_startButton->text();
     // Alt+S starts a run and stops it again.
     m_startButton->setText(QStringLiteral("&Stop Converting"));
-    m_run->start();
+    m_run->start(m_runAdapter->request());
 }
 
 void MainWindow::conversionRunEnded()

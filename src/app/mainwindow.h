@@ -143,8 +143,8 @@ private:
     BusyState m_busy;
     // Requested when the window closes, so a scan in progress ends at its next step.
     std::stop_source m_closing;
-    class RunControlsAdapter;
-    std::unique_ptr<RunControlsAdapter> m_runControls;
+    class RunAdapter;
+    std::unique_ptr<RunAdapter> m_runAdapter;
     class FolderTreeAdapter;
     std::unique_ptr<FolderTreeAdapter> m_folderTree;
     QString m_lastBrowsedOutputFolder;

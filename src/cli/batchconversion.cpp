@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <stop_token>
 
 namespace kestrune {
 
@@ -72,67 +73,64 @@ bool canWriteInto(const QString &folder, QString *reason)
 
 } // namespace
 
-ConsoleRunControls::ConsoleRunControls(const BatchOptions &options, const QStringList &files,
-                                       QTextStream &diagnostics, const QHash<QString, QString> &roots,
+ConversionRequest batchRequest(const BatchOptions &options, const QStringList &files,
+                               const QHash<QString, QString> &roots)
+{
+    ConversionRequest request;
+    RunChoices::Values choices;
+    choices.files = files;
+    choices.combine = !options.separate;
+    choices.autosize = options.autosize;
+    choices.destination = options.beside ? Destination::BesideOriginal : Destination::ChosenFolder;
+    choices.outputFolder = options.outputFolder;
+    request.choices = std::make_shared<RunChoices>(std::move(choices));
+    request.bilevelPages = options.bilevelPages;
+    request.recognitionLanguage = options.ocrLanguage;
+    request.converterLimit = options.jobs;
+    request.existingDocuments = options.existing;
+    if (!options.documentName.isEmpty())
+        request.combinedDocumentName = options.documentName;
+    if (options.mirror) {
+        request.separateDocumentFolder = [roots](const QString &outputFolder, const QString &tiffPath) {
+            return mirroredFolder(outputFolder, roots.value(tiffPath, folderOfPath(tiffPath)), tiffPath);
+        };
+    }
+    return request;
+}
+
+ConsoleRunObserver::ConsoleRunObserver(const BatchOptions &options, qsizetype fileCount, QTextStream &diagnostics,
                                        BatchReport *report)
-    : m_options(options), m_files(files), m_diagnostics(diagnostics), m_roots(roots), m_report(report)
+    : m_options(options), m_fileCount(fileCount), m_diagnostics(diagnostics), m_report(report)
 {
 }
 
-QString ConsoleRunControls::separateDocumentFolder(const QString &tiffPath) const
-{
-    if (!m_options.mirror)
-        return m_options.outputFolder;
-    return mirroredFolder(m_options.outputFolder, m_roots.value(tiffPath, folderOfPath(tiffPath)), tiffPath);
-}
-
-QString ConsoleRunControls::combinedDocumentName() const
-{
-    return m_options.documentName.isEmpty() ? RunControls::combinedDocumentName() : m_options.documentName;
-}
-
-void ConsoleRunControls::documentEnded(const QString &path, bool saved)
+void ConsoleRunObserver::documentEnded(const QString &path, bool saved)
 {
     if (m_report)
         m_report->documentEnded(path, saved);
 }
 
-void ConsoleRunControls::runEnded(const RunSummary &summary)
+void ConsoleRunObserver::runEnded(const RunSummary &summary)
 {
     if (m_report)
         m_report->runEnded(summary.stopped);
 }
 
-int ConsoleRunControls::itemCount() const
-{
-    return int(m_files.size());
-}
-
-QString ConsoleRunControls::itemText(int i) const
-{
-    return m_files.value(i - 1);
-}
-
-// The line for a file is printed when it is finished, with its page count.
-void ConsoleRunControls::setProgress(double, const QString &) {}
-
-void ConsoleRunControls::setBusy(bool) {}
-
 // The run's closing box is replaced by the summary printed after the run; every message of the
 // run itself tells of a problem and is printed.
-void ConsoleRunControls::showMessage(const QString &text)
+void ConsoleRunObserver::showMessage(const QString &text)
 {
     m_diagnostics << "kestrune: " << consoleText(text) << Qt::endl;
 }
 
-void ConsoleRunControls::fileFinished(const FileOutcome &outcome)
+void ConsoleRunObserver::fileFinished(const FileOutcome &outcome)
 {
     if (m_report)
         m_report->fileFinished(outcome);
     ++m_filesFinished;
     if (m_options.quiet)
         return;
-    m_diagnostics << '[' << m_filesFinished << '/' << m_files.size() << "] " << fileNameOfPath(outcome.path) << ": "
+    m_diagnostics << '[' << m_filesFinished << '/' << m_fileCount << "] " << fileNameOfPath(outcome.path) << ": "
                   << outcomeText(outcome) << Qt::endl;
 }
 
@@ -167,7 +165,7 @@ int batchExitStatus(const RunSummary &summary, qsizetype filesListed, int proble
 }
 
 int runBatchConversion(const BatchOptions &options, const QStringList &inputs, ConsolePlatform &platform,
-                       QTextStream &out, QTextStream &diagnostics)
+                       QTextStream &out, QTextStream &diagnostics, WordSessionFactory wordFactory)
 {
     // Converting for hours to find at the end that nothing can be saved helps nobody.
     if (!options.beside) {
@@ -223,10 +221,13 @@ int runBatchConversion(const BatchOptions &options, const QStringList &inputs, C
         }
         report.emplace(reportFile);
     }
-    ConsoleRunControls controls(options, collected.files, diagnostics, collected.roots, report ? &*report : nullptr);
-    ConversionRun run(platform, controls, [] { return std::make_unique<DocumentWriter>(); });
-    const Interruption interruption([&run] { run.requestStop(); });
-    const RunSummary &summary = run.run();
+    ConsoleRunObserver observer(options, collected.files.size(), diagnostics, report ? &*report : nullptr);
+    if (!wordFactory)
+        wordFactory = [] { return std::make_unique<DocumentWriter>(); };
+    ConversionRun run(platform, observer, std::move(wordFactory));
+    std::stop_source stop;
+    const Interruption interruption([&stop] { stop.request_stop(); });
+    const RunSummary &summary = run.run(batchRequest(options, collected.files, collected.roots), stop.get_token());
     if (summary.stopped)
         diagnostics << "kestrune: stopped; the document in progress was not saved" << Qt::endl;
 

@@ -2,6 +2,7 @@
 
 #include "cli/commandline.h"
 #include "convert/conversionrun.h"
+#include "convert/runobserver.h"
 
 #include <QHash>
 #include <QStringList>
@@ -13,41 +14,32 @@ namespace kestrune {
 class BatchReport;
 class ConsolePlatform;
 
-// The conversion run's view of a run without a window: the files and options come from the
-// command line, and each finished file is one progress line ("[3/12] scan.tif: 4 pages").
-class ConsoleRunControls : public RunControls
+// The request of `kestrune --convert`: the files and options of its command line. roots: the
+// folder each file was found in (BatchInputs::roots), for --mirror.
+ConversionRequest batchRequest(const BatchOptions &options, const QStringList &files,
+                               const QHash<QString, QString> &roots = {});
+
+// What a run without a window shows: each finished file is one progress line ("[3/12] scan.tif:
+// 4 pages"), each message of the run a line of diagnostics, and the report, if any, hears of every
+// file and document.
+class ConsoleRunObserver : public RunObserver
 {
 public:
-    // roots: the folder each file was found in (BatchInputs::roots), for --mirror; report: where
-    // each finished file is reported, if anywhere.
-    ConsoleRunControls(const BatchOptions &options, const QStringList &files, QTextStream &diagnostics,
-                       const QHash<QString, QString> &roots = {}, BatchReport *report = nullptr);
+    // fileCount: how many files the run was given; report: where each finished file is reported.
+    ConsoleRunObserver(const BatchOptions &options, qsizetype fileCount, QTextStream &diagnostics,
+                       BatchReport *report = nullptr);
 
-    int itemCount() const override;
-    QString itemText(int i) const override;
-    bool combineSelected() const override { return !m_options.separate; }
-    bool autosizeSelected() const override { return m_options.autosize; }
-    bool saveToFolderSelected() const override { return !m_options.beside; }
-    bool saveBesideOriginalSelected() const override { return m_options.beside; }
-    QString outputFolderText() const override { return m_options.outputFolder; }
-    BilevelFormat bilevelPages() const override { return m_options.bilevelPages; }
-    QString recognitionLanguage() const override { return m_options.ocrLanguage; }
-    int converterLimit() const override { return m_options.jobs; }
-    void setProgress(double percent, const QString &text) override;
-    void setBusy(bool busy) override;
+    // The line for a file is printed when it is finished, with its page count.
+    void progressChanged(double, const QString &) override {}
     void showMessage(const QString &text) override;
-    void runEnded(const RunSummary &summary) override;
     void fileFinished(const FileOutcome &outcome) override;
-    ExistingDocuments askAboutExistingDocuments(const QStringList &) override { return m_options.existing; }
-    QString separateDocumentFolder(const QString &tiffPath) const override;
-    QString combinedDocumentName() const override;
     void documentEnded(const QString &path, bool saved) override;
+    void runEnded(const RunSummary &summary) override;
 
 private:
     const BatchOptions &m_options;
-    const QStringList &m_files;
+    qsizetype m_fileCount;
     QTextStream &m_diagnostics;
-    QHash<QString, QString> m_roots;
     BatchReport *m_report;
     int m_filesFinished = 0;
 };
@@ -71,8 +63,9 @@ int batchExitStatus(const RunSummary &summary, qsizetype filesListed, int proble
 
 // What `kestrune --convert` does once its command line is read: collects the files, runs the
 // window's conversion engine on them, prints the documents written (on out) and what failed (on
-// diagnostics), and returns the exit status.
+// diagnostics), and returns the exit status. wordFactory makes the document writer; without one,
+// the program's own.
 int runBatchConversion(const BatchOptions &options, const QStringList &inputs, ConsolePlatform &platform,
-                       QTextStream &out, QTextStream &diagnostics);
+                       QTextStream &out, QTextStream &diagnostics, WordSessionFactory wordFactory = {});
 
 } // namespace kestrune

@@ -1,17 +1,18 @@
 #pragma once
 
-#include <QTimer>
-
+#include <atomic>
 #include <csignal>
 #include <functional>
+#include <thread>
 
 namespace kestrune {
 
 // Turns Ctrl+C (SIGINT), a request to terminate (SIGTERM) and the closing of the terminal
-// (SIGHUP) into a call of onInterrupt, made
-// from the event loop (which the conversion keeps running while it waits for its tools), so a
-// run without a window can stop cleanly: before its next page, with its working folder removed
-// and nothing half-made saved. A second signal ends the program at once, as it would without this.
+// (SIGHUP) into a call of onInterrupt, made on a thread of its own at once, whatever the program
+// is doing (the save of a document included), so a run without a window can stop cleanly: before
+// its next page, with its working folder removed and nothing half-made saved. onInterrupt must
+// therefore be safe to call from another thread (requesting a stop is). A second signal ends the
+// program at once, as it would without this.
 // A signal the program was started with ignored stays ignored: a shell starts its background jobs
 // so, and a Ctrl+C meant for the job in the foreground must not stop them. The dispositions found
 // are restored when the object goes.
@@ -30,11 +31,15 @@ public:
 private:
     static constexpr int Handled[] = {SIGINT, SIGTERM, SIGHUP};
 
+    void watch();
+
     std::function<void()> m_onInterrupt;
-    QTimer m_watch;
+    // The signal handler writes into it; the watching thread reads it.
+    int m_wake[2] = {-1, -1};
+    std::thread m_watcher;
     struct sigaction m_previous[std::size(Handled)] = {};
     bool m_installed[std::size(Handled)] = {};
-    int m_signal = 0;
+    std::atomic<int> m_signal = 0;
 };
 
 } // namespace kestrune

@@ -1,16 +1,16 @@
 #include "convert/backgroundrun.h"
 
-#include "convert/threadedruncontrols.h"
+#include "convert/threadedrunobserver.h"
 
 #include <QThread>
 
 namespace kestrune {
 
-BackgroundRun::BackgroundRun(Platform &platform, RunControls &controls, WordSessionFactory wordFactory,
+BackgroundRun::BackgroundRun(Platform &platform, RunObserver &observer, WordSessionFactory wordFactory,
                              QObject *parent)
     : QObject(parent), m_window(this), m_platform(platform, m_window),
-      m_controls(std::make_unique<ThreadedRunControls>(controls, m_window)),
-      m_run(m_platform, *m_controls, std::move(wordFactory))
+      m_observer(std::make_unique<ThreadedRunObserver>(observer, m_window)),
+      m_run(m_platform, *m_observer, std::move(wordFactory))
 {
 }
 
@@ -23,12 +23,13 @@ BackgroundRun::~BackgroundRun()
     }
 }
 
-void BackgroundRun::start()
+void BackgroundRun::start(const ConversionRequest &request)
 {
     if (m_thread || m_window.isReleased())
         return;
+    // One stop source per run: the window's Stop and its closing both request it.
     m_stop = std::stop_source();
-    m_thread = QThread::create([this, stop = m_stop.get_token()] { m_run.run(stop); });
+    m_thread = QThread::create([this, request, stop = m_stop.get_token()] { m_run.run(request, stop); });
     m_thread->setObjectName(QStringLiteral("conversion run"));
     connect(m_thread, &QThread::finished, this, &BackgroundRun::threadEnded);
     m_thread->start();

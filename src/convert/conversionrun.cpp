@@ -6,6 +6,7 @@
 #include "convert/pagetext.h"
 #include "convert/problemreasons.h"
 #include "convert/recognitionlanguages.h"
+#include "convert/runobserver.h"
 #include "convert/runprogress.h"
 #include "convert/toolpayloads.h"
 #include "convert/workingfolder.h"
@@ -48,6 +49,7 @@ WordSession &openDocument(WordSession *word)
 struct ConversionRun::Context
 {
     ReportingProcedure &proc;
+    std::stop_token stop;
     std::optional<WorkingFolder> workingFolder;
     std::unique_ptr<PagePipeline> pipeline;
     OutputNames outputNames;
@@ -66,44 +68,43 @@ struct ConversionRun::Context
     bool textBefore = false;
 };
 
-ConversionRun::ConversionRun(Platform &platform, RunControls &controls, WordSessionFactory wordFactory)
-    : m_platform(platform), m_controls(controls), m_wordFactory(std::move(wordFactory))
+ConversionRun::ConversionRun(Platform &platform, RunObserver &observer, WordSessionFactory wordFactory)
+    : m_platform(platform), m_observer(observer), m_wordFactory(std::move(wordFactory))
 {
 }
 
-const RunSummary &ConversionRun::run(std::stop_token stop)
+const RunSummary &ConversionRun::run(const ConversionRequest &request, std::stop_token stop)
 {
     if (m_converting)
         return m_summary;
     m_converting = true;
     m_summary = RunSummary();
-    m_stop = std::stop_source();
-    const std::stop_callback stopFromOutside(stop, [this] { m_stop.request_stop(); });
+    m_request = request;
     ReportingProcedure proc(m_platform, Location::StartConverting);
 
     bool proceed = true;
     proc.step(100, [&] {
-        if (m_controls.itemCount() == 0) {
-            m_controls.showMessage(QStringLiteral("No files added."));
+        if (itemCount() == 0) {
+            m_observer.showMessage(QStringLiteral("No files added."));
             proceed = false;
         }
     });
     if (proceed) {
         proc.step(102, [&] {
-            const bool beside = m_controls.saveBesideOriginalSelected();
-            const QString folder = beside ? folderOfPath(m_controls.itemText(1)) : outputFolder();
+            const bool beside = m_request.choices->destination() == Destination::BesideOriginal;
+            const QString folder = beside ? folderOfPath(itemText(1)) : outputFolder();
             if (!folderExists(folder) && !beside) {
-                m_controls.showMessage(missingFolderMessage(folder));
+                m_observer.showMessage(missingFolderMessage(folder));
                 proceed = false;
                 return;
             }
             // Converting every page to find at the end that nothing can be saved helps nobody: the
             // folder the first document goes to is tried now, with room for at least its file.
             const QString problem = folderExists(folder)
-                ? outputFolderProblem(folder, QFileInfo(m_controls.itemText(1)).size())
+                ? outputFolderProblem(folder, QFileInfo(itemText(1)).size())
                 : QString();
             if (!problem.isEmpty()) {
-                m_controls.showMessage(unwritableFolderMessage(folder, problem));
+                m_observer.showMessage(unwritableFolderMessage(folder, problem));
                 proceed = false;
             }
         });
@@ -113,10 +114,10 @@ const RunSummary &ConversionRun::run(std::stop_token stop)
     QString language;
     if (proceed) {
         proc.step(102, [&] {
-            language = m_controls.recognitionLanguage();
+            language = m_request.recognitionLanguage;
             const QString problem = language.isEmpty() ? QString() : languageProblem(language);
             if (!problem.isEmpty()) {
-                m_controls.showMessage(problem);
+                m_observer.showMessage(problem);
                 proceed = false;
             }
         });
@@ -129,7 +130,8 @@ const RunSummary &ConversionRun::run(std::stop_token stop)
             const QStringList existing = existingDocuments();
             if (existing.isEmpty())
                 return;
-            switch (m_controls.askAboutExistingDocuments(existing)) {
+            switch (m_request.existingDocuments ? *m_request.existingDocuments
+                                                : m_observer.askAboutExistingDocuments(existing)) {
             case ExistingDocuments::Replace:
                 break;
             case ExistingDocuments::KeepBoth:
@@ -150,16 +152,14 @@ const RunSummary &ConversionRun::run(std::stop_token stop)
     }
     m_summary.accepted = true;
 
-    QStringList inputs;
-    for (int i = 1; i <= m_controls.itemCount(); ++i)
-        inputs.append(m_controls.itemText(i));
-    Context context{proc, std::nullopt, nullptr, OutputNames(inputs), {}, 0, RunProgress(0), {}, {}, {}, language};
+    const QStringList inputs = m_request.choices->files();
+    Context context{proc, stop, std::nullopt, nullptr, OutputNames(inputs), {}, 0, RunProgress(0), {}, {}, {}, language};
     if (keepExisting)
         context.outputNames.keepExistingFiles();
     context.keptDocuments = std::move(keptDocuments);
     context.clock.start();
 
-    proc.step(104, [&] { m_controls.setBusy(true); });
+    proc.step(104, [&] { m_observer.busyChanged(true); });
     // Without a working converter no page can come out; that is reported once here instead of
     // leaving every page silently without a picture.
     proc.step(106, [&] {
@@ -169,17 +169,15 @@ const RunSummary &ConversionRun::run(std::stop_token stop)
                 m_summary.notes << QStringLiteral("Worked in the temporary folder %1, passing over %2.")
                                        .arg(context.workingFolder->temporaryFolder(), passed.join(QStringLiteral("; ")));
             writeToolFiles(context.workingFolder->path());
-            const int limit = m_controls.converterLimit();
+            const int limit = m_request.converterLimit;
             // Files further down the list are prepared while earlier pages are placed; the run
             // still reads each item again when it reaches it.
             auto upcoming = [this, &context](int position) {
-                if (position > context.listBound || position > m_controls.itemCount())
-                    return QString();
-                return m_controls.itemText(position);
+                return position > context.listBound ? QString() : itemText(position);
             };
             auto pipeline = std::make_unique<PagePipeline>(
                 context.workingFolder->path(), limit > 0 ? limit : PagePipeline::defaultConverters(),
-                m_controls.bilevelPages(), upcoming);
+                m_request.bilevelPages, upcoming);
             pipeline->setTextLanguage(context.language);
             pipeline->startConverter();
             context.pipeline = std::move(pipeline);
@@ -190,7 +188,7 @@ const RunSummary &ConversionRun::run(std::stop_token stop)
     });
 
     bool combine = true;
-    proc.step(110, [&] { combine = m_controls.combineSelected(); });
+    proc.step(110, [&] { combine = m_request.choices->combine(); });
     if (combine)
         runCombined(context);
     else
@@ -198,32 +196,30 @@ const RunSummary &ConversionRun::run(std::stop_token stop)
 
     proc.step(180, [&] { context.pipeline.reset(); });
     proc.step(182, [&] { context.workingFolder.reset(); });
-    proc.step(184, [&] { m_controls.setBusy(false); });
-    proc.step(186, [&] { m_controls.setProgress(0, QStringLiteral("Progress Bar")); });
-    m_summary.stopped = m_stop.stop_requested();
+    proc.step(184, [&] { m_observer.busyChanged(false); });
+    proc.step(186, [&] { m_observer.progressChanged(0, QStringLiteral("Progress Bar")); });
+    m_summary.stopped = stop.stop_requested();
     // Items removed during the run are no longer asked for; items added are for the next run.
-    m_summary.filesListed = std::min(context.listBound, m_controls.itemCount());
-    proc.step(188, [&] { m_controls.runEnded(m_summary); });
+    m_summary.filesListed = std::min(context.listBound, itemCount());
+    proc.step(188, [&] { m_observer.runEnded(m_summary); });
     m_converting = false;
     return m_summary;
 }
 
 QStringList ConversionRun::existingDocuments() const
 {
-    const int n = m_controls.itemCount();
-    QStringList inputs;
-    for (int i = 1; i <= n; ++i)
-        inputs.append(m_controls.itemText(i));
+    const RunChoices::Values choices = m_request.choices->values();
+    const QStringList &inputs = choices.files;
     // The names the run would give, so a listed input that a name would meet is not counted:
     // the run never writes over its own inputs anyway.
     OutputNames names(inputs);
     QStringList planned;
-    const bool toFolder = m_controls.saveToFolderSelected();
-    const bool beside = m_controls.saveBesideOriginalSelected();
-    if (m_controls.combineSelected()) {
-        const QString name = m_controls.combinedDocumentName();
+    const bool toFolder = choices.destination == Destination::ChosenFolder;
+    const bool beside = choices.destination == Destination::BesideOriginal;
+    if (choices.combine) {
+        const QString name = m_request.combinedDocumentName;
         if (toFolder)
-            planned << names.claim(combinedOutputPath(outputFolder(), name));
+            planned << names.claim(combinedOutputPath(expandHomeFolder(choices.outputFolder), name));
         else if (beside && !inputs.isEmpty())
             planned << names.claim(combinedOutputPath(folderOfPath(inputs.first()), name));
     } else {
@@ -242,29 +238,40 @@ QStringList ConversionRun::existingDocuments() const
     return existing;
 }
 
+int ConversionRun::itemCount() const
+{
+    return int(m_request.choices->files().size());
+}
+
+QString ConversionRun::itemText(int i) const
+{
+    return m_request.choices->files().value(i - 1);
+}
+
 QString ConversionRun::outputFolder() const
 {
-    return expandHomeFolder(m_controls.outputFolderText());
+    return expandHomeFolder(m_request.choices->outputFolder());
 }
 
 QString ConversionRun::separateDocumentFolder(const QString &tiffPath) const
 {
-    return expandHomeFolder(m_controls.separateDocumentFolder(tiffPath));
+    const QString folder = m_request.choices->outputFolder();
+    return expandHomeFolder(m_request.separateDocumentFolder ? m_request.separateDocumentFolder(folder, tiffPath) : folder);
 }
 
 void ConversionRun::showFileProgress(Context &context, int i, const QString &tiffPath, int firstLine)
 {
     context.proc.step(firstLine, [&] {
-        m_controls.setProgress(context.progress.percent(),
-                               context.progress.text(fileNameOfPath(tiffPath), i, 0, 0, context.clock.elapsed()));
+        m_observer.progressChanged(context.progress.percent(),
+                                   context.progress.text(fileNameOfPath(tiffPath), i, 0, 0, context.clock.elapsed()));
     });
-    context.proc.step(firstLine + 4, [&] { m_controls.setBusy(true); });
+    context.proc.step(firstLine + 4, [&] { m_observer.busyChanged(true); });
 }
 
 void ConversionRun::showPageProgress(Context &context, int i, const QString &tiffPath, int page, int pagesInFile)
 {
-    m_controls.setProgress(context.progress.percent(), context.progress.text(fileNameOfPath(tiffPath), i, page,
-                                                                             pagesInFile, context.clock.elapsed()));
+    m_observer.progressChanged(context.progress.percent(), context.progress.text(fileNameOfPath(tiffPath), i, page,
+                                                                                 pagesInFile, context.clock.elapsed()));
 }
 
 QString ConversionRun::fileProblem(const Context &context, const FileConversion *file, const FileOutcome &outcome) const
@@ -296,7 +303,7 @@ void ConversionRun::startDocument(Context &context, std::unique_ptr<WordSession>
     context.textBefore = false;
     context.proc.step(firstLine, [&] {
         word = m_wordFactory();
-        word->abandonSavesOn(m_stop.get_token());
+        word->abandonSavesOn(context.stop);
         word->start();
         if (context.workingFolder)
             word->keepWorkFilesIn(context.workingFolder->path());
@@ -317,7 +324,7 @@ void ConversionRun::skipFile(Context &context, int position, const QString &tiff
     outcome.skipped = true;
     outcome.problem = QStringLiteral("its document %1 exists and was kept").arg(document);
     m_summary.files.push_back(outcome);
-    m_controls.fileFinished(outcome);
+    m_observer.fileFinished(outcome);
 }
 
 int ConversionRun::placePages(Context &context, WordSession *word, int position, const QString &tiffPath,
@@ -343,17 +350,17 @@ int ConversionRun::placePages(Context &context, WordSession *word, int position,
             extraction.step(failure.line, [&] { throw failure.error; });
     });
     bool pictureBefore = false;
-    for (int page = 1; file && page <= outcome.pagesInFile && !m_stop.stop_requested(); ++page) {
+    for (int page = 1; file && page <= outcome.pagesInFile && !context.stop.stop_requested(); ++page) {
         bool ready = false;
         proc.step(134, [&] {
             // Files prepared ahead have their pages counted: the bar's measure grows with them.
             for (const auto &[ahead, pages] : context.pipeline->preparedPageCounts())
                 context.progress.setPagesInFile(ahead, pages);
             showPageProgress(context, position, tiffPath, page, outcome.pagesInFile);
-            ready = context.pipeline->waitForPage(*file, page, m_stop.get_token())
+            ready = context.pipeline->waitForPage(*file, page, context.stop)
                 && file->status(page) == FileConversion::PageStatus::Ready;
         });
-        if (m_stop.stop_requested())
+        if (context.stop.stop_requested())
             break;
         context.progress.pageFinished();
         if (!ready)
@@ -384,7 +391,7 @@ int ConversionRun::placePages(Context &context, WordSession *word, int position,
         });
         if (placed)
             ++outcome.pagesPlaced;
-        if (proc.condition(138, [&] { return m_controls.autosizeSelected(); })) {
+        if (proc.condition(138, [&] { return m_request.choices->autosize(); })) {
             proc.step(140, [&] { openDocument(word).setPictureHeight(AutosizeHeight); });
             proc.step(142, [&] { openDocument(word).setPictureWidth(AutosizeWidth); });
         }
@@ -399,7 +406,7 @@ int ConversionRun::placePages(Context &context, WordSession *word, int position,
         }
         proc.step(144, [&] { file->removeImage(page); });
     }
-    if (m_stop.stop_requested()) {
+    if (context.stop.stop_requested()) {
         if (file)
             context.pipeline->leave(*file);
         return outcome.pagesPlaced;
@@ -408,7 +415,7 @@ int ConversionRun::placePages(Context &context, WordSession *word, int position,
     if (file)
         context.pipeline->leave(*file);
     m_summary.files.push_back(outcome);
-    m_controls.fileFinished(outcome);
+    m_observer.fileFinished(outcome);
     return outcome.pagesPlaced;
 }
 
@@ -418,7 +425,7 @@ void ConversionRun::saveDocument(Context &context, WordSession *word, const QStr
     // replace a good document of the same name.
     if (pagesPlaced == 0) {
         m_summary.documentsFailed.push_back({outputPath, QStringLiteral("no page to save"), true});
-        m_controls.documentEnded(outputPath, false);
+        m_observer.documentEnded(outputPath, false);
     } else {
         QString failure;
         bool abandoned = false;
@@ -429,13 +436,13 @@ void ConversionRun::saveDocument(Context &context, WordSession *word, const QStr
                 context.sweptOutputFolders.insert(folder);
                 removeAbandonedWork(folder);
             }
-            m_controls.setProgress(context.progress.percent(),
-                                   QStringLiteral("Saving %1...").arg(fileNameOfPath(outputPath)));
+            m_observer.progressChanged(context.progress.percent(),
+                                       QStringLiteral("Saving %1...").arg(fileNameOfPath(outputPath)));
             try {
                 openDocument(word).saveAs(outputPath);
             } catch (...) {
                 // A save stopped on request is no failure to report: the user asked for it.
-                if (m_stop.stop_requested()) {
+                if (context.stop.stop_requested()) {
                     abandoned = true;
                     return;
                 }
@@ -448,7 +455,7 @@ void ConversionRun::saveDocument(Context &context, WordSession *word, const QStr
         else if (!saved)
             m_summary.documentsFailed.push_back({outputPath, saveFailureReason(outputPath, failure), false});
         if (!abandoned)
-            m_controls.documentEnded(outputPath, saved);
+            m_observer.documentEnded(outputPath, saved);
     }
     context.proc.step(162, [&] {
         if (word)
@@ -479,31 +486,32 @@ void ConversionRun::runCombined(Context &context)
     ReportingProcedure &proc = context.proc;
     QString outputPath;
     proc.step(120, [&] {
-        if (m_controls.saveToFolderSelected())
-            outputPath = combinedOutputPath(outputFolder(), m_controls.combinedDocumentName());
-        else if (m_controls.saveBesideOriginalSelected())
-            outputPath = combinedOutputPath(folderOfPath(m_controls.itemText(1)), m_controls.combinedDocumentName());
+        const Destination destination = m_request.choices->destination();
+        if (destination == Destination::ChosenFolder)
+            outputPath = combinedOutputPath(outputFolder(), m_request.combinedDocumentName);
+        else if (destination == Destination::BesideOriginal)
+            outputPath = combinedOutputPath(folderOfPath(itemText(1)), m_request.combinedDocumentName);
         outputPath = context.outputNames.claim(outputPath);
     });
-    const int n = m_controls.itemCount();
+    const int n = itemCount();
     context.listBound = n;
     context.progress = RunProgress(n);
     if (context.keptDocuments.contains(outputPath)) {
-        for (int i = 1; i <= n && i <= m_controls.itemCount(); ++i)
-            skipFile(context, i, m_controls.itemText(i), outputPath);
+        for (int i = 1; i <= n && i <= itemCount(); ++i)
+            skipFile(context, i, itemText(i), outputPath);
         return;
     }
     std::unique_ptr<WordSession> word;
     startDocument(context, word, 122);
     expectSave(context, word.get(), outputPath);
     int pagesPlaced = 0;
-    // Items may be removed while the run yields; a position the list no longer has ends the run's loop.
-    for (int i = 1; i <= n && !m_stop.stop_requested() && i <= m_controls.itemCount(); ++i) {
-        const QString tiffPath = m_controls.itemText(i);
+    // Items may be removed while the run goes on; a position the list no longer has ends the run's loop.
+    for (int i = 1; i <= n && !context.stop.stop_requested() && i <= itemCount(); ++i) {
+        const QString tiffPath = itemText(i);
         showFileProgress(context, i, tiffPath, 126);
         pagesPlaced += placePages(context, word.get(), i, tiffPath, outputPath);
     }
-    if (m_stop.stop_requested())
+    if (context.stop.stop_requested())
         return;
     saveDocument(context, word.get(), outputPath, pagesPlaced);
 }
@@ -511,20 +519,21 @@ void ConversionRun::runCombined(Context &context)
 void ConversionRun::runSeparate(Context &context)
 {
     ReportingProcedure &proc = context.proc;
-    const int n = m_controls.itemCount();
+    const int n = itemCount();
     context.listBound = n;
     context.progress = RunProgress(n);
-    // Items may be removed while the run yields; a position the list no longer has ends the run's loop.
-    for (int i = 1; i <= n && !m_stop.stop_requested() && i <= m_controls.itemCount(); ++i) {
-        const QString tiffPath = m_controls.itemText(i);
+    // Items may be removed while the run goes on; a position the list no longer has ends the run's loop.
+    for (int i = 1; i <= n && !context.stop.stop_requested() && i <= itemCount(); ++i) {
+        const QString tiffPath = itemText(i);
         showFileProgress(context, i, tiffPath, 126);
         std::unique_ptr<WordSession> word;
         startDocument(context, word, 150);
         QString outputPath;
         proc.step(154, [&] {
-            if (m_controls.saveToFolderSelected())
+            const Destination destination = m_request.choices->destination();
+            if (destination == Destination::ChosenFolder)
                 outputPath = separateOutputPath(separateDocumentFolder(tiffPath), tiffPath);
-            else if (m_controls.saveBesideOriginalSelected())
+            else if (destination == Destination::BesideOriginal)
                 outputPath = separateOutputPath(folderOfPath(tiffPath), tiffPath);
             outputPath = context.outputNames.claim(outputPath);
         });
@@ -534,7 +543,7 @@ void ConversionRun::runSeparate(Context &context)
         }
         expectSave(context, word.get(), outputPath);
         const int pagesPlaced = placePages(context, word.get(), i, tiffPath, outputPath);
-        if (m_stop.stop_requested())
+        if (context.stop.stop_requested())
             return;
         saveDocument(context, word.get(), outputPath, pagesPlaced);
     }

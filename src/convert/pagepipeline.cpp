@@ -201,7 +201,13 @@ bool PagePipeline::waitForPage(FileConversion &file, int page, std::stop_token s
             return true;
         QEventLoop loop;
         QEventLoop *outer = std::exchange(m_waiting, &loop);
-        std::stop_callback wake(stop, [&loop] { loop.quit(); });
+        // The quit is posted to the loop, not made at once: exec() forgets a quit made before it
+        // starts, and a stop from another thread may land between here and there.
+        const std::stop_callback wake(stop, [&loop] {
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        if (m_aboutToSleep)
+            m_aboutToSleep();
         loop.exec();
         m_waiting = outer;
     }

@@ -42,7 +42,11 @@ public:
     // ahead when it is for the same file, otherwise a new one. Files before it are dropped.
     FileConversion &reach(int position, const QString &path);
     // Lets the window work until the page is ready or failed; false when stop was requested first.
+    // A stop requested from any thread at any moment ends the wait at once.
     bool waitForPage(FileConversion &file, int page, std::stop_token stop);
+    // Called each time a wait is about to sleep, with the stop already watched: lets a test
+    // request a stop at that very moment.
+    void setAboutToSleep(std::function<void()> hook) { m_aboutToSleep = std::move(hook); }
     // The run is done with the file: its folder goes, and the tools move on to later files.
     void leave(FileConversion &file);
 
@@ -105,6 +109,7 @@ private:
     int m_runPage = 1;
     bool m_oneAtATime = false; // a page found no room: only the page the run waits for is converted
     QEventLoop *m_waiting = nullptr;
+    std::function<void()> m_aboutToSleep;
     // Receives the queued scheduling calls; destroyed first, so none arrives after the pipeline.
     std::unique_ptr<QObject> m_context;
 };

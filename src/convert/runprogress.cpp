@@ -13,12 +13,6 @@ void RunProgress::setPagesInFile(int position, int pages)
         m_pagesInFile[std::size_t(position - 1)] = std::max(0, pages);
 }
 
-bool RunProgress::pagesCounted(int position) const
-{
-    return position >= 1 && std::size_t(position) <= m_pagesInFile.size()
-        && m_pagesInFile[std::size_t(position - 1)] >= 0;
-}
-
 int RunProgress::pagesKnown() const
 {
     int known = 0;

@@ -18,7 +18,6 @@ public:
 
     // The page count of the file at this 1-based position, once it is read.
     void setPagesInFile(int position, int pages);
-    bool pagesCounted(int position) const;
     // One more page placed or given up.
     void pageFinished() { ++m_pagesFinished; }
 

@@ -1,4 +1,4 @@
-#include "platform/windowthread.h"
+#include "convert/windowthread.h"
 
 namespace kestrune {
 
