@@ -13,6 +13,8 @@ namespace kestrune::nconvert {
 // Every entry point sets the jump target first and keeps only trivial locals, so jumping back
 // out of libjpeg skips no destructor.
 JpegWriter::JpegWriter(std::FILE *out, const JpegShape &shape)
+    : m_out(out)
+    , m_shape(shape)
 {
     m_info.err = jpeg_std_error(&m_error.base);
     m_error.base.error_exit = &JpegWriter::onError;
@@ -30,7 +32,9 @@ JpegWriter::JpegWriter(std::FILE *out, const JpegShape &shape)
     m_info.in_color_space = shape.components == 1 ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&m_info);
     jpeg_set_quality(&m_info, 90, TRUE);
-    m_info.optimize_coding = shape.optimiseCoding ? TRUE : FALSE;
+    m_info.optimize_coding = shape.optimiseCoding && !shape.tables ? TRUE : FALSE;
+    if (shape.tables)
+        useTables(&m_info, *shape.tables);
     m_info.write_JFIF_header = TRUE;
     m_info.density_unit = static_cast<UINT8>(shape.densityUnit);
     m_info.X_density = shape.densityX;
@@ -56,6 +60,20 @@ void JpegWriter::finish()
     if (setjmp(m_error.jump))
         fail();
     jpeg_finish_compress(&m_info);
+}
+
+void JpegWriter::teach(HuffmanTableStore &store, CodingKind kind)
+{
+    if (setjmp(m_error.jump))
+        fail();
+    // The file was empty when the writer began, so its position is the picture's bytes.
+    const long bytes = std::ftell(m_out);
+    if (bytes <= 0)
+        return;
+    if (m_shape.tables)
+        store.observe(kind, m_shape.blocks(), std::uint64_t(bytes));
+    else if (m_info.optimize_coding)
+        store.learn(kind, &m_info, m_shape.blocks(), std::uint64_t(bytes));
 }
 
 void JpegWriter::fail() const
