@@ -1,7 +1,7 @@
 // The converter reuses the Huffman tables it made for one page on the later pages of the kind: the
-// pictures keep their coefficients (the same pixels as a page coded with its own tables), every
-// symbol a later page needs has a code, and a page far from the one the tables came from makes
-// the converter learn them again.
+// pictures keep their coefficients (the same pixels as the page coded by libjpeg's plain scanline
+// way, and as the page coded with its own tables), every symbol a later page needs has a code,
+// and a page far from the one the tables came from makes the converter learn them again.
 
 #include "converter.h"
 #include "huffmantables.h"
@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,9 +25,10 @@ using kestrune::nconvert::ConvertOptions;
 using kestrune::nconvert::HuffmanTableStore;
 using kestrune::tiffgen::StoredPage;
 
-// Large enough that the converter learns from the page: 128 x 96 blocks.
-constexpr std::uint32_t kWidth = 1024;
-constexpr std::uint32_t kHeight = 768;
+// Large enough that the converter learns from the page (128 x 96 blocks), and neither side a
+// whole number of blocks, so the edges are filled in as libjpeg fills them.
+constexpr std::uint32_t kWidth = 1021;
+constexpr std::uint32_t kHeight = 763;
 
 enum class Content { Text, Gray, Colour, BlankGray };
 
@@ -89,6 +91,41 @@ StoredPage page(Content content, std::uint32_t seed)
         }
     }
     return stored;
+}
+
+// The page's 8-bit pixels coded by libjpeg's plain scanline way at the converter's quality,
+// with the standard Huffman tables.
+QByteArray plainJpeg(const StoredPage &stored)
+{
+    const int components = stored.samplesPerPixel;
+    std::vector<std::uint8_t> row(std::size_t(stored.width) * components);
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char *buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = stored.width;
+    info.image_height = stored.height;
+    info.input_components = components;
+    info.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    for (std::uint32_t y = 0; y < stored.height; ++y) {
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            const std::uint16_t sample = stored.samples[std::size_t(y) * row.size() + i];
+            row[i] = stored.bitsPerSample == 1 ? (sample ? 0 : 255) : std::uint8_t(sample);
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    const QByteArray jpeg(reinterpret_cast<const char *>(buffer), qsizetype(size));
+    std::free(buffer);
+    return jpeg;
 }
 
 QByteArray readAll(const std::filesystem::path &path)
@@ -178,9 +215,9 @@ void TestHuffmanTables::reusedTablesKeepPixels()
     QFETCH(int, teacher);
     QFETCH(int, content);
     const std::string tiff = m_dir->filePath(QStringLiteral("pages.tif")).toStdString();
+    const StoredPage secondPage = page(Content(content), 2);
     std::string error;
-    QVERIFY2(kestrune::tiffgen::writeTiff(tiff, {page(Content(teacher), 1), page(Content(content), 2), page(Content(content), 3)},
-                                          &error),
+    QVERIFY2(kestrune::tiffgen::writeTiff(tiff, {page(Content(teacher), 1), secondPage, page(Content(content), 3)}, &error),
              error.c_str());
 
     HuffmanTableStore run;
@@ -191,9 +228,10 @@ void TestHuffmanTables::reusedTablesKeepPixels()
     const QByteArray alone = convert(tiff, 1, fresh, QStringLiteral("alone"));
 
     QVERIFY(!second.isEmpty() && !alone.isEmpty());
-    const std::vector<std::uint8_t> own = pixels(alone);
-    QVERIFY(!own.empty());
-    QVERIFY2(pixels(second) == own, "the page with reused tables decodes to other pixels");
+    const std::vector<std::uint8_t> plain = pixels(plainJpeg(secondPage));
+    QVERIFY(!plain.empty());
+    QVERIFY2(pixels(alone) == plain, "the page with its own tables decodes to other pixels");
+    QVERIFY2(pixels(second) == plain, "the page with reused tables decodes to other pixels");
     QVERIFY2(huffmanSegments(second) != huffmanSegments(alone), "the page was coded with tables of its own");
     if (teacher == content) {
         QCOMPARE(huffmanSegments(third), huffmanSegments(second));

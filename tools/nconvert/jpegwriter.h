@@ -6,6 +6,7 @@
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include <jpeglib.h>
 
@@ -54,6 +55,7 @@ public:
 
 private:
     [[noreturn]] void fail() const;
+    void writeStrip();
 
     // libjpeg reports errors by calling a function that must not return; it jumps back here.
     struct ErrorManager
@@ -70,6 +72,11 @@ private:
     jpeg_compress_struct m_info{};
     std::FILE *m_out = nullptr;
     JpegShape m_shape;
+    // Gray pictures are given to libjpeg as raw data, eight rows at a time, each row widened to
+    // whole blocks: libjpeg's own way copies every sample one at a time on its way in.
+    std::vector<std::uint8_t> m_strip;
+    std::size_t m_stripWidth = 0;
+    int m_stripRows = 0;
 };
 
 } // namespace kestrune::nconvert
