@@ -16,7 +16,7 @@ namespace {
 constexpr std::uint64_t kLearningBlocks = 4096;
 // Pages of one kind differ in bytes per block by a few percent; a page this far from the page
 // the tables came from has other statistics, and the tables are learnt again.
-constexpr double kDriftFactor = 1.25;
+constexpr double kDriftFactor = 1.15;
 // A code of length L stands for 2^(kCountBits - L) occurrences, about what libjpeg counted; a
 // symbol the page never used counts 1, a quarter of the rarest one it did. The counts stay small
 // enough that libjpeg's tree never grows past the 32 levels it can limit to 16.
