@@ -151,8 +151,9 @@ void startJpeg(jpeg_compress_struct &jpeg, uint32_t width, uint32_t height)
     jpeg.in_color_space = JCS_GRAYSCALE;
     jpeg_set_defaults(&jpeg);
     jpeg_set_quality(&jpeg, JpegQuality, TRUE);
-    // The same pictures as the converter writes: optimised Huffman tables.
-    jpeg.optimize_coding = TRUE;
+    // libjpeg-turbo's standard Huffman tables, the simplest fast loop a user would write. This is
+    // the yardstick the run is measured against: it stays as it is whatever the converter does.
+    jpeg.optimize_coding = FALSE;
     jpeg.density_unit = 1;
     jpeg.X_density = 300;
     jpeg.Y_density = 300;

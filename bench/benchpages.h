@@ -28,8 +28,9 @@ bool writePixelPages(const QString &path, int pages);
 bool writeNoiseJpeg(const QString &path, uint32_t width, uint32_t height);
 
 // The practical limit on one core: every page of every file decoded with libtiff, encoded as a
-// quality-90 grayscale JPEG and stored in a zip ("limit.zip" in outputFolder), as the run stores
-// its pictures in the document. Returns the pages written.
+// quality-90 grayscale JPEG with libjpeg-turbo's standard Huffman tables and stored in a zip
+// ("limit.zip" in outputFolder), as the run stores its pictures in the document. Returns the
+// pages written.
 int convertInProcess(const QStringList &files, const QString &outputFolder);
 
 // Removes the page images ("image*.jpg") and the limit loop's zip from folder.

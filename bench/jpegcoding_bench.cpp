@@ -1,11 +1,14 @@
-// What Huffman tables made for the picture cost: for a bilevel (G4) page, a grayscale page and a
-// dense colour page (300-dpi A4), the converter's whole conversion of the page as it ships, and the
-// JPEG coding of the same pixels with the standard tables and with optimised ones (time and bytes).
+// What Huffman tables made for the picture cost, and what tables made for another page of its kind
+// give: for a bilevel (G4) page, a grayscale page and a dense colour page (300-dpi A4), the
+// converter's whole conversion of the page as it ships (after another page of its kind), and the
+// JPEG coding of the same pixels with the standard tables, with optimised ones, and with the
+// tables the converter learnt from another page of the kind (time and bytes).
 //   jpegcoding_bench [ROUNDS]
 // The best of ROUNDS counts for every figure.
 
 #include "benchpages.h"
 #include "converter.h"
+#include "huffmantables.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -31,7 +34,7 @@ using TiffHandle = std::unique_ptr<TIFF, decltype(&TIFFClose)>;
 
 // A photograph-like colour page: soft gradients, large shapes and sensor noise in every channel,
 // Deflate-compressed; dense enough that the entropy coder has work on every block.
-bool writeColourPage(const QString &path)
+bool writeColourPage(const QString &path, quint32 seed)
 {
     TiffHandle tiff(TIFFOpen(path.toLocal8Bit().constData(), "w"), &TIFFClose);
     if (!tiff)
@@ -48,11 +51,12 @@ bool writeColourPage(const QString &path)
     TIFFSetField(t, TIFFTAG_YRESOLUTION, 300.0f);
     TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, uint16_t(RESUNIT_INCH));
     std::vector<uint8_t> row(std::size_t(PageWidth) * 3);
-    QRandomGenerator noise(42);
+    QRandomGenerator noise(seed);
+    const uint32_t shift = seed % 7 * 50;
     for (uint32_t y = 0; y < PageHeight; ++y) {
         for (uint32_t x = 0; x < PageWidth; ++x) {
-            const double wave = std::sin(x / 97.0) * std::cos(y / 131.0);
-            const bool disc = (x / 400 + y / 500) % 2 == 0;
+            const double wave = std::sin((x + shift) / 97.0) * std::cos((y + shift) / 131.0);
+            const bool disc = ((x + shift) / 400 + y / 500) % 2 == 0;
             for (int c = 0; c < 3; ++c) {
                 const double level = 128 + 90 * wave * (c + 1) / 3 + (disc ? 30 : -30) * (c == 1 ? -1 : 1)
                     + int(noise.bounded(24)) - 12;
@@ -90,8 +94,12 @@ Pixels readPixels(const QString &path, int components)
     return pixels;
 }
 
+enum class Coding { Standard, Optimised, Learnt };
+
 // Codes the pixels as the converter does (quality 90, JFIF), into memory; returns the bytes.
-unsigned long encode(const Pixels &pixels, bool optimise)
+// Optimised coding teaches `store` the page's tables; learnt coding uses those of `kind`.
+unsigned long encode(const Pixels &pixels, Coding coding, kestrune::nconvert::HuffmanTableStore &store,
+                     kestrune::nconvert::CodingKind kind)
 {
     jpeg_compress_struct info{};
     jpeg_error_mgr errors{};
@@ -106,7 +114,12 @@ unsigned long encode(const Pixels &pixels, bool optimise)
     info.in_color_space = pixels.components == 1 ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, 90, TRUE);
-    info.optimize_coding = optimise ? TRUE : FALSE;
+    info.optimize_coding = coding == Coding::Optimised ? TRUE : FALSE;
+    const std::uint64_t blocks = pixels.components == 1
+        ? std::uint64_t((PageWidth + 7) / 8) * ((PageHeight + 7) / 8)
+        : std::uint64_t((PageWidth + 15) / 16) * ((PageHeight + 15) / 16) * 6;
+    if (coding == Coding::Learnt)
+        kestrune::nconvert::useTables(&info, *store.tablesFor(kind, blocks));
     jpeg_start_compress(&info, TRUE);
     const std::size_t stride = std::size_t(PageWidth) * pixels.components;
     while (info.next_scanline < info.image_height) {
@@ -114,6 +127,8 @@ unsigned long encode(const Pixels &pixels, bool optimise)
         jpeg_write_scanlines(&info, &row, 1);
     }
     jpeg_finish_compress(&info);
+    if (coding == Coding::Optimised)
+        store.learn(kind, &info, blocks, size);
     jpeg_destroy_compress(&info);
     std::free(buffer);
     return size;
@@ -141,39 +156,60 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "cannot create a temporary folder\n");
         return 1;
     }
+    using kestrune::nconvert::CodingKind;
+    using kestrune::nconvert::HuffmanTableStore;
+    // Each kind has two pages: the tables are learnt from the first and used for the second.
     struct Kind
     {
         const char *name;
+        QString teacher;
         QString path;
         int components;
+        CodingKind coding;
     };
     const Kind kinds[] = {
-        {"bilevel G4", dir.filePath(QStringLiteral("bilevel.tif")), 1},
-        {"grayscale", dir.filePath(QStringLiteral("gray.tif")), 1},
-        {"dense colour", dir.filePath(QStringLiteral("colour.tif")), 3},
+        {"bilevel G4", dir.filePath(QStringLiteral("bilevel-a.tif")), dir.filePath(QStringLiteral("bilevel-b.tif")), 1,
+         CodingKind::ExpandedBilevel},
+        {"grayscale", dir.filePath(QStringLiteral("gray-a.tif")), dir.filePath(QStringLiteral("gray-b.tif")), 1,
+         CodingKind::Gray},
+        {"dense colour", dir.filePath(QStringLiteral("colour-a.tif")), dir.filePath(QStringLiteral("colour-b.tif")), 3,
+         CodingKind::Colour},
     };
-    if (!writePages(kinds[0].path, PageKind::Bilevel, 1, 1) || !writePages(kinds[1].path, PageKind::Gray, 1, 2)
-        || !writeColourPage(kinds[2].path)) {
+    if (!writePages(kinds[0].teacher, PageKind::Bilevel, 1, 11) || !writePages(kinds[0].path, PageKind::Bilevel, 1, 1)
+        || !writePages(kinds[1].teacher, PageKind::Gray, 1, 12) || !writePages(kinds[1].path, PageKind::Gray, 1, 2)
+        || !writeColourPage(kinds[2].teacher, 43) || !writeColourPage(kinds[2].path, 42)) {
         std::fprintf(stderr, "cannot write the pages\n");
         return 1;
     }
-    std::printf("%-13s %11s %10s %10s %8s %11s %11s %7s\n", "page", "convert ms", "std ms", "opt ms", "extra",
-                "std bytes", "opt bytes", "saved");
+    std::printf("%-13s %10s %8s %8s %8s %6s %10s %10s %10s %8s %8s\n", "page", "convert ms", "std ms", "opt ms",
+                "learnt ms", "extra", "std bytes", "opt bytes", "lrn bytes", "lrn/std", "lrn/opt");
     for (const Kind &kind : kinds) {
-        const double convert = bestSeconds(rounds, [&] { kestrune::nconvert::convertPage(kind.path.toStdString()); });
+        HuffmanTableStore converterTables;
+        kestrune::nconvert::ConvertOptions options;
+        options.huffmanTables = &converterTables;
+        kestrune::nconvert::convertPage(kind.teacher.toStdString(), options);
+        const double convert = bestSeconds(rounds, [&] { kestrune::nconvert::convertPage(kind.path.toStdString(), options); });
+        const Pixels teacher = readPixels(kind.teacher, kind.components);
         const Pixels pixels = readPixels(kind.path, kind.components);
-        if (pixels.samples.empty()) {
+        if (pixels.samples.empty() || teacher.samples.empty()) {
             std::fprintf(stderr, "cannot read %s\n", qPrintable(kind.path));
             return 1;
         }
+        HuffmanTableStore learnt;
+        HuffmanTableStore scratch;
+        encode(teacher, Coding::Optimised, learnt, kind.coding);
         unsigned long standardBytes = 0;
         unsigned long optimisedBytes = 0;
-        const double standard = bestSeconds(rounds, [&] { standardBytes = encode(pixels, false); });
-        const double optimised = bestSeconds(rounds, [&] { optimisedBytes = encode(pixels, true); });
-        std::printf("%-13s %11.1f %10.1f %10.1f %7.1f%% %11lu %11lu %6.1f%%\n", kind.name, convert * 1e3, standard * 1e3,
-                    optimised * 1e3, 100 * (optimised - standard) / convert, standardBytes, optimisedBytes,
-                    100.0 * (1.0 - double(optimisedBytes) / double(standardBytes)));
+        unsigned long learntBytes = 0;
+        const double standard = bestSeconds(rounds, [&] { standardBytes = encode(pixels, Coding::Standard, scratch, kind.coding); });
+        const double optimised = bestSeconds(rounds, [&] { optimisedBytes = encode(pixels, Coding::Optimised, scratch, kind.coding); });
+        const double withLearnt = bestSeconds(rounds, [&] { learntBytes = encode(pixels, Coding::Learnt, learnt, kind.coding); });
+        std::printf("%-13s %10.1f %8.1f %8.1f %9.1f %5.1f%% %10lu %10lu %10lu %8.4f %8.4f\n", kind.name, convert * 1e3,
+                    standard * 1e3, optimised * 1e3, withLearnt * 1e3, 100 * (withLearnt - standard) / convert,
+                    standardBytes, optimisedBytes, learntBytes, double(learntBytes) / double(standardBytes),
+                    double(learntBytes) / double(optimisedBytes));
     }
-    std::printf("extra: the optimised coding's added time as a share of the page's whole conversion\n");
+    std::printf("convert: the converter's whole conversion of the page after another page of its kind\n"
+                "extra: the learnt tables' added time against the standard ones, as a share of that conversion\n");
     return 0;
 }

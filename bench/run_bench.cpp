@@ -3,11 +3,11 @@
 // mixed set of 20 files x 10 G4 pages and 5 files x 5 noisy grayscale pages (300-dpi A4, 2480 x
 // 3508). For each: the run with one converter per core, the same run with one converter at a time,
 // and the practical limit of one in-process loop on one core over the same pages (libtiff decode,
-// libjpeg-turbo encode, pictures stored in a zip), in seconds and in CPU seconds (user + system,
-// the converters' included); then the run's speed and document bytes per page with bilevel pages
-// as JPEG and as PNG; the fixed cost per page on files of one-pixel pages; the run's start-up
-// against the converter alone on one page; the save's tail on a 2 GB document; and the run's peak
-// memory at 50 and 500 pages, each in a fresh process.
+// libjpeg-turbo encode with its standard Huffman tables, pictures stored in a zip), in seconds and
+// in CPU seconds (user + system, the converters' included); then the run's speed and document
+// bytes per page with bilevel pages as JPEG and as PNG; the fixed cost per page on files of
+// one-pixel pages; the run's start-up against the converter alone on one page; the save's tail on
+// a 2 GB document; and the run's peak memory at 50 and 500 pages, each in a fresh process.
 //   run_bench [SCALE] [ROUNDS] [PIXEL_PAGES...]
 // SCALE multiplies every shape; the best of ROUNDS alternating rounds counts for each side.
 // PIXEL_PAGES: the page counts of the one-pixel files (20000 when none is given).

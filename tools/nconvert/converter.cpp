@@ -1,6 +1,7 @@
 #include "converter.h"
 
 #include "converterror.h"
+#include "huffmantables.h"
 #include "jpegpassthrough.h"
 #include "jpegwriter.h"
 #include "memorybudget.h"
@@ -41,7 +42,14 @@ void writePage(TiffPage &page, int components, std::uint64_t maxPageBytes, Write
     writer.finish();
 }
 
-void writeJpeg(TiffPage &page, const fs::path &output, std::uint64_t maxPageBytes)
+CodingKind codingKind(TiffPage &page, int components)
+{
+    if (page.isBilevel())
+        return CodingKind::ExpandedBilevel;
+    return components == 1 ? CodingKind::Gray : CodingKind::Colour;
+}
+
+void writeJpeg(TiffPage &page, const fs::path &output, std::uint64_t maxPageBytes, HuffmanTableStore &tables)
 {
     // Data already coded as JPEG is kept as it is, where it can be: decoding and coding it again
     // would lose detail and add bytes.
@@ -64,13 +72,17 @@ void writeJpeg(TiffPage &page, const fs::path &output, std::uint64_t maxPageByte
     }
 
     // Huffman tables made for the picture save bytes without changing a pixel (most on near-blank
-    // pages), but hold the whole picture's coefficients: on pages too large for that share of the
-    // memory limit the standard tables are kept, so no page is refused for it.
-    shape.optimiseCoding = shape.coefficientBytes() <= maxPageBytes / 4;
+    // pages), but cost a second pass and hold the whole picture's coefficients. Tables made for
+    // an earlier page of the kind save nearly as much in one pass. Without them, pages too large
+    // for a quarter of the memory limit keep the standard tables, so no page is refused for it.
+    const CodingKind kind = codingKind(page, shape.components);
+    shape.tables = tables.tablesFor(kind, shape.blocks());
+    shape.optimiseCoding = !shape.tables && shape.coefficientBytes() <= maxPageBytes / 4;
 
     OutputFile file(output);
     JpegWriter jpeg(file.stream(), shape);
     writePage(page, shape.components, maxPageBytes, jpeg, shape.optimiseCoding ? shape.coefficientBytes() : 0);
+    jpeg.teach(tables, kind);
     file.commit();
 }
 
@@ -119,7 +131,8 @@ ConvertedPage convertPage(const fs::path &input, const fs::path &outputStem, con
     if (converted.png)
         writePng(page, converted.output, options.maxPageBytes);
     else
-        writeJpeg(page, converted.output, options.maxPageBytes);
+        writeJpeg(page, converted.output, options.maxPageBytes,
+                  options.huffmanTables ? *options.huffmanTables : HuffmanTableStore::forThisProcess());
     return converted;
 }
 

@@ -10,6 +10,8 @@
 
 namespace kestrune::nconvert {
 
+class HuffmanTableStore;
+
 // How a page of one bit per pixel is written: as every page (JPEG), or losslessly as a 1-bit PNG.
 enum class BilevelFormat { Jpeg, Png };
 
@@ -25,6 +27,8 @@ struct ConvertOptions
     std::function<void(const std::string &)> warn;
     // A directory already found in this file, on the way to pageIndex.
     DirectoryHint hint;
+    // Huffman tables learnt from earlier pages and reused; null for the store of this process.
+    HuffmanTableStore *huffmanTables = nullptr;
 };
 
 struct ConvertedPage
