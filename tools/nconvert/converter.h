@@ -1,6 +1,7 @@
 #pragma once
 
 #include "memorybudget.h"
+#include "protocol.h"
 #include "tiffpage.h"
 
 #include <cstdint>
@@ -10,8 +11,7 @@
 
 namespace kestrune::nconvert {
 
-// How a page of one bit per pixel is written: as every page (JPEG), or losslessly as a 1-bit PNG.
-enum class BilevelFormat { Jpeg, Png };
+using kestrune::BilevelFormat;
 
 struct ConvertOptions
 {
