@@ -91,10 +91,10 @@ QString ConsoleRunControls::combinedDocumentName() const
     return m_options.documentName.isEmpty() ? RunControls::combinedDocumentName() : m_options.documentName;
 }
 
-void ConsoleRunControls::documentEnded(const QString &path, bool saved)
+void ConsoleRunControls::documentEnded(const QString &path, bool saved, const QString &reason)
 {
     if (m_report)
-        m_report->documentEnded(path, saved);
+        m_report->documentEnded(path, saved, reason);
 }
 
 void ConsoleRunControls::runEnded(const RunSummary &summary)
@@ -151,6 +151,8 @@ QString outcomeText(const FileOutcome &outcome)
     }
     if (!outcome.textProblems.isEmpty())
         text += QStringLiteral("; no text recognised on %1").arg(outcome.textProblems.join(QStringLiteral("; ")));
+    if (!outcome.warnings.isEmpty())
+        text += QStringLiteral("; warning: %1").arg(outcome.warnings.join(QStringLiteral("; ")));
     return text;
 }
 

@@ -41,7 +41,7 @@ public:
     ExistingDocuments askAboutExistingDocuments(const QStringList &) override { return m_options.existing; }
     QString separateDocumentFolder(const QString &tiffPath) const override;
     QString combinedDocumentName() const override;
-    void documentEnded(const QString &path, bool saved) override;
+    void documentEnded(const QString &path, bool saved, const QString &reason) override;
 
 private:
     const BatchOptions &m_options;

@@ -68,11 +68,13 @@ public:
     }
     // The file name of the combined document.
     virtual QString combinedDocumentName() const { return QStringLiteral("convert_result.doc"); }
-    // A document's save has ended, written or not; not called when the run stopped first.
-    virtual void documentEnded(const QString &path, bool saved)
+    // A document's save has ended, written or not (then with the reason, in words the user can
+    // act on); not called when the run stopped first.
+    virtual void documentEnded(const QString &path, bool saved, const QString &reason)
     {
         Q_UNUSED(path);
         Q_UNUSED(saved);
+        Q_UNUSED(reason);
     }
 };
 

@@ -114,6 +114,7 @@ void ConverterProcess::stop()
 {
     m_limitTimer.stop();
     m_held.clear();
+    m_warnings.clear();
     if (isRunning()) {
         m_process.kill();
         m_process.waitForFinished();
@@ -129,8 +130,14 @@ void ConverterProcess::readAnswers()
             m_ready = said.kind == protocol::Answer::Kind::Ready;
             continue;
         }
-        PageAnswer answer;
         const QString reason = QString::fromLocal8Bit(said.reason);
+        // A warning belongs to the page in hand and comes before its answer.
+        if (said.kind == protocol::Answer::Kind::Warning) {
+            m_warnings << reason;
+            continue;
+        }
+        PageAnswer answer;
+        answer.warnings = std::exchange(m_warnings, {});
         if (said.kind == protocol::Answer::Kind::Converted) {
             answer.converted = true;
             answer.png = said.png;
@@ -167,6 +174,7 @@ void ConverterProcess::finishPage(const PageAnswer &answer)
 
 void ConverterProcess::failPageInHand(const QString &reason)
 {
+    m_warnings.clear();
     const AnswerHandler handler = takePageInHand();
     std::deque<HeldPage> waiting = std::exchange(m_held, {});
     // Answered first, so answers keep the order the pages were sent in.

@@ -38,13 +38,15 @@ void answer(std::FILE *out, Answer::Kind kind, std::string reason)
     answer(out, line);
 }
 
-ConvertOptions convertOptions(const protocol::Request &request)
+ConvertOptions convertOptions(const protocol::Request &request, std::FILE *out)
 {
     ConvertOptions options;
     options.pageIndex = request.page - 1;
     options.bilevel = request.bilevel;
     if (request.hintPage > 0 && request.hintOffset > 0)
         options.hint = DirectoryHint{request.hintPage - 1, request.hintOffset};
+    // What the page converts without goes to the program with the page's answer, for its report.
+    options.warn = [out](const std::string &warning) { answer(out, Answer::Kind::Warning, warning); };
     return options;
 }
 
@@ -76,7 +78,7 @@ int serveRequests(std::istream &in, std::FILE *out, const PageTextReaders &textR
             answer(out, Answer::Kind::Failed, "the request is not understood");
             continue;
         }
-        const ConvertOptions options = convertOptions(*request);
+        const ConvertOptions options = convertOptions(*request, out);
         try {
             const ConvertedPage page = convertPage(request->input, request->outputStem, options);
             Answer converted;
@@ -106,7 +108,10 @@ int serveRequests(std::istream &in, std::FILE *out, const PageTextReaders &textR
                 answer(out, converted);
                 return kExitOutOfMemory;
             } catch (const std::exception &e) {
-                converted.reason = e.what();
+                converted.reason = std::chrono::steady_clock::now() - started >= kPageTimeLimit
+                    ? "recognising its text took longer than the " + std::to_string(kPageTimeLimit.count() / 1000)
+                        + " seconds a page may take"
+                    : std::string(e.what());
                 answer(out, converted);
             }
         } catch (const ConvertError &e) {
