@@ -10,6 +10,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QFile>
@@ -19,6 +20,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -304,7 +306,9 @@ private slots:
         QCOMPARE(joined, list);
     }
 
-    // Each file is reported once its document's save has ended, in the order files finish.
+    // Each file is reported once its document's save has ended, in the order files finish; a
+    // line tells the whole truth: a page without its text is no success, a failed file names no
+    // document, a full disk is said in the system's words, warnings are listed and fail nothing.
     void reportLines()
     {
         QByteArray lines;
@@ -318,34 +322,50 @@ private slots:
         };
         FileOutcome skipped = outcome("kept.tif", 0, 0, "kept.doc", "its document exists and was kept");
         skipped.skipped = true;
+        FileOutcome withoutText = outcome("text.tif", 2, 2, "text.doc");
+        withoutText.textProblems << "page 2: recognising its text took longer than the 90 seconds a page may take";
+        FileOutcome warned = outcome("warned.tif", 1, 1, "text.doc");
+        warned.warnings << "page 1: the Orientation tag holds 9, out of its range";
+        const QString diskFull = qt_error_string(ENOSPC) + ": free some space or choose another folder";
         report.fileFinished(outcome("a.tif", 3, 3, "a.doc"));
         report.fileFinished(skipped);
-        report.documentEnded(at("a.doc"), true);
+        report.documentEnded(at("a.doc"), true, {});
         report.fileFinished(outcome("cut.tif", 4, 2, "combined.doc", "damaged at page 3"));
         report.fileFinished(outcome("bad.tif", 0, 0, "combined.doc", "not a TIFF file"));
-        report.documentEnded(at("combined.doc"), true);
+        report.documentEnded(at("combined.doc"), true, {});
+        report.fileFinished(withoutText);
+        report.fileFinished(warned);
+        report.documentEnded(at("text.doc"), true, {});
         report.fileFinished(outcome("full.tif", 1, 1, "full.doc"));
-        report.documentEnded(at("full.doc"), false);
+        report.documentEnded(at("full.doc"), false, diskFull);
         report.fileFinished(outcome("late.tif", 2, 2, "late.doc"));
         report.runEnded(true);
 
         QStringList statuses;
         QStringList reasons;
+        QList<QJsonArray> warnings;
         for (const QByteArray &line : lines.split('\n')) {
             if (line.isEmpty())
                 continue;
             const QJsonObject object = QJsonDocument::fromJson(line).object();
             QVERIFY2(!object.isEmpty(), line.constData());
-            statuses << QFileInfo(object.value("input").toString()).fileName() + ":" + object.value("status").toString();
+            const QString status = object.value("status").toString();
+            statuses << QFileInfo(object.value("input").toString()).fileName() + ":" + status;
             reasons << object.value("reason").toString();
-            QCOMPARE(object.value("document").toString().isEmpty(), false);
+            QVERIFY2(object.value("warnings").isArray(), line.constData());
+            warnings << object.value("warnings").toArray();
+            QCOMPARE(object.value("document").toString().isEmpty(), status == "failed");
         }
         QCOMPARE(statuses, (QStringList{"kept.tif:skipped", "a.tif:ok", "cut.tif:partial", "bad.tif:failed",
-                                        "full.tif:failed", "late.tif:failed"}));
+                                        "text.tif:partial", "warned.tif:ok", "full.tif:failed", "late.tif:failed"}));
         QCOMPARE(reasons.at(2), QStringLiteral("damaged at page 3"));
         QCOMPARE(reasons.at(3), QStringLiteral("not a TIFF file"));
-        QCOMPARE(reasons.at(4), QStringLiteral("its document was not saved"));
-        QVERIFY(reasons.at(5).contains("stopped"));
+        QCOMPARE(reasons.at(4), "no text recognised on " + withoutText.textProblems.first());
+        QCOMPARE(reasons.at(5), QString());
+        QCOMPARE(warnings.at(5), QJsonArray::fromStringList(warned.warnings));
+        QVERIFY(warnings.at(1).isEmpty());
+        QCOMPARE(reasons.at(6), "its document was not saved: " + diskFull);
+        QVERIFY(reasons.at(7).contains("stopped"));
     }
 
     // The save is the one step of a run that does not wait in an event loop: Ctrl+C stops it too.

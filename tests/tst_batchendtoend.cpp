@@ -1,9 +1,11 @@
 #include "libreofficecheck.h"
+#include "pagedtiff.h"
 #include "tifffixture.h"
 #include "core/nativepath.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
@@ -158,6 +160,71 @@ private slots:
         QVERIFY2(run.diagnostics.contains(native(m_dir->filePath("gone.tif")) + ": No such file\n"),
                  qPrintable(run.diagnostics));
         QVERIFY(QFile::exists(m_dir->filePath("out/convert_result.doc")));
+    }
+
+    // A file cut short at any kind of place gave fewer pages than it says it has, or none: never
+    // "ok", always with the reason, and the run ends with problems.
+    void aFileCutShortIsNeverWhole_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("reason");
+        using pagedtiff::Order;
+        const pagedtiff::File dataFirst = pagedtiff::write(3, Order::DataFirst);
+        const pagedtiff::File directoriesFirst = pagedtiff::write(3, Order::DirectoriesFirst);
+        QTest::newRow("inside page 3's pixels, its directory after them")
+            << dataFirst.bytes.left(dataFirst.pages.at(2).strip + 100) << "partial" << "the file ends before page 3";
+        QTest::newRow("inside page 3's directory")
+            << dataFirst.bytes.left(dataFirst.pages.at(2).directory + 20) << "partial" << "the file ends before page 3";
+        QTest::newRow("inside page 2's next offset")
+            << dataFirst.bytes.left(dataFirst.pages.at(1).link + 2) << "partial" << "the file ends before page 3";
+        QTest::newRow("inside page 3's pixels, the directories before them")
+            << directoriesFirst.bytes.left(directoriesFirst.pages.at(2).strip + 100) << "partial" << "page 3: ";
+        QTest::newRow("inside page 1's pixels")
+            << dataFirst.bytes.left(dataFirst.pages.at(0).strip + 100) << "failed" << "the file ends before page 1";
+        QByteArray looped = directoriesFirst.bytes;
+        pagedtiff::put32(looped, directoriesFirst.pages.at(2).link, std::uint32_t(directoriesFirst.pages.at(1).directory));
+        QTest::newRow("a chain that loops") << looped << "partial" << "page 4's directory is damaged";
+    }
+
+    void aFileCutShortIsNeverWhole()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, status);
+        QFETCH(QString, reason);
+        QFile cut(m_dir->filePath("in/cut.tif"));
+        QVERIFY(cut.open(QIODevice::WriteOnly));
+        QCOMPARE(cut.write(bytes), bytes.size());
+        cut.close();
+
+        const ProgramRun run = kestrune({"--convert", "--quiet", "--report", "-", "--output", "out", cut.fileName()});
+        QCOMPARE(run.exitCode, 1);
+        const QJsonObject line = QJsonDocument::fromJson(run.out.toUtf8()).object();
+        QCOMPARE(line.value("status").toString(), status);
+        QVERIFY2(line.value("reason").toString().contains(reason), qPrintable(run.out));
+        QVERIFY(line.value("placed").toInt() < line.value("pages").toInt());
+    }
+
+    // What a page was converted without comes from the converter into the report, and fails nothing.
+    void aConvertersWarningReachesTheReport()
+    {
+        const pagedtiff::File turned = pagedtiff::write(2, pagedtiff::Order::DataFirst, 32, 24, {{274, 9}});
+        QFile file(m_dir->filePath("in/turned.tif"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(turned.bytes), turned.bytes.size());
+        file.close();
+
+        const ProgramRun run = kestrune({"--convert", "--quiet", "--report", "-", "--output", "out", file.fileName()});
+        QCOMPARE(run.exitCode, 0);
+        const QJsonObject line = QJsonDocument::fromJson(run.out.toUtf8()).object();
+        QCOMPARE(line.value("status").toString(), QStringLiteral("ok"));
+        QCOMPARE(line.value("placed").toInt(), 2);
+        const QJsonArray warnings = line.value("warnings").toArray();
+        QCOMPARE(warnings.size(), 2);
+        for (int page = 1; page <= 2; ++page) {
+            const QString warning = warnings.at(page - 1).toString();
+            QVERIFY2(warning.startsWith(QStringLiteral("page %1: the Orientation tag holds 9").arg(page)), qPrintable(warning));
+        }
     }
 
     // Names from a NUL-separated list on standard input, split into two shards that together

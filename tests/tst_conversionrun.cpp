@@ -9,6 +9,7 @@
 #include "support/forwardingsession.h"
 #include "support/scriptedplatform.h"
 #include "smallmount.h"
+#include "pagedtiff.h"
 #include "tifffixture.h"
 #include "toolrun.h"
 
@@ -478,6 +479,20 @@ private slots:
         QCOMPARE(earlier.readAll(), QByteArray("an earlier result"));
     }
 
+    // A file whose chain of pages breaks gave fewer pages than it says: the run does not end "Done.".
+    void aFileCutShortFinishesWithProblems()
+    {
+        const pagedtiff::File whole = pagedtiff::write(3, pagedtiff::Order::DataFirst);
+        m_window->items << file("cut.tif", whole.bytes.left(whole.pages.at(2).directory + 20));
+
+        m_run->run(m_window->request());
+
+        QCOMPARE(m_window->messages,
+                 QStringList{"Finished with problems.\n\nSaved: " + m_dir->filePath("out/convert_result.doc")
+                             + "\n\nThese files gave fewer pages than they hold:\n" + m_window->items.first()
+                             + " (2 of 3 pages): the file ends before page 3"});
+    }
+
     void everyStatementReportsItsOwnLine_data()
     {
         QTest::addColumn<QString>("operation");
@@ -724,20 +739,23 @@ private slots:
 
     // On a small temporary disk, files and pages are prepared ahead only where they fit: the
     // look-ahead costs no page that converting one page at a time would give. Files of five
-    // 700 x 700 pages, 2.45 MB each.
+    // 700 x 700 pages, 2.45 MB each. The disk has the converters written into it besides its
+    // room, so the room stays the same whatever size the converters grow to.
     void aTightTemporaryFolderLosesNoPage_data()
     {
-        QTest::addColumn<int>("diskKiB");
+        QTest::addColumn<int>("roomKiB");
         QTest::addColumn<int>("files");
-        QTest::newRow("three files on 6 MiB: the copies of all three would fill it") << 6 * 1024 << 3;
-        QTest::newRow("one file on 3 MiB: room for its copy and one picture") << 3 * 1024 << 1;
+        QTest::newRow("three files in 5.7 MiB: the copies of all three would fill it") << 5868 << 3;
+        QTest::newRow("one file in 2.7 MiB: room for its copy and one picture") << 2796 << 1;
     }
 
     void aTightTemporaryFolderLosesNoPage()
     {
-        QFETCH(int, diskKiB);
+        QFETCH(int, roomKiB);
         QFETCH(int, files);
-        const SmallMount small(m_dir->filePath("temp"), qint64(diskKiB) * 1024);
+        const qint64 converters = QFile(ConverterResource).size() + QFile(TextConverterResource).size();
+        QVERIFY(converters > 0);
+        const SmallMount small(m_dir->filePath("temp"), qint64(roomKiB) * 1024 + converters);
         if (!small.isMounted())
             QSKIP(small.why());
         ConversionRun run(*m_platform, *m_window, [] { return std::make_unique<DocumentWriter>(); });

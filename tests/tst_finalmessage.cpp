@@ -96,6 +96,13 @@ private slots:
                          {{"/out/empty.doc", "no page to save", true}})
             << "Finished with problems.\n\nSaved: /out/a.doc\n\nThese files gave no pages:\n/in/empty.tif: empty file"
             << "/out";
+        FileOutcome warned = file("/in/a.tif", 2, 2);
+        warned.warnings << "page 2: the Orientation tag holds 9, out of its range";
+        QTest::newRow("a converter's warning is listed and fails nothing")
+            << summaryOf({warned}, {"/out/convert_result.doc"})
+            << "Done.\n\n" + saved
+                   + "\n\nWarnings (the pages were converted):\n/in/a.tif, page 2: the Orientation tag holds 9, out of its range"
+            << "/out";
         RunSummary notReached = summaryOf({file("/in/a.tif", 1, 1)}, {"/out/convert_result.doc"});
         notReached.filesListed = 2;
         QTest::newRow("a listed file the run never reached")
@@ -150,10 +157,10 @@ private slots:
             << "not converted: no permission to write in the temporary folder";
         QTest::newRow("save on a full disk")
             << saveFailureReason(QDir::tempPath() + "/x.doc", "Cannot save x.doc: Write error: " + diskFull)
-            << "the disk is full: free some space or choose another folder";
+            << "No space left on device: free some space or choose another folder";
         QTest::newRow("save over the quota")
             << saveFailureReason(QDir::tempPath() + "/x.doc", "Cannot save: " + qt_error_string(EDQUOT))
-            << "the disk is full: free some space or choose another folder";
+            << "Disk quota exceeded: free some space or choose another folder";
         QTest::newRow("save into a folder that went away")
             << saveFailureReason("/no such folder/x.doc", "Cannot save: does not exist")
             << "the folder does not exist: choose another folder";

@@ -53,6 +53,11 @@ class TiffBuilder
 public:
     void shorts(std::uint16_t tag, std::vector<std::uint32_t> values) { m_entries[tag] = {3, std::move(values)}; }
     void longs(std::uint16_t tag, std::vector<std::uint32_t> values) { m_entries[tag] = {4, std::move(values)}; }
+    // One RATIONAL (type 5) or SRATIONAL (type 10) value.
+    void rational(std::uint16_t tag, std::uint16_t type, std::uint32_t numerator, std::uint32_t denominator)
+    {
+        m_entries[tag] = {type, {numerator, denominator}};
+    }
     // An entry written as given, beside any other of its tag: any field type, any count, the
     // value field as it stands.
     void raw(std::uint16_t tag, std::uint16_t type, std::uint32_t count, std::uint32_t valueField)
@@ -92,9 +97,10 @@ public:
             QByteArray payload;
             for (std::uint32_t v : entry.values)
                 entry.type == 3 ? put16(payload, static_cast<std::uint16_t>(v)) : put32(payload, v);
+            const bool rational = entry.type == 5 || entry.type == 10;
             put16(out, tag);
             put16(out, entry.type);
-            put32(out, static_cast<std::uint32_t>(entry.values.size()));
+            put32(out, static_cast<std::uint32_t>(entry.values.size() / (rational ? 2 : 1)));
             if (payload.size() <= 4) {
                 out.append(payload.leftJustified(4, '\0'));
             } else {
@@ -435,6 +441,8 @@ private slots:
     void hostile();
     void privateTagsArePassedOver_data();
     void privateTagsArePassedOver();
+    void harmlessBadValuesAreReadAsTheDefault_data();
+    void harmlessBadValuesAreReadAsTheDefault();
     void floatPages_data();
     void floatPages();
     void bilevelPng_data();
@@ -508,6 +516,69 @@ void TestNconvertLimits::privateTagsArePassedOver()
     QVERIFY(jpeg.valid);
     QCOMPARE(jpeg.width, 16);
     QVERIFY(std::abs(jpeg.at(8, 8) - 0x60) <= 1);
+}
+
+void TestNconvertLimits::harmlessBadValuesAreReadAsTheDefault_data()
+{
+    QTest::addColumn<QList<QList<quint32>>>("entries"); // tag, type, value[, denominator]
+    QTest::addColumn<int>("densityUnit");              // JFIF: 0 without a resolution, 1 dots per inch
+    QTest::addColumn<QString>("warning");
+    constexpr quint32 Short = 3;
+    constexpr quint32 Rational = 5;
+    constexpr quint32 SignedRational = 10;
+    for (const quint32 orientation : {0u, 9u, 65535u}) {
+        QTest::addRow("Orientation %u", orientation)
+            << QList<QList<quint32>>{{TIFFTAG_ORIENTATION, Short, orientation}} << 0
+            << QStringLiteral("the Orientation tag holds %1, out of its range").arg(orientation);
+    }
+    QTest::newRow("ResolutionUnit 99")
+        << QList<QList<quint32>>{{TIFFTAG_RESOLUTIONUNIT, Short, 99}, {TIFFTAG_XRESOLUTION, Rational, 300, 1},
+                                 {TIFFTAG_YRESOLUTION, Rational, 300, 1}}
+        << 1 << "the ResolutionUnit tag holds 99, out of its range";
+    QTest::newRow("negative resolution")
+        << QList<QList<quint32>>{{TIFFTAG_XRESOLUTION, SignedRational, quint32(-300), 1},
+                                 {TIFFTAG_YRESOLUTION, Rational, 300, 1}}
+        << 0 << "the XResolution tag holds -300, out of its range";
+    QTest::newRow("zero resolution")
+        << QList<QList<quint32>>{{TIFFTAG_XRESOLUTION, Rational, 300, 1}, {TIFFTAG_YRESOLUTION, Rational, 0, 1}}
+        << 0 << "the resolution 300 x 0 is not a size";
+}
+
+// A value out of its tag's range that costs nothing but a turn or a size is read as TIFF's
+// default with one warning; the page keeps its pixels, upright as stored.
+void TestNconvertLimits::harmlessBadValuesAreReadAsTheDefault()
+{
+    QFETCH(QList<QList<quint32>>, entries);
+    QFETCH(int, densityUnit);
+    QFETCH(QString, warning);
+    TiffBuilder tiff = uncompressed(24, 16, {8}, PHOTOMETRIC_MINISBLACK);
+    const std::uint32_t offset = tiff.data(24 * 16, 0x60);
+    tiff.longs(TIFFTAG_STRIPOFFSETS, {offset});
+    tiff.longs(TIFFTAG_STRIPBYTECOUNTS, {24 * 16});
+    tiff.longs(TIFFTAG_ROWSPERSTRIP, {16});
+    for (const QList<quint32> &entry : entries) {
+        if (entry.size() == 4)
+            tiff.rational(std::uint16_t(entry.at(0)), std::uint16_t(entry.at(1)), entry.at(2), entry.at(3));
+        else
+            tiff.shorts(std::uint16_t(entry.at(0)), {entry.at(2)});
+    }
+    const QString input = m_dir->filePath(QStringLiteral("page.tif"));
+    QVERIFY(writeFile(input, tiff.bytes()));
+
+    const Run run = runConverter({"-out", "jpeg", input});
+    QVERIFY2(run.exitCode == 0, run.standardError.constData());
+    const QList<QByteArray> lines = run.standardError.trimmed().split('\n');
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().startsWith("nconvert: warning: ") && lines.first().contains(warning.toUtf8()),
+             lines.first().constData());
+    const Picture jpeg = readPicture(m_dir->filePath(QStringLiteral("page.jpg")));
+    QVERIFY(jpeg.valid);
+    QCOMPARE(jpeg.width, 24);
+    QCOMPARE(jpeg.height, 16);
+    QVERIFY(std::abs(jpeg.at(8, 8) - 0x60) <= 1);
+    QCOMPARE(jpeg.densityUnit, densityUnit);
+    if (densityUnit == 1)
+        QCOMPARE(jpeg.densityX, 300u);
 }
 
 void TestNconvertLimits::floatPages_data()

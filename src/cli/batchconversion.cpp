@@ -104,10 +104,10 @@ ConsoleRunObserver::ConsoleRunObserver(const BatchOptions &options, qsizetype fi
 {
 }
 
-void ConsoleRunObserver::documentEnded(const QString &path, bool saved)
+void ConsoleRunObserver::documentEnded(const QString &path, bool saved, const QString &reason)
 {
     if (m_report)
-        m_report->documentEnded(path, saved);
+        m_report->documentEnded(path, saved, reason);
 }
 
 void ConsoleRunObserver::runEnded(const RunSummary &summary)
@@ -149,6 +149,8 @@ QString outcomeText(const FileOutcome &outcome)
     }
     if (!outcome.textProblems.isEmpty())
         text += QStringLiteral("; no text recognised on %1").arg(outcome.textProblems.join(QStringLiteral("; ")));
+    if (!outcome.warnings.isEmpty())
+        text += QStringLiteral("; warning: %1").arg(outcome.warnings.join(QStringLiteral("; ")));
     return text;
 }
 

@@ -1,6 +1,7 @@
 #include "cli/batchreport.h"
 
 #include <QIODevice>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -10,12 +11,15 @@ BatchReport::BatchReport(QIODevice &output) : m_output(output) {}
 
 void BatchReport::write(const FileOutcome &outcome, const QString &status, const QString &reason)
 {
+    // A failed file's document was never written: the line names none.
+    const QString document = status == QLatin1String("failed") ? QString() : outcome.document;
     const QJsonObject line{{QStringLiteral("input"), outcome.path},
-                           {QStringLiteral("document"), outcome.document},
+                           {QStringLiteral("document"), document},
                            {QStringLiteral("pages"), outcome.pagesInFile},
                            {QStringLiteral("placed"), outcome.pagesPlaced},
                            {QStringLiteral("status"), status},
-                           {QStringLiteral("reason"), reason}};
+                           {QStringLiteral("reason"), reason},
+                           {QStringLiteral("warnings"), QJsonArray::fromStringList(outcome.warnings)}};
     m_output.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
 }
 
@@ -27,7 +31,7 @@ void BatchReport::fileFinished(const FileOutcome &outcome)
         m_waiting.append(outcome);
 }
 
-void BatchReport::documentEnded(const QString &path, bool saved)
+void BatchReport::documentEnded(const QString &path, bool saved, const QString &saveFailure)
 {
     for (qsizetype i = 0; i < m_waiting.size();) {
         const FileOutcome outcome = m_waiting.at(i);
@@ -37,15 +41,25 @@ void BatchReport::documentEnded(const QString &path, bool saved)
         }
         m_waiting.removeAt(i);
         if (!saved || outcome.pagesPlaced == 0) {
-            const QString reason = outcome.pagesPlaced == 0 && !outcome.problem.isEmpty()
-                ? outcome.problem
-                : QStringLiteral("its document was not saved");
+            QString reason = outcome.problem;
+            if (outcome.pagesPlaced > 0 || reason.isEmpty()) {
+                reason = QStringLiteral("its document was not saved");
+                if (!saveFailure.isEmpty())
+                    reason += QStringLiteral(": ") + saveFailure;
+            }
             write(outcome, QStringLiteral("failed"), reason);
-        } else if (outcome.pagesPlaced < outcome.pagesInFile) {
-            write(outcome, QStringLiteral("partial"), outcome.problem);
-        } else {
-            write(outcome, QStringLiteral("ok"), QString());
+            continue;
         }
+        // A page without the text asked for is a page that did not come out whole.
+        QStringList problems;
+        if (outcome.pagesPlaced < outcome.pagesInFile)
+            problems << outcome.problem;
+        if (!outcome.textProblems.isEmpty())
+            problems << QStringLiteral("no text recognised on ") + outcome.textProblems.join(QStringLiteral("; "));
+        if (problems.isEmpty())
+            write(outcome, QStringLiteral("ok"), QString());
+        else
+            write(outcome, QStringLiteral("partial"), problems.join(QStringLiteral("; ")));
     }
 }
 

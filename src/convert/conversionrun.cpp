@@ -286,14 +286,21 @@ QString ConversionRun::fileProblem(const Context &context, const FileConversion 
                                  outcome.path, file->folder());
     if (outcome.pagesInFile == 0)
         return unreadableFileReason(outcome.path);
+    // The page the file names but does not hold is told as the file's own fault, not the converter's.
+    const int pagesHeld = file->pagesInFile() - (file->missingPages().isEmpty() ? 0 : 1);
     QList<FailedPage> failed;
-    for (int page = 1; page <= file->pagesInFile(); ++page) {
+    for (int page = 1; page <= pagesHeld; ++page) {
         if (file->status(page) == FileConversion::PageStatus::Failed)
             failed.append({page, file->failureReason(page)});
     }
+    QStringList reasons;
     if (!failed.isEmpty())
-        return pageFailureReason(failed, context.workingFolder ? context.workingFolder->temporaryFolder()
-                                                                     : folderOfPath(file->folder()));
+        reasons << pageFailureReason(failed, context.workingFolder ? context.workingFolder->temporaryFolder()
+                                                                       : folderOfPath(file->folder()));
+    if (!file->missingPages().isEmpty())
+        reasons << file->missingPages();
+    if (!reasons.isEmpty())
+        return reasons.join(QStringLiteral("; "));
     // Pages that converted but could not be placed were reported as they failed.
     return QStringLiteral("pages could not be placed");
 }
@@ -412,8 +419,10 @@ int ConversionRun::placePages(Context &context, WordSession *word, int position,
         return outcome.pagesPlaced;
     }
     outcome.problem = fileProblem(context, file, outcome);
-    if (file)
+    if (file) {
+        outcome.warnings = file->warnings();
         context.pipeline->leave(*file);
+    }
     m_summary.files.push_back(outcome);
     m_observer.fileFinished(outcome);
     return outcome.pagesPlaced;
@@ -425,7 +434,7 @@ void ConversionRun::saveDocument(Context &context, WordSession *word, const QStr
     // replace a good document of the same name.
     if (pagesPlaced == 0) {
         m_summary.documentsFailed.push_back({outputPath, QStringLiteral("no page to save"), true});
-        m_observer.documentEnded(outputPath, false);
+        m_observer.documentEnded(outputPath, false, m_summary.documentsFailed.back().reason);
     } else {
         QString failure;
         bool abandoned = false;
@@ -450,12 +459,13 @@ void ConversionRun::saveDocument(Context &context, WordSession *word, const QStr
                 throw;
             }
         });
+        const QString reason = saved ? QString() : saveFailureReason(outputPath, failure);
         if (saved && !abandoned)
             m_summary.documentsSaved << outputPath;
         else if (!saved)
-            m_summary.documentsFailed.push_back({outputPath, saveFailureReason(outputPath, failure), false});
+            m_summary.documentsFailed.push_back({outputPath, reason, false});
         if (!abandoned)
-            m_observer.documentEnded(outputPath, saved);
+            m_observer.documentEnded(outputPath, saved, reason);
     }
     context.proc.step(162, [&] {
         if (word)

@@ -2,6 +2,7 @@
 
 #include "convert/toollimits.h"
 #include "core/nativepath.h"
+#include "nconvert/protocol.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -9,7 +10,9 @@
 #include <QThread>
 
 #include <cerrno>
+#include <cstdint>
 #include <iterator>
+#include <string_view>
 #include <utility>
 
 namespace kestrune {
@@ -20,18 +23,18 @@ namespace {
 
 // Enough to hold any message of the converter's; a chatty one must not grow memory without bound.
 constexpr qsizetype StandardErrorLimit = 64 * 1024;
-const QByteArray ReadyLine = QByteArrayLiteral("ready");
 
-QByteArray field(const QString &text)
+QByteArray requestBytes(const PageRequest &request)
 {
-    return pathBytes(text) + '\0';
-}
-
-QByteArray requestLine(const PageRequest &request)
-{
-    return field(request.input) + field(request.outputStem) + field(QString::number(request.page))
-        + field(QString::number(request.hintPage)) + field(QString::number(request.hintOffset))
-        + field(bilevelFormatName(request.bilevel)) + field(request.language);
+    protocol::Request line;
+    line.input = pathBytes(request.input).toStdString();
+    line.outputStem = pathBytes(request.outputStem).toStdString();
+    line.page = std::uint32_t(request.page);
+    line.hintPage = std::uint32_t(request.hintPage);
+    line.hintOffset = request.hintOffset;
+    line.bilevel = request.bilevel;
+    line.language = request.language.toStdString();
+    return QByteArray::fromStdString(protocol::requestBytes(line));
 }
 
 } // namespace
@@ -101,7 +104,7 @@ bool ConverterProcess::startAndWaitUntilReady(std::chrono::milliseconds limit)
 void ConverterProcess::convert(const PageRequest &request, AnswerHandler answered)
 {
     m_held.push_back({request, std::move(answered)});
-    m_process.write(requestLine(request));
+    m_process.write(requestBytes(request));
     // The time limit is the page's own: it starts when the converter takes the page up.
     if (m_held.size() == 1)
         m_limitTimer.start(m_pageLimit);
@@ -111,6 +114,7 @@ void ConverterProcess::stop()
 {
     m_limitTimer.stop();
     m_held.clear();
+    m_warnings.clear();
     if (isRunning()) {
         m_process.kill();
         m_process.waitForFinished();
@@ -121,21 +125,28 @@ void ConverterProcess::readAnswers()
 {
     while (m_process.canReadLine()) {
         const QByteArray line = m_process.readLine().trimmed();
+        const protocol::Answer said = protocol::parseAnswer(std::string_view(line.constData(), std::size_t(line.size())));
         if (!m_ready) {
-            m_ready = line == ReadyLine;
+            m_ready = said.kind == protocol::Answer::Kind::Ready;
+            continue;
+        }
+        const QString reason = QString::fromLocal8Bit(said.reason);
+        // A warning belongs to the page in hand and comes before its answer.
+        if (said.kind == protocol::Answer::Kind::Warning) {
+            m_warnings << reason;
             continue;
         }
         PageAnswer answer;
-        const QList<QByteArray> words = line.split(' ');
-        if (words.size() >= 3 && words.at(0) == "ok") {
+        answer.warnings = std::exchange(m_warnings, {});
+        if (said.kind == protocol::Answer::Kind::Converted) {
             answer.converted = true;
-            answer.png = words.at(1) == "png";
-            answer.directoryOffset = words.at(2).toULongLong();
-            answer.textRecognised = words.size() == 4 && words.at(3) == "text";
-            if (words.size() > 3 && words.at(3) == "notext")
-                answer.textFailure = QString::fromLocal8Bit(line.mid(line.indexOf(" notext ") + 8));
+            answer.png = said.png;
+            answer.directoryOffset = said.directoryOffset;
+            answer.textRecognised = said.text == protocol::PageText::Recognised;
+            if (said.text == protocol::PageText::NotRecognised)
+                answer.textFailure = reason;
         } else {
-            answer.reason = QString::fromLocal8Bit(line.startsWith("error ") ? line.mid(6) : line);
+            answer.reason = reason;
         }
         finishPage(answer);
     }
@@ -163,6 +174,7 @@ void ConverterProcess::finishPage(const PageAnswer &answer)
 
 void ConverterProcess::failPageInHand(const QString &reason)
 {
+    m_warnings.clear();
     const AnswerHandler handler = takePageInHand();
     std::deque<HeldPage> waiting = std::exchange(m_held, {});
     // Answered first, so answers keep the order the pages were sent in.

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <chrono>
@@ -70,6 +71,7 @@ private:
     QProcess m_process;
     QTimer m_limitTimer;
     std::deque<HeldPage> m_held;
+    QStringList m_warnings; // about the page in hand, for its answer
     QString m_killReason; // why the process was killed, for the page it held
     bool m_ready = false;
     QString m_error;

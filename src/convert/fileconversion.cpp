@@ -50,8 +50,16 @@ void FileConversion::prepare()
         m_firstUnfinished = m_nextWaiting = pagesInFile() + 1;
         return;
     }
-    m_pages.resize(std::size_t(tiffPageCount(workingCopy)));
-    if (m_pages.empty())
+    const PageCount count = countTiffPages(workingCopy);
+    m_pages.resize(std::size_t(count.pages()));
+    // The page the file names but does not hold is missed, with the reason, and never asked for.
+    m_missingPages = count.broken;
+    if (!m_missingPages.isEmpty()) {
+        m_pages.back().status = PageStatus::Failed;
+        m_pages.back().failure = m_missingPages;
+        advanceFirstUnfinished();
+    }
+    if (finished())
         QFile::remove(workingCopy);
 }
 
@@ -89,6 +97,7 @@ void FileConversion::pageEnded(const PageRequest &request, const PageAnswer &ans
     if (answer.converted && QFile::exists(image)) {
         entry.status = PageStatus::Ready;
         entry.image = image;
+        entry.warnings = answer.warnings;
         const QString text = request.outputStem + QStringLiteral(".txt");
         if (answer.textRecognised && QFile::exists(text))
             entry.text = text;
@@ -113,6 +122,18 @@ void FileConversion::pageEnded(const PageRequest &request, const PageAnswer &ans
     // Kept until the last page is finished: any page may still need it.
     if (finished())
         QFile::remove(inFolder(WorkingCopyName));
+}
+
+QStringList FileConversion::warnings() const
+{
+    QStringList lines;
+    for (std::size_t index = 0; index < m_pages.size(); ++index) {
+        if (m_pages[index].status != PageStatus::Ready)
+            continue;
+        for (const QString &warning : m_pages[index].warnings)
+            lines << QStringLiteral("page %1: %2").arg(index + 1).arg(warning);
+    }
+    return lines;
 }
 
 void FileConversion::requestNotSent(const PageRequest &request)

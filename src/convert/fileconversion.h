@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <map>
 #include <optional>
@@ -49,12 +50,17 @@ public:
     QString textFile(int page) const { return m_pages.at(std::size_t(page - 1)).text; }
     // Why the text of a ready page could not be recognised; "" when it was, or was not asked for.
     QString textFailure(int page) const { return m_pages.at(std::size_t(page - 1)).textFailure; }
+    // What ready pages were converted without, as the converter warned: "page 2: why", in page order.
+    QStringList warnings() const;
     // The first page, counting from 1, that is neither ready nor failed; past the last when none.
     int firstUnfinishedPage() const { return m_firstUnfinished; }
     bool finished() const { return firstUnfinishedPage() > pagesInFile(); }
     const QList<RecordedFailure> &failures() const { return m_failures; }
     // The file could not be copied into its folder (a full disk, say); its pages are failed.
     bool copyFailed() const { return m_copyFailed; }
+    // Why the file holds fewer pages than it says ("the file ends before page 3"); its last page
+    // is that page, failed. "" when the file is whole.
+    const QString &missingPages() const { return m_missingPages; }
 
     // The next page to convert, among pages up to lastPage; none when every one of them is
     // finished or already being converted.
@@ -86,6 +92,7 @@ private:
         bool retried = false;
         QString text;
         QString textFailure;
+        QStringList warnings;
     };
 
     QString inFolder(const QString &name) const;
@@ -95,6 +102,7 @@ private:
     QString m_folder;
     BilevelFormat m_bilevel = BilevelFormat::Jpeg;
     bool m_copyFailed = false;
+    QString m_missingPages;
     std::vector<Page> m_pages;
     int m_firstUnfinished = 1;
     int m_nextWaiting = 1;

@@ -80,10 +80,13 @@ QString finalMessage(const RunSummary &summary)
     QStringList withoutPages;
     QStringList withFewerPages;
     QStringList withoutText;
+    QStringList warnings;
     for (const FileOutcome &file : summary.files) {
         const QString name = native(file.path);
         for (const QString &problem : file.textProblems)
             withoutText << name + QStringLiteral(", ") + problem;
+        for (const QString &warning : file.warnings)
+            warnings << name + QStringLiteral(", ") + warning;
         if (file.pagesPlaced == 0)
             withoutPages << withReason(name, file.problem);
         else if (file.pagesPlaced < file.pagesInFile)
@@ -99,6 +102,7 @@ QString finalMessage(const RunSummary &summary)
         + section(QStringLiteral("These files gave no pages:"), withoutPages)
         + section(QStringLiteral("These files gave fewer pages than they hold:"), withFewerPages)
         + section(QStringLiteral("These pages have their picture but no recognised text:"), withoutText)
+        + section(QStringLiteral("Warnings (the pages were converted):"), warnings)
         + (summary.notes.isEmpty() ? QString() : QStringLiteral("\n\n") + summary.notes.join(QLatin1Char('\n')));
 }
 

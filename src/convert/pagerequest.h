@@ -3,6 +3,7 @@
 #include "convert/bilevelformat.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace kestrune {
 
@@ -31,6 +32,8 @@ struct PageAnswer
     // With a language: the page's paragraphs are in outputStem + ".txt", one a line.
     bool textRecognised = false;
     QString textFailure; // why a converted page has no recognised text
+    // What the page was converted without (a colour profile, a tag's value out of range).
+    QStringList warnings;
 };
 
 } // namespace kestrune

@@ -139,8 +139,10 @@ QString saveFailureReason(const QString &outputPath, const QString &failure)
 {
     const QFileInfo target(outputPath);
     const QFileInfo folder(target.absolutePath());
+    // In the system's own words, which tell a full disk from a full quota.
     if (saysDiskFull(failure))
-        return QStringLiteral("the disk is full: free some space or choose another folder");
+        return systemErrorText(saysError(failure, EDQUOT) ? EDQUOT : ENOSPC)
+            + QStringLiteral(": free some space or choose another folder");
     if (!folder.isDir())
         return QStringLiteral("the folder does not exist: choose another folder");
     if (target.isDir())

@@ -18,6 +18,9 @@ struct FileOutcome
     bool skipped = false;  // left out because its document existed and was to be kept
     // Placed pages whose text was asked for and could not be recognised: "page 3: why".
     QStringList textProblems = {};
+    // What placed pages were converted without (a colour profile, a tag's value out of range):
+    // "page 2: why". Told, but no failure.
+    QStringList warnings = {};
 };
 
 // A document the run did not write, and why.

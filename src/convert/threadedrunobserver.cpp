@@ -28,10 +28,10 @@ void ThreadedRunObserver::fileFinished(const FileOutcome &outcome)
     m_window.post([target, outcome] { target->fileFinished(outcome); });
 }
 
-void ThreadedRunObserver::documentEnded(const QString &path, bool saved)
+void ThreadedRunObserver::documentEnded(const QString &path, bool saved, const QString &reason)
 {
     RunObserver *target = &m_target;
-    m_window.post([target, path, saved] { target->documentEnded(path, saved); });
+    m_window.post([target, path, saved, reason] { target->documentEnded(path, saved, reason); });
 }
 
 ExistingDocuments ThreadedRunObserver::askAboutExistingDocuments(const QStringList &paths)

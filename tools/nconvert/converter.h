@@ -1,6 +1,7 @@
 #pragma once
 
 #include "memorybudget.h"
+#include "protocol.h"
 #include "tiffpage.h"
 
 #include <cstdint>
@@ -12,8 +13,7 @@ namespace kestrune::nconvert {
 
 class HuffmanTableStore;
 
-// How a page of one bit per pixel is written: as every page (JPEG), or losslessly as a 1-bit PNG.
-enum class BilevelFormat { Jpeg, Png };
+using kestrune::BilevelFormat;
 
 struct ConvertOptions
 {

@@ -9,6 +9,7 @@
 
 #include "converter.h"
 #include "converterror.h"
+#include "protocol.h"
 #include "serveloop.h"
 #ifdef KESTRUNE_RECOGNISES_TEXT
 #include "recogniser.h"
@@ -25,6 +26,7 @@
 #include <string_view>
 
 using namespace kestrune::nconvert;
+using kestrune::bilevelFormatOfWord;
 
 namespace {
 
@@ -65,8 +67,8 @@ bool parseOptions(int argc, char *argv[], ConvertOptions &options)
                 return false;
             options.pageIndex = *number - 1;
             page = true;
-        } else if (option == "-bilevel" && !bilevel && (value == "png" || value == "jpeg")) {
-            options.bilevel = value == "png" ? BilevelFormat::Png : BilevelFormat::Jpeg;
+        } else if (option == "-bilevel" && !bilevel && bilevelFormatOfWord(value)) {
+            options.bilevel = *bilevelFormatOfWord(value);
             bilevel = true;
         } else {
             return false;

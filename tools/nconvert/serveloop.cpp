@@ -3,11 +3,10 @@
 #include "converter.h"
 #include "converterror.h"
 #include "outputfile.h"
+#include "protocol.h"
 
-#include <array>
 #include <chrono>
 #include <memory>
-#include <charconv>
 #include <exception>
 #include <new>
 #include <optional>
@@ -17,56 +16,38 @@ namespace kestrune::nconvert {
 
 namespace {
 
+using protocol::Answer;
+
 constexpr int kExitOutOfMemory = 3;
 // How long a page may take, its picture and its text together: well inside the time its owner
 // gives it, so a page whose text takes too long is answered, and keeps its picture.
 constexpr std::chrono::milliseconds kPageTimeLimit{90000};
 
-template<typename Number>
-std::optional<Number> number(const std::string &text)
+void answer(std::FILE *out, const Answer &answer)
 {
-    Number value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
-
-// The answer is one line, whatever the reason says.
-void answer(std::FILE *out, std::string line)
-{
-    for (char &c : line) {
-        if (c == '\n' || c == '\r')
-            c = ' ';
-    }
-    line += '\n';
+    const std::string line = protocol::answerLine(answer);
     std::fwrite(line.data(), 1, line.size(), out);
     std::fflush(out);
 }
 
-struct Request
+void answer(std::FILE *out, Answer::Kind kind, std::string reason)
 {
-    std::string input;
-    std::string outputStem;
-    ConvertOptions options;
-    std::string language; // empty: no text recognition
-};
+    Answer line;
+    line.kind = kind;
+    line.reason = std::move(reason);
+    answer(out, line);
+}
 
-std::optional<Request> parse(const std::array<std::string, 7> &fields)
+ConvertOptions convertOptions(const protocol::Request &request, std::FILE *out)
 {
-    const auto page = number<std::uint32_t>(fields[2]);
-    const auto hintPage = number<std::uint32_t>(fields[3]);
-    const auto hintOffset = number<std::uint64_t>(fields[4]);
-    if (fields[0].empty() || fields[1].empty() || !page || *page == 0 || !hintPage || !hintOffset
-        || (fields[5] != "jpeg" && fields[5] != "png")) {
-        return std::nullopt;
-    }
-    Request request{fields[0], fields[1], {}, fields[6]};
-    request.options.pageIndex = *page - 1;
-    request.options.bilevel = fields[5] == "png" ? BilevelFormat::Png : BilevelFormat::Jpeg;
-    if (*hintPage > 0 && *hintOffset > 0)
-        request.options.hint = DirectoryHint{*hintPage - 1, *hintOffset};
-    return request;
+    ConvertOptions options;
+    options.pageIndex = request.page - 1;
+    options.bilevel = request.bilevel;
+    if (request.hintPage > 0 && request.hintOffset > 0)
+        options.hint = DirectoryHint{request.hintPage - 1, request.hintOffset};
+    // What the page converts without goes to the program with the page's answer, for its report.
+    options.warn = [out](const std::string &warning) { answer(out, Answer::Kind::Warning, warning); };
+    return options;
 }
 
 void writeText(const std::filesystem::path &path, const std::vector<std::string> &paragraphs)
@@ -83,8 +64,8 @@ void writeText(const std::filesystem::path &path, const std::vector<std::string>
 
 int serveRequests(std::istream &in, std::FILE *out, const PageTextReaders &textReaders)
 {
-    answer(out, "ready");
-    std::array<std::string, 7> fields;
+    answer(out, Answer::Kind::Ready, {});
+    protocol::RequestFields fields;
     std::unique_ptr<PageTextReader> recogniser;
     for (;;) {
         for (std::string &field : fields) {
@@ -92,43 +73,54 @@ int serveRequests(std::istream &in, std::FILE *out, const PageTextReaders &textR
                 return 0;
         }
         const auto started = std::chrono::steady_clock::now();
-        const std::optional<Request> request = parse(fields);
+        const std::optional<protocol::Request> request = protocol::parseRequest(fields);
         if (!request) {
-            answer(out, "error the request is not understood");
+            answer(out, Answer::Kind::Failed, "the request is not understood");
             continue;
         }
+        const ConvertOptions options = convertOptions(*request, out);
         try {
-            const ConvertedPage page = convertPage(request->input, request->outputStem, request->options);
-            const std::string converted = std::string("ok ") + (page.png ? "png " : "jpg ") + std::to_string(page.directoryOffset);
+            const ConvertedPage page = convertPage(request->input, request->outputStem, options);
+            Answer converted;
+            converted.kind = Answer::Kind::Converted;
+            converted.png = page.png;
+            converted.directoryOffset = page.directoryOffset;
             if (request->language.empty()) {
                 answer(out, converted);
                 continue;
             }
             // The picture is written: whatever happens to its text, the page keeps it.
+            converted.text = protocol::PageText::NotRecognised;
             try {
                 if (!textReaders)
                     throw ConvertError("this converter does not recognise text");
                 if (!recogniser || recogniser->language() != request->language)
                     recogniser = textReaders(request->language);
-                const DirectoryHint here{request->options.pageIndex, page.directoryOffset};
+                const DirectoryHint here{options.pageIndex, page.directoryOffset};
                 const auto timeLeft = std::chrono::duration_cast<std::chrono::milliseconds>(
                     kPageTimeLimit - (std::chrono::steady_clock::now() - started));
                 writeText(std::filesystem::path(request->outputStem) += ".txt",
-                          recogniser->recognise(request->input, request->options.pageIndex, here, timeLeft));
-                answer(out, converted + " text");
+                          recogniser->recognise(request->input, options.pageIndex, here, timeLeft));
+                converted.text = protocol::PageText::Recognised;
+                answer(out, converted);
             } catch (const std::bad_alloc &) {
-                answer(out, converted + " notext there was not enough memory to recognise its text");
+                converted.reason = "there was not enough memory to recognise its text";
+                answer(out, converted);
                 return kExitOutOfMemory;
             } catch (const std::exception &e) {
-                answer(out, converted + " notext " + e.what());
+                converted.reason = std::chrono::steady_clock::now() - started >= kPageTimeLimit
+                    ? "recognising its text took longer than the " + std::to_string(kPageTimeLimit.count() / 1000)
+                        + " seconds a page may take"
+                    : std::string(e.what());
+                answer(out, converted);
             }
         } catch (const ConvertError &e) {
-            answer(out, "error " + request->input + ": " + e.what());
+            answer(out, Answer::Kind::Failed, request->input + ": " + e.what());
         } catch (const std::bad_alloc &) {
-            answer(out, "error " + request->input + ": not enough memory");
+            answer(out, Answer::Kind::Failed, request->input + ": not enough memory");
             return kExitOutOfMemory;
         } catch (const std::exception &e) {
-            answer(out, "error " + request->input + ": " + e.what());
+            answer(out, Answer::Kind::Failed, request->input + ": " + e.what());
         }
     }
 }

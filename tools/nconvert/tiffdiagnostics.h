@@ -1,6 +1,8 @@
 #pragma once
 
+#include <set>
 #include <string>
+#include <vector>
 
 typedef struct tiff TIFF;
 struct TIFFOpenOptions;
@@ -25,6 +27,13 @@ public:
     // warning when a decoder gave up without reporting an error).
     [[noreturn]] void fail(const std::string &what) const;
 
+    // Values out of their tag's range that libtiff left aside, so that the page reads with the
+    // tag's default, one line each: an Orientation, ResolutionUnit or resolution that cannot cost
+    // a page its pixels.
+    const std::vector<std::string> &ignoredValues() const { return m_ignoredValues; }
+    // Whether the value of the tag named so ("XResolution") was left aside.
+    bool ignoredTag(const std::string &name) const { return m_ignoredTags.count(name) != 0; }
+
 private:
     static int onError(TIFF *, void *self, const char *module, const char *format, va_list args);
     static int onWarning(TIFF *, void *self, const char *module, const char *format, va_list args);
@@ -32,6 +41,8 @@ private:
     bool m_failed = false;
     std::string m_firstError;
     std::string m_lastWarning;
+    std::vector<std::string> m_ignoredValues;
+    std::set<std::string> m_ignoredTags;
 };
 
 } // namespace kestrune::nconvert

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 namespace kestrune::nconvert {
@@ -20,6 +21,13 @@ std::uint16_t densityValue(double value)
     return static_cast<std::uint16_t>(std::clamp(std::lround(value), 1L, 65535L));
 }
 
+std::string shortNumber(float value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", double(value));
+    return text;
+}
+
 } // namespace
 
 TiffPage::TiffPage(const char *path, std::uint32_t directory, DirectoryHint hint)
@@ -29,6 +37,7 @@ TiffPage::TiffPage(const char *path, std::uint32_t directory, DirectoryHint hint
     m_directoryOffset = TIFFCurrentDirOffset(m_tif.get());
     // libtiff opens some damaged directories after reporting an error; such a page is not trusted.
     m_diagnostics.check("the image directory is damaged");
+    m_warnings = m_diagnostics.ignoredValues();
     readLayout();
     readDensity();
     m_diagnostics.check("the image directory is damaged");
@@ -41,7 +50,9 @@ TIFF *TiffPage::open()
     TIFF *tif = m_diagnostics.open(m_path.c_str(), usesHint());
     if (!seek(tif)) {
         TIFFClose(tif);
-        throw ConvertError("the file has no page " + std::to_string(std::uint64_t(m_directory) + 1));
+        const std::string page = "page " + std::to_string(std::uint64_t(m_directory) + 1);
+        m_diagnostics.check(page + "'s directory cannot be read");
+        throw ConvertError("the file has no " + page);
     }
     if (m_jpegAsRgb)
         TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
@@ -265,8 +276,13 @@ void TiffPage::readDensity()
     float y = 0;
     if (!TIFFGetField(m_tif.get(), TIFFTAG_XRESOLUTION, &x) || !TIFFGetField(m_tif.get(), TIFFTAG_YRESOLUTION, &y))
         return;
-    if (!std::isfinite(x) || !std::isfinite(y) || x <= 0 || y <= 0)
+    if (!std::isfinite(x) || !std::isfinite(y) || x <= 0 || y <= 0) {
+        // A value libtiff left aside has been told already.
+        if (m_diagnostics.ignoredTag("XResolution") || m_diagnostics.ignoredTag("YResolution"))
+            return;
+        m_warnings.push_back("the resolution " + shortNumber(x) + " x " + shortNumber(y) + " is not a size: the page is read without a resolution, as TIFF's default says");
         return;
+    }
     std::uint16_t unit = RESUNIT_INCH;
     TIFFGetFieldDefaulted(m_tif.get(), TIFFTAG_RESOLUTIONUNIT, &unit);
     double scale = 1.0;

@@ -1,0 +1,81 @@
+#pragma once
+
+// The line protocol between the program and the converters it keeps for a run (`nconvert -serve`),
+// shared by both sides so that neither can spell a word the other does not know.
+//
+// The converter says "ready" once. A request is RequestFieldCount fields, each ended by a NUL
+// byte, in the order of Request's members. Each request gets one answer line on the converter's
+// standard output, after any number of warning lines about the same page:
+//   warning REASON                 something was ignored; the page still converts
+//   ok jpg|png OFFSET              the picture was written; OFFSET is the page's directory
+//   ok jpg|png OFFSET text         ... and its paragraphs, one a line, are in the output path + ".txt"
+//   ok jpg|png OFFSET notext REASON  ... and its text could not be recognised
+//   error REASON                   nothing was written
+// A REASON is the rest of its line.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kestrune {
+
+// How a page of one bit per pixel is stored: as an 8-bit JPEG like every other page, or
+// losslessly as a 1-bit PNG.
+enum class BilevelFormat { Jpeg, Png };
+
+// The word for a format on the protocol, in the settings store and on the command line.
+std::string_view bilevelFormatWord(BilevelFormat format);
+// The format a word names exactly; none for any other word.
+std::optional<BilevelFormat> bilevelFormatOfWord(std::string_view word);
+
+namespace protocol {
+
+inline constexpr std::string_view ReadyWord = "ready";
+
+// One page to convert. Paths are the file system's bytes.
+struct Request
+{
+    std::string input;         // the TIFF file
+    std::string outputStem;    // the picture's path without its extension
+    std::uint32_t page = 0;    // 1-based
+    std::uint32_t hintPage = 0; // a 1-based page whose directory offset is known; 0 for none
+    std::uint64_t hintOffset = 0;
+    BilevelFormat bilevel = BilevelFormat::Jpeg;
+    std::string language; // Tesseract's "eng", "deu+eng"; empty: no text
+};
+
+inline constexpr std::size_t RequestFieldCount = 7;
+using RequestFields = std::array<std::string, RequestFieldCount>;
+
+// The request as the converter reads it, every field ended by its NUL.
+std::string requestBytes(const Request &request);
+// The request the fields state; none when a field is missing, not a number or not a known word.
+std::optional<Request> parseRequest(const RequestFields &fields);
+
+// What the text of a converted page came to.
+enum class PageText { NotAsked, Recognised, NotRecognised };
+
+// One line of the converter's.
+struct Answer
+{
+    enum class Kind { Ready, Warning, Converted, Failed };
+    Kind kind = Kind::Failed;
+    bool png = false;
+    std::uint64_t directoryOffset = 0;
+    PageText text = PageText::NotAsked;
+    // Why the page failed, its text was not recognised, or what a warning is about.
+    std::string reason;
+};
+
+// The line for an answer, ended by its newline; line breaks in a reason become blanks.
+std::string answerLine(const Answer &answer);
+// The answer a line (without its newline) states; a line that is none of the protocol's answers
+// is a failure with the line as its reason.
+Answer parseAnswer(std::string_view line);
+
+} // namespace protocol
+
+} // namespace kestrune
