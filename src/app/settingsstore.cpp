@@ -32,6 +32,14 @@ std::optional<QString> textOf(const QVariant &value)
     return value.toString();
 }
 
+// Something at the store's name that is neither a file nor a folder (a named pipe, a device, a
+// socket): opening it could wait for ever for a writer, or read what is no store at all.
+bool isSpecialFile(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() && !info.isFile() && !info.isDir();
+}
+
 } // namespace
 
 QString settingKeyName(SettingKey key)
@@ -64,22 +72,24 @@ QString settingKeyName(SettingKey key)
 class StoreAccess
 {
 public:
-    StoreAccess(bool native, const QString &path)
-        : m_native(native), m_path(path),
-          m_settings(std::make_unique<QSettings>(path, native ? QSettings::NativeFormat : QSettings::IniFormat))
-    {
-    }
+    StoreAccess(bool native, const QString &path) : m_native(native), m_path(path) {}
 
-    QSettings &settings() { return *m_settings; }
+    // Made on first use, after checkReadable: QSettings reads its file as it is made.
+    QSettings &settings()
+    {
+        if (!m_settings)
+            m_settings = std::make_unique<QSettings>(m_path, m_native ? QSettings::NativeFormat : QSettings::IniFormat);
+        return *m_settings;
+    }
 
     // Throws when the store cannot be read. A file with lines that cannot be parsed still counts
     // as read: QSettings keeps every line it understood, and the next write stores the file in
     // good form again. QSettings shares one parsed copy of a file among all its objects, so
     // whether the file itself can still be read is asked of the file.
-    void checkReadable(const char *action) const
+    void checkReadable(const char *action)
     {
         if (m_native) {
-            if (m_settings->status() == QSettings::AccessError)
+            if (settings().status() == QSettings::AccessError)
                 throw failure(action);
             return;
         }
@@ -87,13 +97,14 @@ public:
         if (!info.exists())
             return;
         QFile file(m_path);
-        if (info.isDir() || !file.open(QIODevice::ReadOnly))
+        if (info.isDir() || isSpecialFile(m_path) || !file.open(QIODevice::ReadOnly))
             throw failure(action);
     }
 
     AppError failure(const char *action) const
     {
         const QString reason = QFileInfo(m_path).isDir() ? QStringLiteral("a folder has its name")
+            : isSpecialFile(m_path)                      ? QStringLiteral("it is not a regular file")
                                                          : QStringLiteral("permission denied");
         return AppError(ErrorNumber::PermissionDenied, QStringLiteral("Cannot %1 the settings store %2: %3")
                                                            .arg(QLatin1String(action),
@@ -126,6 +137,15 @@ const SettingsStore::Values &SettingsStore::values() const
         return *m_values;
     if (!m_native) {
         const QFileInfo info(m_path);
+        if (isSpecialFile(m_path)) {
+            m_values.emplace();
+            m_refused = true;
+            throw AppError(ErrorNumber::PermissionDenied,
+                           QStringLiteral("The settings store %1 is not a regular file (a pipe, a device or a socket has "
+                                          "its name); it was not read, and the choices made now are not kept. Remove "
+                                          "it to store them again.")
+                               .arg(QDir::toNativeSeparators(m_path)));
+        }
         if (info.isFile() && info.size() > MaxFileBytes) {
             m_values.emplace();
             m_refused = true;

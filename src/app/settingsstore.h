@@ -24,8 +24,9 @@ QString settingKeyName(SettingKey key);
 // first read, and kept in memory; every write goes to the store at once. One failed access never
 // spoils the next: a key that can be read is read (lines of the file that cannot be parsed are
 // passed over), and a store that cannot be read or written throws AppError, which surfaces in the
-// procedure that used it. A store file far larger than any this program writes is not read at
-// all: one AppError says so, and the session goes on with the defaults, kept in memory only.
+// procedure that used it. A store file far larger than any this program writes, or one that is
+// no regular file (a named pipe, which would hold the window waiting, a device, a socket), is not
+// read at all: one AppError says so, and the session goes on with the defaults, kept in memory only.
 class SettingsStore
 {
 public:
