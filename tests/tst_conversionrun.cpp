@@ -304,6 +304,71 @@ private slots:
         QCOMPARE(savedNames(), QStringList{m_dir->filePath("out/convert_result.doc")});
     }
 
+    // A name is claimed when the document is saved: one that another program took while the run
+    // worked is replaced only when the user said Replace; Keep Both, and a run that asked nothing,
+    // take the next free name at that moment; a run told to skip leaves the other document.
+    void aNameTakenDuringTheRunIsReplacedOnlyWhenAsked_data()
+    {
+        QTest::addColumn<bool>("existedBefore");
+        QTest::addColumn<ExistingDocuments>("answer");
+        QTest::addColumn<QString>("takenName");
+        QTest::addColumn<QString>("savedName");
+        QTest::newRow("keep both") << true << ExistingDocuments::KeepBoth << "convert_result (2).doc"
+                                   << "convert_result (3).doc";
+        QTest::newRow("nothing asked") << false << ExistingDocuments::KeepBoth << "convert_result.doc"
+                                       << "convert_result (2).doc";
+        QTest::newRow("told in advance to skip") << false << ExistingDocuments::Skip << "convert_result.doc" << "";
+        QTest::newRow("replace") << true << ExistingDocuments::Replace << "convert_result.doc"
+                                 << "convert_result.doc";
+    }
+
+    void aNameTakenDuringTheRunIsReplacedOnlyWhenAsked()
+    {
+        QFETCH(bool, existedBefore);
+        QFETCH(ExistingDocuments, answer);
+        QFETCH(QString, takenName);
+        QFETCH(QString, savedName);
+        const QByteArray earlierContent("a document that was there before the run");
+        const QByteArray otherContent("another program's document");
+        const QString earlier = m_dir->filePath("out/convert_result.doc");
+        const QString taken = m_dir->filePath("out/" + takenName);
+        if (existedBefore) {
+            QFile file(earlier);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(earlierContent);
+        }
+        m_controls->existingAnswer = answer;
+        m_controls->nameTakenDuringRun = answer;
+        m_controls->duringProgress = [&] {
+            if (!m_controls->progressTexts.last().startsWith("Saving"))
+                return;
+            QFile other(taken);
+            if (other.open(QIODevice::WriteOnly))
+                other.write(otherContent);
+        };
+        m_controls->items << input("a.tif", 2);
+        ConversionRun run(*m_platform, *m_controls, [] { return std::make_unique<DocumentWriter>(); });
+        const RunSummary &summary = run.run();
+
+        QCOMPARE(m_controls->existingAsked.size(), existedBefore ? 1 : 0);
+        const QStringList expected = savedName.isEmpty() ? QStringList() : QStringList{m_dir->filePath("out/" + savedName)};
+        QCOMPARE(summary.documentsSaved, expected);
+        QVERIFY(summary.documentsFailed.empty());
+        QCOMPARE(summary.files.size(), std::size_t(1));
+        QCOMPARE(summary.files.front().skipped, savedName.isEmpty());
+        QCOMPARE(summary.files.front().document, savedName.isEmpty() ? taken : expected.first());
+        QFile other(taken);
+        QVERIFY(other.open(QIODevice::ReadOnly));
+        QCOMPARE(other.readAll().startsWith("PK"), answer == ExistingDocuments::Replace);
+        if (existedBefore && taken != earlier) {
+            QFile file(earlier);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), earlierContent);
+        }
+        // Nothing half-written is left beside them.
+        QCOMPARE(QDir(m_dir->filePath("out")).entryList(QDir::Files | QDir::Hidden).filter(".kestrune-"), QStringList());
+    }
+
     void progressByPagesPointerAndCleanUp_data()
     {
         QTest::addColumn<QList<int>>("pages");
@@ -677,20 +742,24 @@ private slots:
     {
         QTest::addColumn<int>("diskKiB");
         QTest::addColumn<int>("files");
-        QTest::newRow("three files on 6 MiB: the copies of all three would fill it") << 6 * 1024 << 3;
-        QTest::newRow("one file on 3 MiB: room for its copy and one picture") << 3 * 1024 << 1;
+        QTest::addColumn<int>("side");
+        QTest::newRow("three files on 6 MiB: the copies of all three would fill it") << 6 * 1024 << 3 << 700;
+        QTest::newRow("one file on 3 MiB: room for its copy and one picture") << 3 * 1024 << 1 << 700;
+        // 5 MB: no copy fits, so the file is read where it lies.
+        QTest::newRow("one file larger than the disk") << 3 * 1024 << 1 << 1000;
     }
 
     void aTightTemporaryFolderLosesNoPage()
     {
         QFETCH(int, diskKiB);
         QFETCH(int, files);
+        QFETCH(int, side);
         const SmallMount small(m_dir->filePath("temp"), qint64(diskKiB) * 1024);
         if (!small.isMounted())
             QSKIP(small.why());
         ConversionRun run(*m_platform, *m_controls, [] { return std::make_unique<DocumentWriter>(); });
         for (int f = 0; f < files; ++f)
-            m_controls->items << noiseInput(QStringLiteral("scan%1.tif").arg(f), 5, 700);
+            m_controls->items << noiseInput(QStringLiteral("scan%1.tif").arg(f), 5, side);
         run.run();
 
         QCOMPARE(m_controls->messages, QStringList{"Done.\n\nSaved: " + m_dir->filePath("out/convert_result.doc")});

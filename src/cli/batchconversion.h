@@ -39,9 +39,10 @@ public:
     void runEnded(const RunSummary &summary) override;
     void fileFinished(const FileOutcome &outcome) override;
     ExistingDocuments askAboutExistingDocuments(const QStringList &) override { return m_options.existing; }
+    ExistingDocuments whenNameTakenDuringRun() const override { return m_options.existing; }
     QString separateDocumentFolder(const QString &tiffPath) const override;
     QString combinedDocumentName() const override;
-    void documentEnded(const QString &path, bool saved) override;
+    void documentEnded(const DocumentEnd &end) override;
 
 private:
     const BatchOptions &m_options;

@@ -1,5 +1,7 @@
 #include "cli/batchreport.h"
 
+#include "convert/problemreasons.h"
+
 #include <QIODevice>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -27,15 +29,22 @@ void BatchReport::fileFinished(const FileOutcome &outcome)
         m_waiting.append(outcome);
 }
 
-void BatchReport::documentEnded(const QString &path, bool saved)
+void BatchReport::documentEnded(const DocumentEnd &end)
 {
+    const bool saved = !end.savedAs.isEmpty();
     for (qsizetype i = 0; i < m_waiting.size();) {
-        const FileOutcome outcome = m_waiting.at(i);
-        if (outcome.document != path) {
+        FileOutcome outcome = m_waiting.at(i);
+        if (outcome.document != end.path) {
             ++i;
             continue;
         }
         m_waiting.removeAt(i);
+        if (end.kept) {
+            write(outcome, QStringLiteral("skipped"), keptDocumentReason(end.path));
+            continue;
+        }
+        if (saved)
+            outcome.document = end.savedAs;
         if (!saved || outcome.pagesPlaced == 0) {
             const QString reason = outcome.pagesPlaced == 0 && !outcome.problem.isEmpty()
                 ? outcome.problem

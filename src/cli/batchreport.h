@@ -12,14 +12,15 @@ namespace kestrune {
 // each file is done, so a scheduler or a spreadsheet can check every input of a long batch:
 // {"input": ..., "document": ..., "pages": 4, "placed": 4, "status": "ok", "reason": ""}.
 // status is "ok" (every page in a saved document), "partial" (some), "failed" or "skipped" (its
-// document existed and was kept). A file is done when its document's save has ended.
+// document existed, or came to exist during the run, and was kept). A file is done when its
+// document's save has ended; its line names the document as it was saved.
 class BatchReport
 {
 public:
     explicit BatchReport(QIODevice &output);
 
     void fileFinished(const FileOutcome &outcome);
-    void documentEnded(const QString &path, bool saved);
+    void documentEnded(const DocumentEnd &end);
     // Files whose document was never saved (a stopped run) are reported as failed.
     void runEnded(bool stopped);
 

@@ -173,8 +173,11 @@ CommandLine parseCommandLine(const QStringList &arguments, const QString &curren
         if (output.isEmpty())
             return usageError(QStringLiteral("--output needs a folder."));
         batch.outputFolder = absoluteNativePath(output, currentFolder);
-        if (!QFileInfo(batch.outputFolder).isDir())
-            return usageError(QStringLiteral("The output folder %1 does not exist.").arg(batch.outputFolder));
+        const QFileInfo folder(batch.outputFolder);
+        if (!folder.isDir())
+            return usageError(QStringLiteral("The output folder %1 %2.")
+                                  .arg(batch.outputFolder, folder.exists() ? QStringLiteral("is not a folder")
+                                                                           : QStringLiteral("does not exist")));
     }
     if (parser.isSet(ExtensionOption)) {
         QString extension = parser.value(ExtensionOption);

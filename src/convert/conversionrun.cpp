@@ -61,6 +61,8 @@ struct ConversionRun::Context
     QSet<QString> keptDocuments;
     // The language of each page's text; "" for pictures only.
     QString language;
+    // What a save does when its name has been taken since the run began.
+    ExistingDocuments whenNameTaken = ExistingDocuments::KeepBoth;
     // The document's last page is a text page: the next picture starts a page of its own.
     bool textBefore = false;
 };
@@ -112,12 +114,16 @@ const RunSummary &ConversionRun::run(std::stop_token stop)
     // Documents that existed before the run are only saved over when the user says so.
     bool keepExisting = false;
     QSet<QString> keptDocuments;
+    ExistingDocuments whenNameTaken = ExistingDocuments::KeepBoth;
     if (proceed) {
         proc.step(102, [&] {
             const QStringList existing = existingDocuments();
-            if (existing.isEmpty())
+            if (existing.isEmpty()) {
+                whenNameTaken = m_controls.whenNameTakenDuringRun();
                 return;
-            switch (m_controls.askAboutExistingDocuments(existing)) {
+            }
+            whenNameTaken = m_controls.askAboutExistingDocuments(existing);
+            switch (whenNameTaken) {
             case ExistingDocuments::Replace:
                 break;
             case ExistingDocuments::KeepBoth:
@@ -145,6 +151,7 @@ const RunSummary &ConversionRun::run(std::stop_token stop)
     if (keepExisting)
         context.outputNames.keepExistingFiles();
     context.keptDocuments = std::move(keptDocuments);
+    context.whenNameTaken = whenNameTaken;
     context.clock.start();
 
     proc.step(104, [&] { m_controls.setBusy(true); });
@@ -264,7 +271,8 @@ QString ConversionRun::fileProblem(const Context &context, const FileConversion 
                                               : workingFolderReason(context.toolsFailure);
     if (file->copyFailed())
         return copyFailureReason(file->failures().isEmpty() ? QString() : file->failures().first().error.description(),
-                                 outcome.path, file->folder());
+                                 outcome.path, context.workingFolder ? context.workingFolder->temporaryFolder()
+                                                                     : FolderOfPath(file->folder()));
     if (outcome.pagesInFile == 0)
         return unreadableFileReason(outcome.path);
     QList<FailedPage> failed;
@@ -303,7 +311,7 @@ void ConversionRun::skipFile(Context &context, int position, const QString &tiff
     outcome.path = tiffPath;
     outcome.document = document;
     outcome.skipped = true;
-    outcome.problem = QStringLiteral("its document %1 exists and was kept").arg(document);
+    outcome.problem = keptDocumentReason(document);
     m_summary.files.push_back(outcome);
     m_controls.fileFinished(outcome);
 }
@@ -400,15 +408,17 @@ int ConversionRun::placePages(Context &context, WordSession *word, int position,
     return outcome.pagesPlaced;
 }
 
-void ConversionRun::saveDocument(Context &context, WordSession *word, const QString &outputPath, int pagesPlaced)
+void ConversionRun::saveDocument(Context &context, WordSession *word, const QString &plannedPath,
+                                 const QString &outputPath, int pagesPlaced)
 {
     // A document without a single page is never written: it would pass for a result, and could
     // replace a good document of the same name.
     if (pagesPlaced == 0) {
         m_summary.documentsFailed.push_back({outputPath, QStringLiteral("no page to save"), true});
-        m_controls.documentEnded(outputPath, false);
+        m_controls.documentEnded({outputPath, QString(), false});
     } else {
         QString failure;
+        QString savedAs;
         bool abandoned = false;
         const bool saved = context.proc.step(160, [&] {
             // The folder was made, where it had to be, when the document was announced (statement 156).
@@ -420,7 +430,7 @@ void ConversionRun::saveDocument(Context &context, WordSession *word, const QStr
             m_controls.setProgress(context.progress.percent(),
                                    QStringLiteral("Saving %1...").arg(FileNameOfPath(outputPath)));
             try {
-                openDocument(word).saveAs(outputPath);
+                savedAs = saveUnderFreeName(context, openDocument(word), plannedPath, outputPath);
             } catch (...) {
                 // A save stopped on request is no failure to report: the user asked for it.
                 if (m_stop.stop_requested()) {
@@ -431,17 +441,46 @@ void ConversionRun::saveDocument(Context &context, WordSession *word, const QStr
                 throw;
             }
         });
-        if (saved && !abandoned)
-            m_summary.documentsSaved << outputPath;
+        const bool kept = saved && !abandoned && savedAs.isEmpty();
+        if (saved && !abandoned && !kept)
+            m_summary.documentsSaved << savedAs;
         else if (!saved)
             m_summary.documentsFailed.push_back({outputPath, saveFailureReason(outputPath, failure), false});
+        // The files of a document that found its name taken go with the name it got.
+        for (FileOutcome &outcome : m_summary.files) {
+            if (outcome.document != outputPath || outcome.skipped)
+                continue;
+            if (kept) {
+                outcome.skipped = true;
+                outcome.problem = keptDocumentReason(outputPath);
+            } else if (!savedAs.isEmpty()) {
+                outcome.document = savedAs;
+            }
+        }
         if (!abandoned)
-            m_controls.documentEnded(outputPath, saved);
+            m_controls.documentEnded({outputPath, saved ? savedAs : QString(), kept});
     }
     context.proc.step(162, [&] {
         if (word)
             word->quit();
     });
+}
+
+QString ConversionRun::saveUnderFreeName(Context &context, WordSession &word, const QString &plannedPath,
+                                         const QString &outputPath)
+{
+    switch (context.whenNameTaken) {
+    case ExistingDocuments::Replace:
+        word.saveAs(outputPath);
+        return outputPath;
+    case ExistingDocuments::Skip:
+    case ExistingDocuments::Cancel:
+        return word.saveAsFreeName(outputPath, [](const QString &) { return QString(); });
+    case ExistingDocuments::KeepBoth:
+        break;
+    }
+    return word.saveAsFreeName(outputPath,
+                               [&](const QString &) { return context.outputNames.claimNextFree(plannedPath); });
 }
 
 void ConversionRun::expectSave(Context &context, WordSession *word, const QString &outputPath)
@@ -466,12 +505,13 @@ void ConversionRun::runCombined(Context &context)
 {
     ReportingProcedure &proc = context.proc;
     QString outputPath;
+    QString plannedPath;
     proc.step(120, [&] {
         if (m_controls.saveToFolderSelected())
-            outputPath = combinedOutputPath(outputFolder(), m_controls.combinedDocumentName());
+            plannedPath = combinedOutputPath(outputFolder(), m_controls.combinedDocumentName());
         else if (m_controls.saveBesideOriginalSelected())
-            outputPath = combinedOutputPath(FolderOfPath(m_controls.itemText(1)), m_controls.combinedDocumentName());
-        outputPath = context.outputNames.claim(outputPath);
+            plannedPath = combinedOutputPath(FolderOfPath(m_controls.itemText(1)), m_controls.combinedDocumentName());
+        outputPath = context.outputNames.claim(plannedPath);
     });
     const int n = m_controls.itemCount();
     context.listBound = n;
@@ -493,7 +533,7 @@ void ConversionRun::runCombined(Context &context)
     }
     if (m_stop.stop_requested())
         return;
-    saveDocument(context, word.get(), outputPath, pagesPlaced);
+    saveDocument(context, word.get(), plannedPath, outputPath, pagesPlaced);
 }
 
 void ConversionRun::runSeparate(Context &context)
@@ -508,13 +548,14 @@ void ConversionRun::runSeparate(Context &context)
         showFileProgress(context, i, tiffPath, 126);
         std::unique_ptr<WordSession> word;
         startDocument(context, word, 150);
+        QString plannedPath;
         QString outputPath;
         proc.step(154, [&] {
             if (m_controls.saveToFolderSelected())
-                outputPath = separateOutputPath(separateDocumentFolder(tiffPath), tiffPath);
+                plannedPath = separateOutputPath(separateDocumentFolder(tiffPath), tiffPath);
             else if (m_controls.saveBesideOriginalSelected())
-                outputPath = separateOutputPath(FolderOfPath(tiffPath), tiffPath);
-            outputPath = context.outputNames.claim(outputPath);
+                plannedPath = separateOutputPath(FolderOfPath(tiffPath), tiffPath);
+            outputPath = context.outputNames.claim(plannedPath);
         });
         if (context.keptDocuments.contains(outputPath)) {
             skipFile(context, i, tiffPath, outputPath);
@@ -524,7 +565,7 @@ void ConversionRun::runSeparate(Context &context)
         const int pagesPlaced = placePages(context, word.get(), i, tiffPath, outputPath);
         if (m_stop.stop_requested())
             return;
-        saveDocument(context, word.get(), outputPath, pagesPlaced);
+        saveDocument(context, word.get(), plannedPath, outputPath, pagesPlaced);
     }
 }
 

@@ -68,12 +68,12 @@ public:
     }
     // The file name of the combined document.
     virtual QString combinedDocumentName() const { return QStringLiteral("convert_result.doc"); }
+    // What a save does when its document's name has been taken since the run began, in a run that
+    // asked nothing because no document existed then: the next free name, unless the front end
+    // was told in advance (the command line's --existing).
+    virtual ExistingDocuments whenNameTakenDuringRun() const { return ExistingDocuments::KeepBoth; }
     // A document's save has ended, written or not; not called when the run stopped first.
-    virtual void documentEnded(const QString &path, bool saved)
-    {
-        Q_UNUSED(path);
-        Q_UNUSED(saved);
-    }
+    virtual void documentEnded(const DocumentEnd &end) { Q_UNUSED(end); }
 };
 
 using WordSessionFactory = std::function<std::unique_ptr<WordSession>()>;
@@ -104,8 +104,14 @@ private:
     // Leaves the file at position out: its document existed before the run and is kept.
     void skipFile(Context &context, int position, const QString &tiffPath, const QString &document);
     void startDocument(Context &context, std::unique_ptr<WordSession> &word, int firstLine);
+    // Saves the document under outputPath, and when its name has been taken since the run began,
+    // as the run was told; returns the name it got, "" when the other document is kept.
+    QString saveUnderFreeName(Context &context, WordSession &word, const QString &plannedPath,
+                              const QString &outputPath);
     void expectSave(Context &context, WordSession *word, const QString &outputPath);
-    void saveDocument(Context &context, WordSession *word, const QString &outputPath, int pagesPlaced);
+    // outputPath: the name claimed for the document from plannedPath, the name it would have alone.
+    void saveDocument(Context &context, WordSession *word, const QString &plannedPath, const QString &outputPath,
+                      int pagesPlaced);
     void showFileProgress(Context &context, int i, const QString &tiffPath, int firstLine);
     void showPageProgress(Context &context, int i, const QString &tiffPath, int page, int pagesInFile);
     // The documents the run would save over files that exist now, as the options stand.

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <cerrno>
+
 #ifdef Q_OS_WIN
 #include <windows.h>
 #else
@@ -148,6 +150,19 @@ bool FileExists(const QString &path)
 #else
     struct stat status;
     return !path.isEmpty() && ::stat(pathBytes(path).constData(), &status) == 0;
+#endif
+}
+
+QString unreachableReason(const QString &path)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(path);
+    return QString();
+#else
+    struct stat status;
+    if (path.isEmpty() || ::lstat(pathBytes(path).constData(), &status) == 0 || errno == ENOENT || errno == ENOTDIR)
+        return QString();
+    return qt_error_string(errno);
 #endif
 }
 

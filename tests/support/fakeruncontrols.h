@@ -32,6 +32,8 @@ struct FakeRunControls : RunControls
     // The answer to the question about existing documents, and the lists it was asked with.
     ExistingDocuments existingAnswer = ExistingDocuments::Replace;
     QList<QStringList> existingAsked;
+    // What a save does with a name taken during a run that asked nothing.
+    ExistingDocuments nameTakenDuringRun = ExistingDocuments::KeepBoth;
 
     int itemCount() const override { return int(items.size()); }
     QString itemText(int i) const override { return items.value(i - 1); }
@@ -64,6 +66,7 @@ struct FakeRunControls : RunControls
         existingAsked << paths;
         return existingAnswer;
     }
+    ExistingDocuments whenNameTakenDuringRun() const override { return nameTakenDuringRun; }
 };
 
 } // namespace kestrune
