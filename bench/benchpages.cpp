@@ -252,13 +252,6 @@ void removeImages(const QString &folder)
         dir.remove(name);
 }
 
-double peakMegabytes(int who)
-{
-    rusage usage{};
-    getrusage(who, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
-}
-
 // A fresh small process does the fork, so the figure is the program's own and not a copy of
 // the benchmark's pages inherited through fork.
 int reportPeakOfChild(char *argv[])
@@ -282,11 +275,6 @@ QByteArray outputOfFreshChild(const QString &program, const QStringList &argumen
     process.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--peak"), program} + arguments);
     process.waitForFinished(-1);
     return process.readAllStandardOutput();
-}
-
-double toolPeakMegabytes(const QString &program, const QStringList &arguments)
-{
-    return outputOfFreshChild(program, arguments).trimmed().split('\n').last().toDouble() / 1024.0;
 }
 
 } // namespace kestrune::bench

@@ -36,17 +36,11 @@ int convertInProcess(const QStringList &files, const QString &outputFolder);
 // Removes the page images ("image*.jpg") and the limit loop's zip from folder.
 void removeImages(const QString &folder);
 
-// ru_maxrss of RUSAGE_SELF or RUSAGE_CHILDREN, in megabytes.
-double peakMegabytes(int who);
-
 // Handles "--peak PROGRAM ARGS...": runs PROGRAM and prints its peak resident memory in kilobytes
 // as the last line of output. argv points at PROGRAM.
 int reportPeakOfChild(char *argv[]);
 
 // Runs this program with "--peak PROGRAM ARGS..." and returns everything it printed.
 QByteArray outputOfFreshChild(const QString &program, const QStringList &arguments);
-
-// The peak resident memory of PROGRAM ARGS..., in megabytes.
-double toolPeakMegabytes(const QString &program, const QStringList &arguments);
 
 } // namespace kestrune::bench

@@ -90,6 +90,14 @@ public:
         m_writer.saveAs(fileName);
         m_time.saveSeconds += double(timer.nsecsElapsed()) / 1e9;
     }
+    QString saveAsFreeName(const QString &fileName, const NameChooser &nextName) override
+    {
+        QElapsedTimer timer;
+        timer.start();
+        const QString saved = m_writer.saveAsFreeName(fileName, nextName);
+        m_time.saveSeconds += double(timer.nsecsElapsed()) / 1e9;
+        return saved;
+    }
     void expectSaveAs(const QString &fileName) override { m_writer.expectSaveAs(fileName); }
     void quit() override { m_writer.quit(); }
 

@@ -329,21 +329,27 @@ private slots:
         const QString diskFull = qt_error_string(ENOSPC) + ": free some space or choose another folder";
         report.fileFinished(outcome("a.tif", 3, 3, "a.doc"));
         report.fileFinished(skipped);
-        report.documentEnded(at("a.doc"), true, {});
+        report.documentEnded({at("a.doc"), at("a.doc"), false, {}});
         report.fileFinished(outcome("cut.tif", 4, 2, "combined.doc", "damaged at page 3"));
         report.fileFinished(outcome("bad.tif", 0, 0, "combined.doc", "not a TIFF file"));
-        report.documentEnded(at("combined.doc"), true, {});
+        report.documentEnded({at("combined.doc"), at("combined.doc"), false, {}});
         report.fileFinished(withoutText);
         report.fileFinished(warned);
-        report.documentEnded(at("text.doc"), true, {});
+        report.documentEnded({at("text.doc"), at("text.doc"), false, {}});
         report.fileFinished(outcome("full.tif", 1, 1, "full.doc"));
-        report.documentEnded(at("full.doc"), false, diskFull);
+        report.documentEnded({at("full.doc"), QString(), false, diskFull});
+        // Names another run took while these files were converted.
+        report.fileFinished(outcome("taken.tif", 1, 1, "taken.doc"));
+        report.documentEnded({at("taken.doc"), at("taken (2).doc"), false, {}});
+        report.fileFinished(outcome("raced.tif", 1, 1, "raced.doc"));
+        report.documentEnded({at("raced.doc"), QString(), true, {}});
         report.fileFinished(outcome("late.tif", 2, 2, "late.doc"));
         report.runEnded(true);
 
         QStringList statuses;
         QStringList reasons;
         QList<QJsonArray> warnings;
+        QStringList documents;
         for (const QByteArray &line : lines.split('\n')) {
             if (line.isEmpty())
                 continue;
@@ -355,9 +361,11 @@ private slots:
             QVERIFY2(object.value("warnings").isArray(), line.constData());
             warnings << object.value("warnings").toArray();
             QCOMPARE(object.value("document").toString().isEmpty(), status == "failed");
+            documents << QFileInfo(object.value("document").toString()).fileName();
         }
         QCOMPARE(statuses, (QStringList{"kept.tif:skipped", "a.tif:ok", "cut.tif:partial", "bad.tif:failed",
-                                        "text.tif:partial", "warned.tif:ok", "full.tif:failed", "late.tif:failed"}));
+                                        "text.tif:partial", "warned.tif:ok", "full.tif:failed", "taken.tif:ok",
+                                        "raced.tif:skipped", "late.tif:failed"}));
         QCOMPARE(reasons.at(2), QStringLiteral("damaged at page 3"));
         QCOMPARE(reasons.at(3), QStringLiteral("not a TIFF file"));
         QCOMPARE(reasons.at(4), "no text recognised on " + withoutText.textProblems.first());
@@ -365,7 +373,9 @@ private slots:
         QCOMPARE(warnings.at(5), QJsonArray::fromStringList(warned.warnings));
         QVERIFY(warnings.at(1).isEmpty());
         QCOMPARE(reasons.at(6), "its document was not saved: " + diskFull);
-        QVERIFY(reasons.at(7).contains("stopped"));
+        QCOMPARE(documents.at(7), QStringLiteral("taken (2).doc"));
+        QCOMPARE(reasons.at(8), QStringLiteral("its document %1 exists and was kept").arg(at("raced.doc")));
+        QVERIFY(reasons.at(9).contains("stopped"));
     }
 
     // The save is the one step of a run that does not wait in an event loop: Ctrl+C stops it too.
@@ -416,6 +426,57 @@ private slots:
         QFETCH(QString, file);
         QFETCH(QString, folder);
         QCOMPARE(mirroredFolder(native("/out"), native(root), native(file)), native(folder));
+    }
+
+    // When nothing can be converted, the one line says why: the list was empty, the folders held
+    // no such files, or the file named lies where the run may not look.
+    void nothingToConvertSaysWhy_data()
+    {
+        QTest::addColumn<QStringList>("inputs"); // relative to the test's folder
+        QTest::addColumn<QString>("filesFrom");
+        QTest::addColumn<QString>("message");   // "D/" for the test's folder
+        QTest::newRow("an empty list") << QStringList() << "empty.txt"
+                                       << "no files to convert: the list D/empty.txt names no files";
+        QTest::newRow("a folder without tif files") << QStringList{"in"} << ""
+                                                    << "no files to convert: the folders given hold no .tif files";
+        QTest::newRow("a file in a folder that may not be entered")
+            << QStringList{"locked/a.tif"} << "" << "Cannot read D/locked/a.tif: " + qt_error_string(EACCES);
+        QTest::newRow("a missing file") << QStringList{"in/gone.tif"} << "" << "D/in/gone.tif: No such file";
+    }
+
+    void nothingToConvertSaysWhy()
+    {
+        QFETCH(QStringList, inputs);
+        QFETCH(QString, filesFrom);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        for (const char *folder : {"in", "locked", "out"})
+            QVERIFY(QDir(dir.path()).mkpath(folder));
+        for (const char *name : {"empty.txt", "in/notes.txt", "locked/a.tif"}) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(QFile::setPermissions(dir.filePath("locked"), QFileDevice::WriteOwner));
+        const auto unlock = qScopeGuard([&] {
+            QFile::setPermissions(dir.filePath("locked"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        });
+        BatchOptions options;
+        options.outputFolder = native(dir.filePath("out"));
+        if (!filesFrom.isEmpty())
+            options.filesFrom = native(dir.filePath(filesFrom));
+        QStringList paths;
+        for (const QString &input : std::as_const(inputs))
+            paths << native(dir.filePath(input));
+        QString outText;
+        QString diagnosticsText;
+        QTextStream out(&outText);
+        QTextStream diagnostics(&diagnosticsText);
+        ConsolePlatform platform(diagnostics, dir.path());
+
+        FileAccessOverrideDropped asOrdinaryUser;
+        QCOMPARE(runBatchConversion(options, paths, platform, out, diagnostics), BatchExit::Problems);
+        QCOMPARE(diagnosticsText, "kestrune: " + QString(message).replace("D/", native(dir.path() + '/')) + '\n');
+        QCOMPARE(QDir(dir.filePath("out")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     }
 
 private:

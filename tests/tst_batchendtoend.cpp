@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSet>
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,6 +20,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
@@ -274,6 +276,50 @@ private slots:
         QCOMPARE(statuses, (QStringList{"ok", "skipped", "skipped"}));
         QVERIFY(second.out.contains(native(m_dir->filePath("out/b/x.doc"))));
         QVERIFY(QFile::exists(m_dir->filePath("out/b/x.doc")));
+    }
+
+    // Runs at once into one folder: each claims its document's name when it saves, so with
+    // "number" every run's document is there afterwards under a name of its own, and with "skip"
+    // the first one saved is kept and the others say they skipped it.
+    void runsAtOnceNeverReplaceEachOther_data()
+    {
+        QTest::addColumn<QString>("existing");
+        QTest::addColumn<int>("documents");
+        QTest::newRow("number") << "number" << 10;
+        QTest::newRow("skip") << "skip" << 1;
+    }
+
+    void runsAtOnceNeverReplaceEachOther()
+    {
+        QFETCH(QString, existing);
+        QFETCH(int, documents);
+        const QString input = tiff("a.tif", {{40, 30}, {50, 30}});
+        std::vector<std::unique_ptr<QProcess>> runs;
+        for (int i = 0; i < 10; ++i) {
+            auto &process = runs.emplace_back(std::make_unique<QProcess>());
+            process->setProcessEnvironment(environment());
+            process->setWorkingDirectory(m_dir->path());
+            process->start(KESTRUNE_PROGRAM, {"--convert", "--existing", existing, "--output", "out", "--report", "-", input});
+        }
+        QStringList saved;
+        QStringList statuses;
+        for (const auto &process : runs) {
+            QVERIFY(process->waitForFinished(ProgramLimitMs));
+            const QByteArray report = process->readAllStandardOutput();
+            QVERIFY2(process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0,
+                     process->readAllStandardError().constData());
+            const QJsonObject line = QJsonDocument::fromJson(report.trimmed()).object();
+            statuses << line.value("status").toString();
+            if (line.value("status").toString() == u"ok")
+                saved << line.value("document").toString();
+        }
+        QCOMPARE(saved.size(), documents);
+        QCOMPARE(statuses.count("skipped"), 10 - documents);
+        QCOMPARE(QSet<QString>(saved.cbegin(), saved.cend()).size(), documents);
+        for (const QString &document : std::as_const(saved))
+            QVERIFY2(QFile::exists(document), qPrintable(document));
+        QCOMPARE(documentsBelow("out").size(), documents);
+        QCOMPARE(QDir(m_dir->filePath("out")).entryList(QDir::Hidden | QDir::Files).filter(".kestrune-"), QStringList());
     }
 
     // Names are bytes: files named in Latin-1 and with a lone continuation byte, found in a folder

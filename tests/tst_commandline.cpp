@@ -225,7 +225,7 @@ private slots:
         QTest::newRow("missing output folder") << QStringList{"--convert", "--output", "nowhere", "a.tif"}
                                                << here("nowhere") + " does not exist.";
         QTest::newRow("output is a file") << QStringList{"--convert", "--output", "plain.txt", "a.tif"}
-                                          << "does not exist";
+                                          << here("plain.txt") + " is not a folder.";
         QTest::newRow("output without its folder") << QStringList{"--convert", "a.tif", "--output"} << "output";
         QTest::newRow("empty output folder") << QStringList{"--convert", "--output=", "a.tif"} << "needs a folder";
         QTest::newRow("output and beside") << QStringList{"--convert", "--output", "out", "--beside", "a.tif"}

@@ -354,6 +354,74 @@ private slots:
         QCOMPARE(savedNames(), QStringList{m_dir->filePath("out/convert_result.doc")});
     }
 
+    // A name is claimed when the document is saved: one that another program took while the run
+    // worked is replaced only when the user said Replace; Keep Both, and a run that asked nothing,
+    // take the next free name at that moment; a run told to skip leaves the other document.
+    void aNameTakenDuringTheRunIsReplacedOnlyWhenAsked_data()
+    {
+        QTest::addColumn<bool>("existedBefore");
+        QTest::addColumn<ExistingDocuments>("answer");
+        QTest::addColumn<QString>("takenName");
+        QTest::addColumn<QString>("savedName");
+        QTest::newRow("keep both") << true << ExistingDocuments::KeepBoth << "convert_result (2).doc"
+                                   << "convert_result (3).doc";
+        QTest::newRow("nothing asked") << false << ExistingDocuments::KeepBoth << "convert_result.doc"
+                                       << "convert_result (2).doc";
+        QTest::newRow("told in advance to skip") << false << ExistingDocuments::Skip << "convert_result.doc" << "";
+        QTest::newRow("replace") << true << ExistingDocuments::Replace << "convert_result.doc"
+                                 << "convert_result.doc";
+    }
+
+    void aNameTakenDuringTheRunIsReplacedOnlyWhenAsked()
+    {
+        QFETCH(bool, existedBefore);
+        QFETCH(ExistingDocuments, answer);
+        QFETCH(QString, takenName);
+        QFETCH(QString, savedName);
+        const QByteArray earlierContent("a document that was there before the run");
+        const QByteArray otherContent("another program's document");
+        const QString earlier = m_dir->filePath("out/convert_result.doc");
+        const QString taken = m_dir->filePath("out/" + takenName);
+        if (existedBefore) {
+            QFile file(earlier);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(earlierContent);
+        }
+        m_window->existingAnswer = answer;
+        m_window->duringProgress = [&] {
+            if (!m_window->progressTexts.last().startsWith("Saving"))
+                return;
+            QFile other(taken);
+            if (other.open(QIODevice::WriteOnly))
+                other.write(otherContent);
+        };
+        m_window->items << input("a.tif", 2);
+        ConversionRun run(*m_platform, *m_window, [] { return std::make_unique<DocumentWriter>(); });
+        ConversionRequest request = m_window->request();
+        // A run without anyone to ask is told in advance (the command line's --existing).
+        if (!existedBefore && answer != ExistingDocuments::KeepBoth)
+            request.existingDocuments = answer;
+        const RunSummary &summary = run.run(request);
+
+        QCOMPARE(m_window->existingAsked.size(), existedBefore ? 1 : 0);
+        const QStringList expected = savedName.isEmpty() ? QStringList() : QStringList{m_dir->filePath("out/" + savedName)};
+        QCOMPARE(summary.documentsSaved, expected);
+        QVERIFY(summary.documentsFailed.empty());
+        QCOMPARE(summary.files.size(), std::size_t(1));
+        QCOMPARE(summary.files.front().skipped, savedName.isEmpty());
+        QCOMPARE(summary.files.front().document, savedName.isEmpty() ? taken : expected.first());
+        QFile other(taken);
+        QVERIFY(other.open(QIODevice::ReadOnly));
+        QCOMPARE(other.readAll().startsWith("PK"), answer == ExistingDocuments::Replace);
+        if (existedBefore && taken != earlier) {
+            QFile file(earlier);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), earlierContent);
+        }
+        // Nothing half-written is left beside them.
+        QCOMPARE(QDir(m_dir->filePath("out")).entryList(QDir::Files | QDir::Hidden).filter(".kestrune-"), QStringList());
+    }
+
     void progressByPagesPointerAndCleanUp_data()
     {
         QTest::addColumn<QList<int>>("pages");
@@ -745,14 +813,18 @@ private slots:
     {
         QTest::addColumn<int>("roomKiB");
         QTest::addColumn<int>("files");
-        QTest::newRow("three files in 5.7 MiB: the copies of all three would fill it") << 5868 << 3;
-        QTest::newRow("one file in 2.7 MiB: room for its copy and one picture") << 2796 << 1;
+        QTest::addColumn<int>("side");
+        QTest::newRow("three files in 5.7 MiB: the copies of all three would fill it") << 5868 << 3 << 700;
+        QTest::newRow("one file in 2.7 MiB: room for its copy and one picture") << 2796 << 1 << 700;
+        // 5 MB: no copy fits, so the file is read where it lies.
+        QTest::newRow("one file larger than the disk") << 2796 << 1 << 1000;
     }
 
     void aTightTemporaryFolderLosesNoPage()
     {
         QFETCH(int, roomKiB);
         QFETCH(int, files);
+        QFETCH(int, side);
         const qint64 converters = QFile(ConverterResource).size() + QFile(TextConverterResource).size();
         QVERIFY(converters > 0);
         const SmallMount small(m_dir->filePath("temp"), qint64(roomKiB) * 1024 + converters);
@@ -760,7 +832,7 @@ private slots:
             QSKIP(small.why());
         ConversionRun run(*m_platform, *m_window, [] { return std::make_unique<DocumentWriter>(); });
         for (int f = 0; f < files; ++f)
-            m_window->items << noiseInput(QStringLiteral("scan%1.tif").arg(f), 5, 700);
+            m_window->items << noiseInput(QStringLiteral("scan%1.tif").arg(f), 5, side);
         run.run(m_window->request());
 
         QCOMPARE(m_window->messages, QStringList{"Done.\n\nSaved: " + m_dir->filePath("out/convert_result.doc")});

@@ -4,9 +4,12 @@
 
 #include "core/apperror.h"
 #include "document/documentwriter.h"
+#include "document/packagefile.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QHash>
 #include <QMap>
 #include <QScopeGuard>
@@ -297,6 +300,10 @@ private slots:
     void operationsOutOfOrderFail_data();
     void operationsOutOfOrderFail();
     void saveReplacesAndRepeats();
+    void saveUnderAFreeNameNeverReplaces_data();
+    void saveUnderAFreeNameNeverReplaces();
+    void packageEndRecordsCountEveryMember_data();
+    void packageEndRecordsCountEveryMember();
     void failedSaveKeepsEarlierFile_data();
     void failedSaveKeepsEarlierFile();
     void stagingFolderIsRemoved();
@@ -746,6 +753,139 @@ void DocumentWriterTest::saveReplacesAndRepeats()
     QVERIFY(reference.open(QIODevice::WriteOnly));
     QCOMPARE(QFileInfo(second).permissions(), reference.permissions());
     reference.remove();
+}
+
+// A save under a free name gives the document the first name that no file holds at the moment
+// of the rename, and replaces nothing: not another program's document, not a read-only one.
+void DocumentWriterTest::saveUnderAFreeNameNeverReplaces_data()
+{
+    QTest::addColumn<bool>("streamed");
+    QTest::addColumn<QStringList>("taken");   // files holding names before the save
+    QTest::addColumn<QStringList>("offered"); // what the chooser gives in turn, then ""
+    QTest::addColumn<QString>("saved");       // "" when the document was not saved
+
+    for (const bool streamed : {true, false}) {
+        const char *how = streamed ? "written while placed" : "written at the save";
+        QTest::addRow("%s: a free name", how) << streamed << QStringList() << QStringList{"result (2).doc"} << "result.doc";
+        QTest::addRow("%s: taken, the next is free", how)
+            << streamed << QStringList{"result.doc"} << QStringList{"result (2).doc"} << "result (2).doc";
+        QTest::addRow("%s: taken twice", how) << streamed << QStringList{"result.doc", "result (2).doc"}
+                                              << QStringList{"result (2).doc", "result (3).doc"} << "result (3).doc";
+        QTest::addRow("%s: taken, no other name", how) << streamed << QStringList{"result.doc"} << QStringList() << "";
+        QTest::addRow("%s: taken by a read-only file", how)
+            << streamed << QStringList{"result.doc!"} << QStringList{"result (2).doc"} << "result (2).doc";
+    }
+}
+
+void DocumentWriterTest::saveUnderAFreeNameNeverReplaces()
+{
+    QFETCH(bool, streamed);
+    QFETCH(QStringList, taken);
+    QFETCH(QStringList, offered);
+    QFETCH(QString, saved);
+    QStringList takenNames;
+    for (QString name : taken) {
+        const bool readOnly = name.endsWith(u'!');
+        name.remove(u'!');
+        takenNames << name;
+        QVERIFY(fixture::rewriteFile(out(name), "another program's " + name.toUtf8()));
+        if (readOnly)
+            QVERIFY(QFile::setPermissions(out(name), QFileDevice::ReadOwner));
+    }
+
+    DocumentWriter writer(PageSetup::letter());
+    writer.start();
+    writer.addDocument();
+    if (streamed)
+        writer.expectSaveAs(out(QStringLiteral("result.doc")));
+    place(writer, {QStringLiteral("picture")});
+    const QString got = writer.saveAsFreeName(out(QStringLiteral("result.doc")), [&](const QString &) {
+        return offered.isEmpty() ? QString() : out(offered.takeFirst());
+    });
+    writer.quit();
+
+    QCOMPARE(got, saved.isEmpty() ? QString() : out(saved));
+    for (const QString &name : std::as_const(takenNames)) {
+        QFile file(out(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), "another program's " + name.toUtf8());
+    }
+    QStringList expected = takenNames;
+    if (!saved.isEmpty()) {
+        expected << saved;
+        QCOMPARE(openSaved(out(saved)).document.flow, QStringList{QStringLiteral("picture")});
+        // A new name gets the permissions of any newly created file.
+        QFile reference(out(QStringLiteral("reference")));
+        QVERIFY(reference.open(QIODevice::WriteOnly));
+        QCOMPARE(QFileInfo(out(saved)).permissions(), reference.permissions());
+        reference.remove();
+    }
+    expected.sort();
+    QCOMPARE(folderEntries(m_out->path()), expected);
+    for (const QString &name : std::as_const(takenNames))
+        QFile::setPermissions(out(name), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// The end records count every member: from 65,535 members on, the classic record's count says
+// 0xFFFF and readers take the number from the Zip64 end record, which must then be there; a
+// smaller package has none, as every reader knows it.
+void DocumentWriterTest::packageEndRecordsCountEveryMember_data()
+{
+    QTest::addColumn<int>("members");
+    QTest::addColumn<bool>("zip64");
+    QTest::newRow("a few") << 3 << false;
+    QTest::newRow("past 65,535") << 70000 << true;
+}
+
+void DocumentWriterTest::packageEndRecordsCountEveryMember()
+{
+    QFETCH(int, members);
+    QFETCH(bool, zip64);
+    const QString path = out(QStringLiteral("many.doc"));
+    // One tiny picture stored many times, as pictures are stored: quick to write and to read.
+    const QString picture = jpeg(1, 1, 96, 96);
+    {
+        PackageFile package(path);
+        for (int i = 0; i < members; ++i)
+            package.addFile(QStringLiteral("word/media/image%1.jpg").arg(i + 1), picture, true);
+        package.commit(path);
+    }
+    const QByteArray bytes = fixture::readFile(path);
+    // The Zip64 end record, its locator, then the classic end record of 22 bytes.
+    const QByteArray endRecords = bytes.right(22 + 20 + 56);
+    QCOMPARE(endRecords.startsWith(QByteArray("PK\x06\x06", 4)), zip64);
+    QCOMPARE(bytes.right(22).startsWith(QByteArray("PK\x05\x06", 4)), true);
+
+    int code = 0;
+    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    QVERIFY2(archive, qPrintable(QStringLiteral("libzip error %1").arg(code)));
+    const zip_int64_t counted = zip_get_num_entries(archive, 0);
+    zip_close(archive);
+    QCOMPARE(counted, zip_int64_t(members));
+
+    const QString unzip = QStandardPaths::findExecutable(QStringLiteral("unzip"));
+    if (!unzip.isEmpty()) {
+        QProcess test;
+        test.start(unzip, {QStringLiteral("-tqq"), path});
+        QVERIFY(test.waitForFinished(120000));
+        QVERIFY2(test.exitStatus() == QProcess::NormalExit && test.exitCode() == 0,
+                 test.readAllStandardOutput() + test.readAllStandardError());
+    }
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (!python.isEmpty()) {
+        QProcess read;
+        read.start(python, {QStringLiteral("-c"),
+                            QStringLiteral("import sys, zipfile\n"
+                                           "with zipfile.ZipFile(sys.argv[1]) as z:\n"
+                                           "    assert z.testzip() is None\n"
+                                           "    print(len(z.infolist()))\n"),
+                            path});
+        QVERIFY(read.waitForFinished(120000));
+        QVERIFY2(read.exitStatus() == QProcess::NormalExit && read.exitCode() == 0, read.readAllStandardError());
+        QCOMPARE(read.readAllStandardOutput().trimmed(), QByteArray::number(members));
+    }
+    if (unzip.isEmpty() || python.isEmpty())
+        qWarning("unzip or python3 is missing: the package was read with libzip only");
 }
 
 void DocumentWriterTest::failedSaveKeepsEarlierFile_data()

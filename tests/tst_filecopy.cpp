@@ -23,6 +23,7 @@ private slots:
     void workFileCopy();
     void sharedFileIsTheSourceUnderAnotherName();
     void copyOntoAFullDiskSaysSo();
+    void aFileTooLargeForTheDiskIsReadWhereItLies();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -133,6 +134,23 @@ void FileCopyTest::copyOntoAFullDiskSaysSo()
     QVERIFY(!copyWorkFile(path(QStringLiteral("big.tif")), path(QStringLiteral("out/small/b.tif")), &error));
     QCOMPARE(error, QStringLiteral("No space left on device"));
     QCOMPARE(QDir(path(QStringLiteral("out/small"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+void FileCopyTest::aFileTooLargeForTheDiskIsReadWhereItLies()
+{
+    write(QStringLiteral("big.tif"), bigContent());
+    QVERIFY(QDir(path(QStringLiteral("out"))).mkdir(QStringLiteral("small")));
+    const SmallMount small(path(QStringLiteral("out/small")), 1536 * 1024);
+    if (!small.isMounted())
+        QSKIP(small.why());
+
+    QString error;
+    QVERIFY2(shareWorkFile(path(QStringLiteral("big.tif")), path(QStringLiteral("out/small/b.tif")), &error),
+             qPrintable(error));
+    QCOMPARE(QFileInfo(path(QStringLiteral("out/small/b.tif"))).symLinkTarget(), path(QStringLiteral("big.tif")));
+    QCOMPARE(read(QStringLiteral("out/small/b.tif")), bigContent());
+    QVERIFY(QFile::remove(path(QStringLiteral("out/small/b.tif"))));
+    QCOMPARE(read(QStringLiteral("big.tif")), bigContent());
 }
 
 QByteArray FileCopyTest::bigContent()

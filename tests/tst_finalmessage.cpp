@@ -1,7 +1,11 @@
 #include "convert/finalmessage.h"
 #include "convert/problemreasons.h"
 
+#include "fileaccessoverride.h"
+
+#include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -145,10 +149,11 @@ private slots:
         const QString diskFull = qt_error_string(ENOSPC);
         QTest::newRow("working copy on a full disk")
             << copyFailureReason("Cannot write: " + diskFull, "/no such file", QDir::tempPath())
-            << "could not be copied: the temporary folder is full";
+            << "could not be copied: the temporary folder is full (" + QDir::toNativeSeparators(QDir::tempPath()) + ")";
         QTest::newRow("working copy refused")
             << copyFailureReason("Cannot open: " + qt_error_string(EACCES), "/no such file", QDir::tempPath())
-            << "could not be copied: no permission to write in the temporary folder";
+            << "could not be copied: no permission to write in the temporary folder ("
+                + QDir::toNativeSeparators(QDir::tempPath()) + ")";
         QTest::newRow("working folder on a full disk")
             << workingFolderReason("Cannot create a working folder " + diskFull)
             << "not converted: the temporary folder is full";
@@ -172,7 +177,8 @@ private slots:
             << "the disk is read-only: choose another folder";
         QTest::newRow("working copy on a read-only disk")
             << copyFailureReason("Cannot open: " + qt_error_string(EROFS), "/no such file", QDir::tempPath())
-            << "could not be copied: the temporary folder is on a read-only disk";
+            << "could not be copied: the temporary folder is on a read-only disk ("
+                + QDir::toNativeSeparators(QDir::tempPath()) + ")";
         // Each failed page with the converter's own reason, pages of one reason together.
         const QString temp = QDir::toNativeSeparators(QDir::tempPath());
         QTest::newRow("one page, the converter's reason")
@@ -203,6 +209,37 @@ private slots:
         QFETCH(QString, reason);
         QFETCH(QString, expected);
         QCOMPARE(reason, expected);
+    }
+
+    // A file the run may not read is to blame for it, not the temporary folder its copy was to go
+    // into, nor is it "not found" when its folder may not be entered.
+    void aFileThatCannotBeReadIsBlamed_data()
+    {
+        QTest::addColumn<QString>("locked"); // the part of the path whose permissions are taken away
+        QTest::newRow("the file") << "in/scan.tif";
+        QTest::newRow("its folder") << "in";
+    }
+
+    void aFileThatCannotBeReadIsBlamed()
+    {
+        QFETCH(QString, locked);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath("in"));
+        const QString path = dir.filePath("in/scan.tif");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("II*\0", 4);
+        file.close();
+        QVERIFY(QFile::setPermissions(dir.filePath(locked), QFileDevice::WriteOwner));
+        const auto unlock = qScopeGuard([&] {
+            QFile::setPermissions(dir.filePath(locked), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        });
+        const QString denied = "cannot be read: " + qt_error_string(EACCES);
+        FileAccessOverrideDropped asOrdinaryUser;
+        QCOMPARE(unreadableFileReason(path), denied);
+        QCOMPARE(copyFailureReason("Cannot copy: the file cannot be read: " + qt_error_string(EACCES), path,
+                                   QDir::tempPath()),
+                 denied);
     }
 
     void unreadableFilesAreNamedByWhatTheyHold_data()

@@ -9,7 +9,21 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QFileInfo>
+#include <QScopeGuard>
+
+#include <chrono>
+#include <cstring>
+#include <future>
 #include <memory>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#endif
 
 using namespace kestrune;
 
@@ -270,6 +284,72 @@ private slots:
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.readAll() == content);
+    }
+
+    // Something at the store's name that is no regular file is not opened: a named pipe would
+    // hold the window at its start until something wrote into it. One report, then the defaults,
+    // and the choices of the session kept in memory.
+    void aStoreThatIsNoRegularFileIsRefusedOnceWithoutWaiting_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("named pipe") << "pipe";
+        QTest::newRow("socket") << "socket";
+        QTest::newRow("device") << "device";
+    }
+
+    void aStoreThatIsNoRegularFileIsRefusedOnceWithoutWaiting()
+    {
+#ifdef Q_OS_UNIX
+        QFETCH(QString, kind);
+        const QString path = m_settings->fileName();
+        const QByteArray native = QFile::encodeName(path);
+        int socketHandle = -1;
+        const auto closeSocket = qScopeGuard([&] {
+            if (socketHandle >= 0)
+                ::close(socketHandle);
+        });
+        if (kind == u"pipe") {
+            QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+        } else if (kind == u"socket") {
+            socketHandle = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            QVERIFY(std::size_t(native.size()) < sizeof(address.sun_path));
+            std::memcpy(address.sun_path, native.constData(), std::size_t(native.size()));
+            QCOMPARE(::bind(socketHandle, reinterpret_cast<const sockaddr *>(&address), sizeof(address)), 0);
+        } else {
+            QVERIFY(QFile::link(QStringLiteral("/dev/null"), path));
+        }
+
+        // Read apart from the test, so that a read that waits on the pipe fails the test instead
+        // of hanging it: writers opened and closed afterwards let each open of it go on.
+        std::future<QString> firstRead = std::async(std::launch::async, [this] {
+            try {
+                m_settings->read(SettingKey::Extension, "unset");
+                return QStringLiteral("(read without a report)");
+            } catch (const AppError &error) {
+                return error.description();
+            }
+        });
+        if (firstRead.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            do {
+                const int writer = ::open(native.constData(), O_WRONLY | O_NONBLOCK);
+                if (writer >= 0)
+                    ::close(writer);
+            } while (firstRead.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready);
+            QFAIL("reading the store waited on it");
+        }
+        const QString report = firstRead.get();
+        QVERIFY2(report.contains(QStringLiteral("is not a regular file")) && report.contains(path), qPrintable(report));
+        QCOMPARE(m_settings->read(SettingKey::Extension, "unset"), QStringLiteral("unset"));
+        m_settings->write(SettingKey::Extension, "png");
+        m_settings->writeOptionPair(SettingKey::CombineFiles, false, SettingKey::SeparateFiles, true);
+        QCOMPARE(m_settings->read(SettingKey::Extension, "unset"), QStringLiteral("png"));
+        QCOMPARE(m_settings->read(SettingKey::SeparateFiles, "unset"), QStringLiteral("True"));
+        QVERIFY(QFileInfo(path).exists() && !QFileInfo(path).isFile());
+#else
+        QSKIP("named pipes, sockets and devices are tried on POSIX systems");
+#endif
     }
 
 private:

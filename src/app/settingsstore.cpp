@@ -32,6 +32,14 @@ std::optional<QString> textOf(const QVariant &value)
     return value.toString();
 }
 
+// Something at the store's name that is neither a file nor a folder (a named pipe, a device, a
+// socket): opening it could wait for ever for a writer, or read what is no store at all.
+bool isSpecialFile(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() && !info.isFile() && !info.isDir();
+}
+
 } // namespace
 
 QString settingKeyName(SettingKey key)
@@ -64,36 +72,34 @@ QString settingKeyName(SettingKey key)
 class StoreAccess
 {
 public:
-    StoreAccess(bool native, const QString &path)
-        : m_native(native), m_path(path),
-          m_settings(std::make_unique<QSettings>(path, native ? QSettings::NativeFormat : QSettings::IniFormat))
-    {
-    }
+    explicit StoreAccess(const QString &path) : m_path(path) {}
 
-    QSettings &settings() { return *m_settings; }
+    // Made on first use, after checkReadable: QSettings reads its file as it is made.
+    QSettings &settings()
+    {
+        if (!m_settings)
+            m_settings = std::make_unique<QSettings>(m_path, QSettings::IniFormat);
+        return *m_settings;
+    }
 
     // Throws when the store cannot be read. A file with lines that cannot be parsed still counts
     // as read: QSettings keeps every line it understood, and the next write stores the file in
     // good form again. QSettings shares one parsed copy of a file among all its objects, so
     // whether the file itself can still be read is asked of the file.
-    void checkReadable(const char *action) const
+    void checkReadable(const char *action)
     {
-        if (m_native) {
-            if (m_settings->status() == QSettings::AccessError)
-                throw failure(action);
-            return;
-        }
         const QFileInfo info(m_path);
         if (!info.exists())
             return;
         QFile file(m_path);
-        if (info.isDir() || !file.open(QIODevice::ReadOnly))
+        if (info.isDir() || isSpecialFile(m_path) || !file.open(QIODevice::ReadOnly))
             throw failure(action);
     }
 
     AppError failure(const char *action) const
     {
         const QString reason = QFileInfo(m_path).isDir() ? QStringLiteral("a folder has its name")
+            : isSpecialFile(m_path)                      ? QStringLiteral("it is not a regular file")
                                                          : QStringLiteral("permission denied");
         return AppError(ErrorNumber::PermissionDenied, QStringLiteral("Cannot %1 the settings store %2: %3")
                                                            .arg(QLatin1String(action),
@@ -101,7 +107,6 @@ public:
     }
 
 private:
-    bool m_native;
     QString m_path;
     std::unique_ptr<QSettings> m_settings;
 };
@@ -118,20 +123,27 @@ const SettingsStore::Values &SettingsStore::values() const
 {
     if (m_values)
         return *m_values;
-    if (!m_native) {
-        const QFileInfo info(m_path);
-        if (info.isFile() && info.size() > MaxFileBytes) {
-            m_values.emplace();
-            m_refused = true;
-            throw AppError(ErrorNumber::PermissionDenied,
-                           QStringLiteral("The settings store %1 is too large to be the program's own (%2 MB); it was "
-                                          "not read, and the choices made now are not kept. Remove the file to "
-                                          "store them again.")
-                               .arg(QDir::toNativeSeparators(m_path))
-                               .arg(info.size() >> 20));
-        }
+    const QFileInfo info(m_path);
+    if (isSpecialFile(m_path)) {
+        m_values.emplace();
+        m_refused = true;
+        throw AppError(ErrorNumber::PermissionDenied,
+                       QStringLiteral("The settings store %1 is not a regular file (a pipe, a device or a socket has "
+                                      "its name); it was not read, and the choices made now are not kept. Remove "
+                                      "it to store them again.")
+                           .arg(QDir::toNativeSeparators(m_path)));
     }
-    StoreAccess access(m_native, m_path);
+    if (info.isFile() && info.size() > MaxFileBytes) {
+        m_values.emplace();
+        m_refused = true;
+        throw AppError(ErrorNumber::PermissionDenied,
+                       QStringLiteral("The settings store %1 is too large to be the program's own (%2 MB); it was "
+                                      "not read, and the choices made now are not kept. Remove the file to "
+                                      "store them again.")
+                           .arg(QDir::toNativeSeparators(m_path))
+                           .arg(info.size() >> 20));
+    }
+    StoreAccess access(m_path);
     access.checkReadable("read");
     QSettings &settings = access.settings();
     Values loaded;
@@ -157,7 +169,7 @@ bool SettingsStore::contains(SettingKey key) const
 // What the store itself holds now, read past the copy in memory.
 QString SettingsStore::storedValue(SettingKey key) const
 {
-    StoreAccess access(m_native, m_path);
+    StoreAccess access(m_path);
     access.checkReadable("read");
     return textOf(access.settings().value(qualifiedName(key))).value_or(QString());
 }
@@ -168,7 +180,7 @@ void SettingsStore::write(SettingKey key, const QString &value)
         m_values->insert(settingKeyName(key), value);
         return;
     }
-    StoreAccess access(m_native, m_path);
+    StoreAccess access(m_path);
     // A store that cannot be read would be written back holding this one key: everything else
     // in it would be lost.
     access.checkReadable("write");
@@ -207,7 +219,7 @@ void SettingsStore::writeOptionPair(SettingKey first, bool firstSelected, Settin
     std::optional<QString> earlierFirst;
     std::optional<QString> earlierSecond;
     {
-        StoreAccess access(m_native, m_path);
+        StoreAccess access(m_path);
         access.checkReadable("write");
         earlierFirst = textOf(access.settings().value(qualifiedName(first)));
         earlierSecond = textOf(access.settings().value(qualifiedName(second)));
@@ -225,7 +237,7 @@ void SettingsStore::writeOptionPair(SettingKey first, bool firstSelected, Settin
             writePair(first, boolToOptionText(false), second, boolToOptionText(secondSelected));
         if (storedValue(first) != boolToOptionText(firstSelected)
             || storedValue(second) != boolToOptionText(secondSelected))
-            throw StoreAccess(m_native, m_path).failure("write");
+            throw StoreAccess(m_path).failure("write");
     } catch (const AppError &) {
         // Put back what was there, again clearing before selecting; keys that were missing stay
         // as they are now, since keys are never removed.

@@ -24,12 +24,13 @@ QString settingKeyName(SettingKey key);
 // first read, and kept in memory; every write goes to the store at once. One failed access never
 // spoils the next: a key that can be read is read (lines of the file that cannot be parsed are
 // passed over), and a store that cannot be read or written throws AppError, which surfaces in the
-// procedure that used it. A store file far larger than any this program writes is not read at
-// all: one AppError says so, and the session goes on with the defaults, kept in memory only.
+// procedure that used it. A store file far larger than any this program writes, or one that is
+// no regular file (a named pipe, which would hold the window waiting, a device, a socket), is not
+// read at all: one AppError says so, and the session goes on with the defaults, kept in memory only.
 class SettingsStore
 {
 public:
-    // The user's store: the native registry on Windows, an INI file in the configuration folder elsewhere.
+    // The user's store: an INI file in the configuration folder ($XDG_CONFIG_HOME/Marrowfen/Kestrune.ini).
     SettingsStore();
     // A store kept in the given INI file (tests).
     explicit SettingsStore(const QString &iniPath);
@@ -70,7 +71,6 @@ private:
     const Values &values() const;
     QString storedValue(SettingKey key) const;
 
-    bool m_native = false;
     QString m_path;
     mutable std::optional<Values> m_values;
     mutable bool m_refused = false;

@@ -104,10 +104,10 @@ ConsoleRunObserver::ConsoleRunObserver(const BatchOptions &options, qsizetype fi
 {
 }
 
-void ConsoleRunObserver::documentEnded(const QString &path, bool saved, const QString &reason)
+void ConsoleRunObserver::documentEnded(const DocumentEnd &end)
 {
     if (m_report)
-        m_report->documentEnded(path, saved, reason);
+        m_report->documentEnded(end);
 }
 
 void ConsoleRunObserver::runEnded(const RunSummary &summary)
@@ -204,6 +204,12 @@ int runBatchConversion(const BatchOptions &options, const QStringList &inputs, C
             diagnostics << "kestrune: shard " << options.shardIndex << '/' << options.shardCount << " holds no files"
                         << Qt::endl;
             return BatchExit::Complete;
+        }
+        if (names.isEmpty()) {
+            const QString list = options.filesFrom == QLatin1String("-") ? QStringLiteral("standard input")
+                                                                         : QStringLiteral("the list ") + options.filesFrom;
+            diagnostics << "kestrune: no files to convert: " << list << " names no files" << Qt::endl;
+            return BatchExit::Problems;
         }
         const QString which = options.extension == QLatin1String("*") ? QString() : QLatin1Char('.') + options.extension + QLatin1Char(' ');
         diagnostics << "kestrune: no files to convert: the folders given hold no " << which << "files" << Qt::endl;

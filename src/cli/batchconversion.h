@@ -33,7 +33,7 @@ public:
     void progressChanged(double, const QString &) override {}
     void showMessage(const QString &text) override;
     void fileFinished(const FileOutcome &outcome) override;
-    void documentEnded(const QString &path, bool saved, const QString &reason) override;
+    void documentEnded(const DocumentEnd &end) override;
     void runEnded(const RunSummary &summary) override;
 
 private:

@@ -56,7 +56,9 @@ BatchInputs collectBatchInputs(const QStringList &inputs, const QString &extensi
     for (const QString &input : inputs) {
         const std::optional<int> attributes = fileAttributes(input);
         if (!attributes) {
-            collected.problems.append(QStringLiteral("%1: No such file").arg(input));
+            const QString reason = unreachableReason(input);
+            collected.problems.append(reason.isEmpty() ? QStringLiteral("%1: No such file").arg(input)
+                                                       : QStringLiteral("Cannot read %1: %2").arg(input, reason));
             continue;
         }
         if (!(*attributes & Attribute::Directory)) {

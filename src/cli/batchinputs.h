@@ -24,7 +24,7 @@ struct BatchInputs
 // Expands the command line's inputs in their order: a file stays as it is, a folder gives the
 // files of its whole tree that carry the extension (ExtensionRule, as the folder scan of the
 // window), found as a folder dropped on the list finds them, and an input that does not exist is
-// a problem ("NAME: No such file").
+// a problem ("NAME: No such file"), as is one that cannot be looked at ("Cannot read NAME: why").
 BatchInputs collectBatchInputs(const QStringList &inputs, const QString &extension, Platform &platform);
 
 // The names a list file holds, one a line (or each ended by a NUL byte), as absolute paths from

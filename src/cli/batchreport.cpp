@@ -1,5 +1,7 @@
 #include "cli/batchreport.h"
 
+#include "convert/problemreasons.h"
+
 #include <QIODevice>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -31,21 +33,28 @@ void BatchReport::fileFinished(const FileOutcome &outcome)
         m_waiting.append(outcome);
 }
 
-void BatchReport::documentEnded(const QString &path, bool saved, const QString &saveFailure)
+void BatchReport::documentEnded(const DocumentEnd &end)
 {
+    const bool saved = !end.savedAs.isEmpty();
     for (qsizetype i = 0; i < m_waiting.size();) {
-        const FileOutcome outcome = m_waiting.at(i);
-        if (outcome.document != path) {
+        FileOutcome outcome = m_waiting.at(i);
+        if (outcome.document != end.path) {
             ++i;
             continue;
         }
         m_waiting.removeAt(i);
+        if (end.kept) {
+            write(outcome, QStringLiteral("skipped"), keptDocumentReason(end.path));
+            continue;
+        }
+        if (saved)
+            outcome.document = end.savedAs;
         if (!saved || outcome.pagesPlaced == 0) {
             QString reason = outcome.problem;
             if (outcome.pagesPlaced > 0 || reason.isEmpty()) {
                 reason = QStringLiteral("its document was not saved");
-                if (!saveFailure.isEmpty())
-                    reason += QStringLiteral(": ") + saveFailure;
+                if (!end.reason.isEmpty())
+                    reason += QStringLiteral(": ") + end.reason;
             }
             write(outcome, QStringLiteral("failed"), reason);
             continue;

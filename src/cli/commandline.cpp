@@ -67,8 +67,9 @@ void describeOptions(QCommandLineParser &parser)
         {JobsOption, QStringLiteral("Run at most N converters at once (default: one per usable core)."),
          QStringLiteral("N")},
         {ExistingOption,
-         QStringLiteral("What to do with a document that exists already: replace it (default), skip its file "
-                        "(so a rerun goes on where a stopped one ended), or number the new one \"NAME (2).doc\"."),
+         QStringLiteral("What to do with a document that exists already, or comes to exist while the run works: "
+                        "replace it (default), skip its file (so a rerun goes on where a stopped one ended), or "
+                        "number the new one \"NAME (2).doc\"."),
          QStringLiteral("replace|skip|number")},
         {MirrorOption,
          QStringLiteral("With --separate: keep each document at its file's place below the output folder, "
@@ -173,8 +174,11 @@ CommandLine parseCommandLine(const QStringList &arguments, const QString &curren
         if (output.isEmpty())
             return usageError(QStringLiteral("--output needs a folder."));
         batch.outputFolder = absoluteNativePath(output, currentFolder);
-        if (!QFileInfo(batch.outputFolder).isDir())
-            return usageError(QStringLiteral("The output folder %1 does not exist.").arg(batch.outputFolder));
+        const QFileInfo folder(batch.outputFolder);
+        if (!folder.isDir())
+            return usageError(QStringLiteral("The output folder %1 %2.")
+                                  .arg(batch.outputFolder, folder.exists() ? QStringLiteral("is not a folder")
+                                                                           : QStringLiteral("does not exist")));
     }
     if (parser.isSet(ExtensionOption)) {
         QString extension = parser.value(ExtensionOption);

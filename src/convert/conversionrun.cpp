@@ -64,6 +64,8 @@ struct ConversionRun::Context
     QSet<QString> keptDocuments;
     // The language of each page's text; "" for pictures only.
     QString language;
+    // What a save does when its name has been taken since the run began.
+    ExistingDocuments whenNameTaken = ExistingDocuments::KeepBoth;
     // The document's last page is a text page: the next picture starts a page of its own.
     bool textBefore = false;
 };
@@ -125,13 +127,19 @@ const RunSummary &ConversionRun::run(const ConversionRequest &request, std::stop
     // Documents that existed before the run are only saved over when the user says so.
     bool keepExisting = false;
     QSet<QString> keptDocuments;
+    ExistingDocuments whenNameTaken = ExistingDocuments::KeepBoth;
     if (proceed) {
         proc.step(102, [&] {
             const QStringList existing = existingDocuments();
-            if (existing.isEmpty())
+            if (existing.isEmpty()) {
+                // Nobody was asked: a name taken during the run gets the next free number, unless
+                // the front end said in advance what to do (the command line's --existing).
+                whenNameTaken = m_request.existingDocuments.value_or(ExistingDocuments::KeepBoth);
                 return;
-            switch (m_request.existingDocuments ? *m_request.existingDocuments
-                                                : m_observer.askAboutExistingDocuments(existing)) {
+            }
+            whenNameTaken = m_request.existingDocuments ? *m_request.existingDocuments
+                                                        : m_observer.askAboutExistingDocuments(existing);
+            switch (whenNameTaken) {
             case ExistingDocuments::Replace:
                 break;
             case ExistingDocuments::KeepBoth:
@@ -157,6 +165,7 @@ const RunSummary &ConversionRun::run(const ConversionRequest &request, std::stop
     if (keepExisting)
         context.outputNames.keepExistingFiles();
     context.keptDocuments = std::move(keptDocuments);
+    context.whenNameTaken = whenNameTaken;
     context.clock.start();
 
     proc.step(104, [&] { m_observer.busyChanged(true); });
@@ -283,7 +292,8 @@ QString ConversionRun::fileProblem(const Context &context, const FileConversion 
                                               : workingFolderReason(context.toolsFailure);
     if (file->copyFailed())
         return copyFailureReason(file->failures().isEmpty() ? QString() : file->failures().first().error.description(),
-                                 outcome.path, file->folder());
+                                 outcome.path, context.workingFolder ? context.workingFolder->temporaryFolder()
+                                                                     : folderOfPath(file->folder()));
     if (outcome.pagesInFile == 0)
         return unreadableFileReason(outcome.path);
     // The page the file names but does not hold is told as the file's own fault, not the converter's.
@@ -329,7 +339,7 @@ void ConversionRun::skipFile(Context &context, int position, const QString &tiff
     outcome.path = tiffPath;
     outcome.document = document;
     outcome.skipped = true;
-    outcome.problem = QStringLiteral("its document %1 exists and was kept").arg(document);
+    outcome.problem = keptDocumentReason(document);
     m_summary.files.push_back(outcome);
     m_observer.fileFinished(outcome);
 }
@@ -428,15 +438,17 @@ int ConversionRun::placePages(Context &context, WordSession *word, int position,
     return outcome.pagesPlaced;
 }
 
-void ConversionRun::saveDocument(Context &context, WordSession *word, const QString &outputPath, int pagesPlaced)
+void ConversionRun::saveDocument(Context &context, WordSession *word, const QString &plannedPath,
+                                 const QString &outputPath, int pagesPlaced)
 {
     // A document without a single page is never written: it would pass for a result, and could
     // replace a good document of the same name.
     if (pagesPlaced == 0) {
         m_summary.documentsFailed.push_back({outputPath, QStringLiteral("no page to save"), true});
-        m_observer.documentEnded(outputPath, false, m_summary.documentsFailed.back().reason);
+        m_observer.documentEnded({outputPath, QString(), false, m_summary.documentsFailed.back().reason});
     } else {
         QString failure;
+        QString savedAs;
         bool abandoned = false;
         const bool saved = context.proc.step(160, [&] {
             // The folder was made, where it had to be, when the document was announced (statement 156).
@@ -448,7 +460,7 @@ void ConversionRun::saveDocument(Context &context, WordSession *word, const QStr
             m_observer.progressChanged(context.progress.percent(),
                                        QStringLiteral("Saving %1...").arg(fileNameOfPath(outputPath)));
             try {
-                openDocument(word).saveAs(outputPath);
+                savedAs = saveUnderFreeName(context, openDocument(word), plannedPath, outputPath);
             } catch (...) {
                 // A save stopped on request is no failure to report: the user asked for it.
                 if (context.stop.stop_requested()) {
@@ -459,18 +471,47 @@ void ConversionRun::saveDocument(Context &context, WordSession *word, const QStr
                 throw;
             }
         });
+        const bool kept = saved && !abandoned && savedAs.isEmpty();
         const QString reason = saved ? QString() : saveFailureReason(outputPath, failure);
-        if (saved && !abandoned)
-            m_summary.documentsSaved << outputPath;
+        if (saved && !abandoned && !kept)
+            m_summary.documentsSaved << savedAs;
         else if (!saved)
             m_summary.documentsFailed.push_back({outputPath, reason, false});
+        // The files of a document that found its name taken go with the name it got.
+        for (FileOutcome &outcome : m_summary.files) {
+            if (outcome.document != outputPath || outcome.skipped)
+                continue;
+            if (kept) {
+                outcome.skipped = true;
+                outcome.problem = keptDocumentReason(outputPath);
+            } else if (!savedAs.isEmpty()) {
+                outcome.document = savedAs;
+            }
+        }
         if (!abandoned)
-            m_observer.documentEnded(outputPath, saved, reason);
+            m_observer.documentEnded({outputPath, saved ? savedAs : QString(), kept, reason});
     }
     context.proc.step(162, [&] {
         if (word)
             word->quit();
     });
+}
+
+QString ConversionRun::saveUnderFreeName(Context &context, WordSession &word, const QString &plannedPath,
+                                         const QString &outputPath)
+{
+    switch (context.whenNameTaken) {
+    case ExistingDocuments::Replace:
+        word.saveAs(outputPath);
+        return outputPath;
+    case ExistingDocuments::Skip:
+    case ExistingDocuments::Cancel:
+        return word.saveAsFreeName(outputPath, [](const QString &) { return QString(); });
+    case ExistingDocuments::KeepBoth:
+        break;
+    }
+    return word.saveAsFreeName(outputPath,
+                               [&](const QString &) { return context.outputNames.claimNextFree(plannedPath); });
 }
 
 void ConversionRun::expectSave(Context &context, WordSession *word, const QString &outputPath)
@@ -495,13 +536,14 @@ void ConversionRun::runCombined(Context &context)
 {
     ReportingProcedure &proc = context.proc;
     QString outputPath;
+    QString plannedPath;
     proc.step(120, [&] {
         const Destination destination = m_request.choices->destination();
         if (destination == Destination::ChosenFolder)
-            outputPath = combinedOutputPath(outputFolder(), m_request.combinedDocumentName);
+            plannedPath = combinedOutputPath(outputFolder(), m_request.combinedDocumentName);
         else if (destination == Destination::BesideOriginal)
-            outputPath = combinedOutputPath(folderOfPath(itemText(1)), m_request.combinedDocumentName);
-        outputPath = context.outputNames.claim(outputPath);
+            plannedPath = combinedOutputPath(folderOfPath(itemText(1)), m_request.combinedDocumentName);
+        outputPath = context.outputNames.claim(plannedPath);
     });
     const int n = itemCount();
     context.listBound = n;
@@ -523,7 +565,7 @@ void ConversionRun::runCombined(Context &context)
     }
     if (context.stop.stop_requested())
         return;
-    saveDocument(context, word.get(), outputPath, pagesPlaced);
+    saveDocument(context, word.get(), plannedPath, outputPath, pagesPlaced);
 }
 
 void ConversionRun::runSeparate(Context &context)
@@ -538,14 +580,15 @@ void ConversionRun::runSeparate(Context &context)
         showFileProgress(context, i, tiffPath, 126);
         std::unique_ptr<WordSession> word;
         startDocument(context, word, 150);
+        QString plannedPath;
         QString outputPath;
         proc.step(154, [&] {
             const Destination destination = m_request.choices->destination();
             if (destination == Destination::ChosenFolder)
-                outputPath = separateOutputPath(separateDocumentFolder(tiffPath), tiffPath);
+                plannedPath = separateOutputPath(separateDocumentFolder(tiffPath), tiffPath);
             else if (destination == Destination::BesideOriginal)
-                outputPath = separateOutputPath(folderOfPath(tiffPath), tiffPath);
-            outputPath = context.outputNames.claim(outputPath);
+                plannedPath = separateOutputPath(folderOfPath(tiffPath), tiffPath);
+            outputPath = context.outputNames.claim(plannedPath);
         });
         if (context.keptDocuments.contains(outputPath)) {
             skipFile(context, i, tiffPath, outputPath);
@@ -555,7 +598,7 @@ void ConversionRun::runSeparate(Context &context)
         const int pagesPlaced = placePages(context, word.get(), i, tiffPath, outputPath);
         if (context.stop.stop_requested())
             return;
-        saveDocument(context, word.get(), outputPath, pagesPlaced);
+        saveDocument(context, word.get(), plannedPath, outputPath, pagesPlaced);
     }
 }
 

@@ -43,8 +43,14 @@ private:
     // Leaves the file at position out: its document existed before the run and is kept.
     void skipFile(Context &context, int position, const QString &tiffPath, const QString &document);
     void startDocument(Context &context, std::unique_ptr<WordSession> &word, int firstLine);
+    // Saves the document under outputPath, and when its name has been taken since the run began,
+    // as the run was told; returns the name it got, "" when the other document is kept.
+    QString saveUnderFreeName(Context &context, WordSession &word, const QString &plannedPath,
+                              const QString &outputPath);
     void expectSave(Context &context, WordSession *word, const QString &outputPath);
-    void saveDocument(Context &context, WordSession *word, const QString &outputPath, int pagesPlaced);
+    // outputPath: the name claimed for the document from plannedPath, the name it would have alone.
+    void saveDocument(Context &context, WordSession *word, const QString &plannedPath, const QString &outputPath,
+                      int pagesPlaced);
     void showFileProgress(Context &context, int i, const QString &tiffPath, int firstLine);
     void showPageProgress(Context &context, int i, const QString &tiffPath, int page, int pagesInFile);
     // The documents the run would save over files that exist now, as the options stand.

@@ -57,21 +57,31 @@ OutputNames::OutputNames(const QStringList &inputPaths)
         m_inputs.insert(identity(input));
 }
 
-bool OutputNames::taken(const QString &path) const
+bool OutputNames::taken(const QString &path, bool existingFilesCount) const
 {
     const QString id = identity(path);
-    return m_written.contains(id) || m_inputs.contains(id) || (m_keepExisting && fileExists(path));
+    return m_written.contains(id) || m_inputs.contains(id) || (existingFilesCount && fileExists(path));
 }
 
-QString OutputNames::claim(const QString &path)
+QString OutputNames::claimFirstFree(const QString &path, bool existingFilesCount)
 {
     QString candidate = path;
     const QString stem = path.endsWith(DocExtension) ? path.chopped(DocExtension.size()) : path;
     const QString extension = path.endsWith(DocExtension) ? DocExtension : QString();
-    for (int n = 2; taken(candidate); ++n)
+    for (int n = 2; taken(candidate, existingFilesCount); ++n)
         candidate = QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(extension);
     m_written.insert(identity(candidate));
     return candidate;
+}
+
+QString OutputNames::claim(const QString &path)
+{
+    return claimFirstFree(path, m_keepExisting);
+}
+
+QString OutputNames::claimNextFree(const QString &path)
+{
+    return claimFirstFree(path, true);
 }
 
 QString missingFolderMessage(const QString &folder)

@@ -36,9 +36,13 @@ public:
     // From now on a name held by an existing file is not claimed either: the user chose to keep
     // the documents already there.
     void keepExistingFiles() { m_keepExisting = true; }
+    // The first of path's numbered names that neither this run nor a file holds now, claimed: for
+    // a document whose name was taken by another program while the run worked.
+    QString claimNextFree(const QString &path);
 
 private:
-    bool taken(const QString &path) const;
+    bool taken(const QString &path, bool existingFilesCount) const;
+    QString claimFirstFree(const QString &path, bool existingFilesCount);
 
     QSet<QString> m_inputs;
     QSet<QString> m_written;

@@ -48,6 +48,11 @@ bool isTiffSignature(const QByteArray &head)
 
 } // namespace
 
+QString keptDocumentReason(const QString &document)
+{
+    return QStringLiteral("its document %1 exists and was kept").arg(document);
+}
+
 bool saysDiskFull(const QString &failure)
 {
     return saysError(failure, ENOSPC) || saysError(failure, EDQUOT);
@@ -55,6 +60,8 @@ bool saysDiskFull(const QString &failure)
 
 QString unreadableFileReason(const QString &path)
 {
+    if (const QString unreachable = unreachableReason(path); !unreachable.isEmpty())
+        return QStringLiteral("cannot be read: ") + unreachable;
     if (!fileExists(path))
         return QStringLiteral("file not found");
     if (folderExists(path))
@@ -70,16 +77,24 @@ QString unreadableFileReason(const QString &path)
     return QStringLiteral("damaged: no page can be read");
 }
 
-QString copyFailureReason(const QString &failure, const QString &source, const QString &workingFolder)
+QString copyFailureReason(const QString &failure, const QString &source, const QString &temporaryFolder)
 {
-    const QStorageInfo storage(workingFolder);
+    // A file that cannot be read fails its copy too: the file is to blame, not the folder.
+    if (const QString unreachable = unreachableReason(source); !unreachable.isEmpty())
+        return QStringLiteral("cannot be read: ") + unreachable;
+    QFile file;
+    QString error;
+    if (fileExists(source) && !openNative(file, source, QIODevice::ReadOnly, &error))
+        return QStringLiteral("cannot be read: ") + error;
+    const QStorageInfo storage(temporaryFolder);
     const bool noRoom = storage.isValid() && storage.bytesAvailable() < QFileInfo(source).size();
+    const QString folder = QDir::toNativeSeparators(temporaryFolder);
     if (saysDiskFull(failure) || noRoom)
-        return QStringLiteral("could not be copied: the temporary folder is full");
+        return QStringLiteral("could not be copied: the temporary folder is full (%1)").arg(folder);
     if (saysReadOnlyDisk(failure))
-        return QStringLiteral("could not be copied: the temporary folder is on a read-only disk");
+        return QStringLiteral("could not be copied: the temporary folder is on a read-only disk (%1)").arg(folder);
     if (saysNoPermission(failure))
-        return QStringLiteral("could not be copied: no permission to write in the temporary folder");
+        return QStringLiteral("could not be copied: no permission to write in the temporary folder (%1)").arg(folder);
     return QStringLiteral("could not be copied: ") + failure;
 }
 

@@ -22,14 +22,9 @@ public:
     // A message with an OK button and the application title.
     virtual void showMessage(const QString &text) = 0;
     virtual void fileFinished(const FileOutcome &outcome) { Q_UNUSED(outcome); }
-    // A document's save has ended, written or not (then with the reason, in words the user can
-    // act on); not called when the run stopped first.
-    virtual void documentEnded(const QString &path, bool saved, const QString &reason)
-    {
-        Q_UNUSED(path);
-        Q_UNUSED(saved);
-        Q_UNUSED(reason);
-    }
+    // A document's save has ended, written, kept from being written or failed; not called when
+    // the run stopped first.
+    virtual void documentEnded(const DocumentEnd &end) { Q_UNUSED(end); }
     // Asked once before the run, unless the request says what to do, when some of its documents
     // would be saved over these existing files; without anyone to ask they are replaced, as a
     // save over them would.

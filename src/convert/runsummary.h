@@ -31,6 +31,16 @@ struct DocumentFailure
     bool forLackOfPages = false; // not attempted: no page reached it (its files say why)
 };
 
+// How the save of one document ended.
+struct DocumentEnd
+{
+    QString path;     // the name the run gave the document
+    QString savedAs;  // where it was written: path, or the next free name when path was taken during
+                      // the run; "" when it was not written
+    bool kept = false; // not written: path was taken during the run, and that document is kept
+    QString reason;    // why it was not written, in words the user can act on; "" when it was
+};
+
 // What a run achieved, in list order, for the final message and the command line's exit status.
 struct RunSummary
 {

@@ -28,10 +28,10 @@ void ThreadedRunObserver::fileFinished(const FileOutcome &outcome)
     m_window.post([target, outcome] { target->fileFinished(outcome); });
 }
 
-void ThreadedRunObserver::documentEnded(const QString &path, bool saved, const QString &reason)
+void ThreadedRunObserver::documentEnded(const DocumentEnd &end)
 {
     RunObserver *target = &m_target;
-    m_window.post([target, path, saved, reason] { target->documentEnded(path, saved, reason); });
+    m_window.post([target, end] { target->documentEnded(end); });
 }
 
 ExistingDocuments ThreadedRunObserver::askAboutExistingDocuments(const QStringList &paths)

@@ -20,7 +20,7 @@ public:
     void busyChanged(bool busy) override;
     void showMessage(const QString &text) override;
     void fileFinished(const FileOutcome &outcome) override;
-    void documentEnded(const QString &path, bool saved, const QString &reason) override;
+    void documentEnded(const DocumentEnd &end) override;
     ExistingDocuments askAboutExistingDocuments(const QStringList &paths) override;
     void runEnded(const RunSummary &summary) override;
 

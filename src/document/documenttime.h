@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 
-#include <ctime>
 #include <optional>
 
 namespace kestrune {
@@ -11,11 +10,6 @@ namespace kestrune {
 // which makes the same conversion give a byte-identical document; none when it is unset or not
 // such a number.
 std::optional<QDateTime> sourceDateEpoch();
-
-// The time to give a zip entry so that its stored date and time read `time` in UTC on every
-// machine: zip entries hold a wall-clock time that libzip takes from the local time zone.
-// Times before 1980, which a zip entry cannot hold, become its earliest time.
-std::time_t zipEntryTime(const QDateTime &time);
 
 // When the document is written: the fixed time of SOURCE_DATE_EPOCH where set, else now.
 QDateTime documentTime();

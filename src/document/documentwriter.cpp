@@ -193,6 +193,16 @@ void DocumentWriter::addText(const QStringList &paragraphs)
 
 void DocumentWriter::saveAs(const QString &fileName)
 {
+    save(fileName, {});
+}
+
+QString DocumentWriter::saveAsFreeName(const QString &fileName, const NameChooser &nextName)
+{
+    return save(fileName, nextName ? nextName : [](const QString &) { return QString(); });
+}
+
+QString DocumentWriter::save(const QString &fileName, const NameChooser &nextName)
+{
     const QString action = QStringLiteral("save %1").arg(nativePath(fileName));
     requireDocument(action);
     if (fileName.isEmpty())
@@ -209,7 +219,7 @@ void DocumentWriter::saveAs(const QString &fileName)
                        QStringLiteral("Cannot %1: a folder of that name exists").arg(action));
     // The read-only attribute protects a file from being saved over, as Word respects it.
     const std::optional<int> attributes = fileAttributes(target);
-    if (fileExistsOnDisk(target) && attributes && (*attributes & Attribute::ReadOnly))
+    if (!nextName && fileExistsOnDisk(target) && attributes && (*attributes & Attribute::ReadOnly))
         throw AppError(ErrorNumber::PermissionDenied, QStringLiteral("Cannot %1: the file is read-only").arg(action));
     const QString folder = targetInfo.absolutePath();
     if (!folderExists(folder))
@@ -217,7 +227,7 @@ void DocumentWriter::saveAs(const QString &fileName)
                        QStringLiteral("Cannot %1: %2 %3").arg(action, nativePath(folder),
                                                               fileExists(folder) ? QStringLiteral("is not a folder")
                                                                                   : QStringLiteral("does not exist")));
-    writePackage(target);
+    return writePackage(target, nextName);
 }
 
 void DocumentWriter::expectSaveAs(const QString &fileName)
@@ -356,15 +366,14 @@ QString DocumentWriter::stagedPicturePath(const DocumentItem &picture) const
     return m_stagingPath + u'/' + QFileInfo(ooxml::mediaPartName(picture)).fileName();
 }
 
-void DocumentWriter::writePackage(const QString &target)
+QString DocumentWriter::writePackage(const QString &target, const NameChooser &nextName)
 {
     if (m_stream) {
         // Written while the pictures arrived: only the document's own parts are left.
         const std::unique_ptr<PackageFile> stream = std::move(m_stream);
         m_expectedPath.clear();
         writeParts(*stream, target);
-        stream->commit(target);
-        return;
+        return stream->commit(target, nextName);
     }
     if (!m_allStaged)
         throw AppError(ErrorNumber::PathFileAccess,
@@ -379,7 +388,7 @@ void DocumentWriter::writePackage(const QString &target)
             package.addFile(ooxml::mediaPartName(item), stagedPicturePath(item), true);
     });
     writeParts(package, target);
-    package.commit(target);
+    return package.commit(target, nextName);
 }
 
 void DocumentWriter::writeParts(PackageFile &package, const QString &target)

@@ -41,6 +41,7 @@ public:
     void insertBreak(qint16 type) override;
     void addText(const QStringList &paragraphs) override;
     void saveAs(const QString &fileName) override;
+    QString saveAsFreeName(const QString &fileName, const NameChooser &nextName) override;
     void expectSaveAs(const QString &fileName) override;
     void keepWorkFilesIn(const QString &folder) override;
     void quit() override;
@@ -60,7 +61,9 @@ private:
     // Sets the last picture's height or width (extentEmu names which) from points.
     void setPictureExtent(const QString &dimension, qint16 points, qint64 DocumentItem::*extentEmu);
     QString stagedPicturePath(const DocumentItem &picture) const;
-    void writePackage(const QString &target);
+    // Both saves; nextName as saveAsFreeName takes it, none to replace what holds the name.
+    QString save(const QString &fileName, const NameChooser &nextName);
+    QString writePackage(const QString &target, const NameChooser &nextName);
     void writeParts(PackageFile &package, const QString &target);
     // Adds the picture to the package being written where the document is expected to go; false
     // when there is none.

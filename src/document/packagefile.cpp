@@ -3,7 +3,9 @@
 #include "core/apperror.h"
 #include "core/nativepath.h"
 #include "document/documenttime.h"
+#include "document/zip64endrecords.h"
 #include "util/filecopy.h"
+#include "util/filerename.h"
 #include "util/volumeinfo.h"
 
 #include <QDir>
@@ -123,6 +125,7 @@ void PackageFile::openMember(const QString &name, bool store, bool large)
                                              store ? 0 : Z_DEFLATED, store ? 0 : Z_DEFAULT_COMPRESSION, large ? 1 : 0);
     if (result != ZIP_OK)
         fail(QStringLiteral("cannot add %1 (error %2)").arg(name).arg(result));
+    ++m_entries;
 }
 
 void PackageFile::writeMember(const char *data, qint64 size)
@@ -175,20 +178,22 @@ void PackageFile::addStream(const QString &name, const std::function<bool(QIODev
     closeMember();
 }
 
-void PackageFile::commit(const QString &path)
+QString PackageFile::commit(const QString &path, const NameChooser &nextName)
 {
     const int result = zipClose(m_zip, nullptr);
     m_zip = nullptr;
     if (result != ZIP_OK)
         fail(zipFailure(result, errno, m_path));
-    m_path = path;
     QString from = m_partial->path();
+    QString error;
+    if (!addZip64EndRecords(from, m_entries, &error))
+        fail(error);
+    m_path = path;
     // A package meant for another folder moves over: at once on the same file system, else copied
     // beside its target first, so the rename into place stays one step.
     std::unique_ptr<PartialFileClaim> moved;
     const QFileInfo target(path);
     if (m_partial->folder() != target.absolutePath()) {
-        QString error;
         moved = PartialFileClaim::make(target.absolutePath(), target.fileName(), &error);
         if (!moved)
             fail(QStringLiteral("cannot write a temporary file in %1: %2")
@@ -197,16 +202,34 @@ void PackageFile::commit(const QString &path)
             fail(error);
         from = moved->path();
     }
-    // A replaced document keeps the permissions its owner gave it.
-    struct stat replaced;
-    if (::stat(pathBytes(path).constData(), &replaced) == 0 && S_ISREG(replaced.st_mode))
-        ::chmod(pathBytes(from).constData(), replaced.st_mode & 0777);
+    if (!nextName) {
+        // A replaced document keeps the permissions its owner gave it.
+        struct stat replaced;
+        if (::stat(pathBytes(path).constData(), &replaced) == 0 && S_ISREG(replaced.st_mode))
+            ::chmod(pathBytes(from).constData(), replaced.st_mode & 0777);
+    }
     // The last moment a stop can keep the earlier document: the claims remove what was written.
     if (m_stop.stop_requested())
         fail(QStringLiteral("the save was stopped"));
-    QString error;
-    if (!replaceFile(from, path, &error))
-        fail(error);
+    if (!nextName) {
+        if (!replaceFile(from, path, &error))
+            fail(error);
+        return path;
+    }
+    // Whoever renames first has the name: a name taken since it was chosen is never replaced.
+    for (QString name = path; !name.isEmpty(); name = nextName(name)) {
+        m_path = name;
+        switch (renameWithoutReplacing(from, name, &error)) {
+        case RenameResult::Renamed:
+            return name;
+        case RenameResult::NameTaken:
+            break;
+        case RenameResult::Failed:
+            fail(error);
+        }
+    }
+    m_path = path;
+    return QString();
 }
 
 void PackageFile::fail(const QString &reason) const

@@ -17,7 +17,8 @@ namespace kestrune {
 // partial name (".<name>.kestrune-XXXXXX") beside the name it is meant for, and renamed into place
 // on commit(): a failed write leaves an existing file untouched and no partial file behind, and a
 // partial file of a process that died is recognised and removed later. Members are written once,
-// CRC computed on the way, with zip64 where a member or the package outgrows 4 GB. Every member is
+// CRC computed on the way, with zip64 where a member or the package outgrows 4 GB or the members
+// outnumber what the classic end record can count. Every member is
 // dated SOURCE_DATE_EPOCH where it is set, else 1 January 1980 as Word dates its own, so a
 // document's bytes depend on its content.
 class PackageFile
@@ -41,9 +42,15 @@ public:
     void addStream(const QString &name, const std::function<bool(QIODevice *)> &write);
     // Once stop is requested, a commit in progress ends with a failure and leaves nothing behind.
     void abandonOn(std::stop_token stop) { m_stop = std::move(stop); }
+    // Gives the next name to try when a file holds taken; "" to try no other.
+    using NameChooser = std::function<QString(const QString &taken)>;
+
     // Ends the package and gives it the name path: a rename when it lies on the same file system,
-    // else a copy under a claimed partial name beside path, then renamed.
-    void commit(const QString &path);
+    // else a copy under a claimed partial name beside path, then renamed. Without nextName a file
+    // that holds path is replaced. With it, nothing is ever replaced: the package takes the first
+    // free name of path and those nextName gives, each claimed at the moment of the rename, and
+    // none when nextName gives "" (the package is removed then). Returns the name it got, "" for none.
+    QString commit(const QString &path, const NameChooser &nextName = {});
 
 private:
     [[noreturn]] void fail(const QString &reason) const;
@@ -54,6 +61,7 @@ private:
     QString m_path;
     std::unique_ptr<PartialFileClaim> m_partial;
     void *m_zip = nullptr;
+    quint64 m_entries = 0;
     std::stop_token m_stop;
 };
 

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <functional>
 #include <stop_token>
 
 namespace kestrune {
@@ -38,6 +39,18 @@ public:
     virtual void addText(const QStringList &paragraphs) = 0;
     // Saves the document under fileName, a full path.
     virtual void saveAs(const QString &fileName) = 0;
+    // Gives the next name to try when a file holds taken; "" to try no other.
+    using NameChooser = std::function<QString(const QString &taken)>;
+    // Saves as saveAs does, but never over a file that holds the name when the document gets it:
+    // then under the first free one of the names nextName gives in turn, and not at all when it
+    // gives "". Returns the name the document was saved under, "" when none. A session that
+    // cannot tell saves as saveAs does.
+    virtual QString saveAsFreeName(const QString &fileName, const NameChooser &nextName)
+    {
+        Q_UNUSED(nextName);
+        saveAs(fileName);
+        return fileName;
+    }
     // Says where the open document is going to be saved, before its first picture: a writer may
     // then write the document there, under a hidden name, while its pictures arrive, so the save
     // itself has little left to do. saveAs still decides; nothing is reported here.

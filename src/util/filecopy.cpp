@@ -46,6 +46,17 @@ KernelCopy copyInKernel(const QFile &from, const QFile &to, QString *error)
 }
 #endif
 
+// A copy that would leave less room than this beside it cannot be made: the file system keeps
+// some for its own records.
+constexpr qint64 CopySlackBytes = qint64(1) << 20;
+
+// A copy that cannot read its source says so, so that the folder it was to go to is not blamed.
+bool unreadable(QString *error)
+{
+    *error = QStringLiteral("the file cannot be read: ") + *error;
+    return false;
+}
+
 } // namespace
 
 bool copyWorkFile(const QString &source, const QString &destination, QString *error)
@@ -65,7 +76,7 @@ bool copyWorkFile(const QString &source, const QString &destination, QString *er
         return false;
     };
     if (!openNative(from, source, QIODevice::ReadOnly | QIODevice::Unbuffered, error))
-        return false;
+        return unreadable(error);
     if (!openNative(to, destination, QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered, error))
         return false;
 #ifdef Q_OS_LINUX
@@ -104,11 +115,20 @@ bool shareWorkFile(const QString &source, const QString &destination, QString *e
     // A link can be made to a file its reader may not read; that is found out here, as a copy would.
     QFile readable;
     if (!openNative(readable, source, QIODevice::ReadOnly, error))
-        return false;
+        return unreadable(error);
     // A symbolic link is followed, so the new name is the file itself and not a second link.
     if (::linkat(AT_FDCWD, pathBytes(source).constData(), AT_FDCWD, pathBytes(destination).constData(),
                  AT_SYMLINK_FOLLOW) == 0)
         return true;
+    // A file too large to be copied there is read where it lies, through a symbolic link, when it
+    // lies on a disk of this machine: it is not going to vanish under the run, and reading it
+    // there costs no room at all.
+    const qint64 free = freeBytes(QFileInfo(destination).absolutePath());
+    if (free >= 0 && free < readable.size() + CopySlackBytes && onLocalDisk(source)) {
+        const QByteArray target = pathBytes(QFileInfo(source).absoluteFilePath());
+        if (::symlink(target.constData(), pathBytes(destination).constData()) == 0)
+            return true;
+    }
 #endif
     return copyWorkFile(source, destination, error);
 }

@@ -12,8 +12,9 @@ namespace kestrune {
 bool copyWorkFile(const QString &source, const QString &destination, QString *error);
 
 // Makes destination a new name of source for reading only: a hard link where the file system
-// allows one, else as copyWorkFile. Whoever uses destination must never write to it, since it may
-// be the source itself; removing it never touches the source.
+// allows one; a symbolic link to source where a copy would not fit and source lies on a disk of
+// this machine; else as copyWorkFile. Whoever uses destination must
+// never write to it, since it may be the source itself; removing it never touches the source.
 bool shareWorkFile(const QString &source, const QString &destination, QString *error);
 
 } // namespace kestrune

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -128,6 +129,19 @@ bool fileExists(const QString &path)
 {
     struct stat status;
     return !path.isEmpty() && ::stat(pathBytes(path).constData(), &status) == 0;
+}
+
+QString unreachableReason(const QString &path)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(path);
+    return QString();
+#else
+    struct stat status;
+    if (path.isEmpty() || ::lstat(pathBytes(path).constData(), &status) == 0 || errno == ENOENT || errno == ENOTDIR)
+        return QString();
+    return qt_error_string(errno);
+#endif
 }
 
 QString expandHomeFolder(const QString &typed)

@@ -28,6 +28,9 @@ QStringList listMatchingFiles(const QString &folder, const QString &pattern);
 bool fileExistsOnDisk(const QString &path);
 // True when the path names an existing file or folder.
 bool fileExists(const QString &path);
+// Why the path cannot be looked at, in the system's words ("Permission denied" for a file in a
+// folder that may not be entered); "" when it can, or when nothing is there at all.
+QString unreachableReason(const QString &path);
 // A folder typed as "~" or beginning "~" and a separator means the user's home folder there;
 // any other text comes back as it is.
 QString expandHomeFolder(const QString &typed);

@@ -5,10 +5,14 @@
 #include <cerrno>
 #include <system_error>
 
+#ifdef Q_OS_LINUX
+#include <sys/vfs.h>
+#endif
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#else
+#endif
+#ifndef Q_OS_LINUX
 #include <QStorageInfo>
 #endif
 
@@ -46,6 +50,41 @@ bool onSameVolume(const QString &first, const QString &second)
     const QStorageInfo a(first);
     const QStorageInfo b(second);
     return a.isValid() && b.isValid() && a.rootPath() == b.rootPath();
+#endif
+}
+
+bool onLocalDisk(const QString &path)
+{
+#ifdef Q_OS_LINUX
+    // The kernel's magic numbers of file systems served over a network or by a program.
+    static constexpr unsigned long Remote[] = {
+        0x6969,     // NFS
+        0x517b,     // SMB
+        0xff534d42, // CIFS
+        0xfe534d42, // SMB2
+        0x01021997, // 9P
+        0x65735546, // FUSE
+        0x73757245, // Coda
+        0x5346414f, // AFS
+        0x00c36400, // Ceph
+        0x0bd00bd0, // Lustre
+        0x47504653, // GPFS
+        0x01161970, // GFS2
+        0x7461636f, // OCFS2
+    };
+    struct statfs volume{};
+    if (::statfs(QFile::encodeName(path).constData(), &volume) != 0)
+        return false;
+    for (const unsigned long type : Remote) {
+        if ((static_cast<unsigned long>(volume.f_type) & 0xffffffffUL) == type)
+            return false;
+    }
+    return true;
+#else
+    const QStorageInfo storage(path);
+    const QByteArray type = storage.fileSystemType().toLower();
+    return storage.isValid() && !type.startsWith("nfs") && !type.startsWith("smb") && !type.startsWith("cifs")
+        && !type.startsWith("fuse");
 #endif
 }
 

@@ -14,6 +14,10 @@ qint64 freeBytes(const QString &path);
 // other; false when unknown.
 bool onSameVolume(const QString &first, const QString &second);
 
+// The path lies on a disk of this machine: not on a network file system (NFS, SMB, 9P, ...) nor
+// on one a user-space program serves, where a file may vanish or be read slowly; false when unknown.
+bool onLocalDisk(const QString &path);
+
 // Programs written there may be run: false on a file system mounted without that right (noexec).
 bool runsPrograms(const QString &path);
 

@@ -73,7 +73,6 @@ public:
         }
     }
 
-    PIX *pix() const { return m_pix.get(); }
     PIX *release() { return m_pix.release(); }
 
 private:
