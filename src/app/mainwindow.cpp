@@ -60,6 +60,9 @@ constexpr int InvalidPicture = 481;
 const QString IdleProgressText = QStringLiteral("Progress Bar");
 // How long the progress bar says that files were passed over as listed already.
 constexpr int NoticeMilliseconds = 5000;
+// How often, and how many times, a window just shown looks whether its frame is known yet.
+constexpr int FramePollMilliseconds = 20;
+constexpr int FramePolls = 50;
 // The least room the folder box keeps for a path, in average characters.
 constexpr int FolderBoxLeastCharacters = 16;
 
@@ -515,13 +518,22 @@ void MainWindow::showEvent(QShowEvent *event)
     if (m_placedWithFrame)
         return;
     m_placedWithFrame = true;
-    // The frame the desktop draws is known only once the window is on screen; a window that
-    // then reaches beyond the available area is placed again with it.
-    QTimer::singleShot(0, this, [this] {
+    // The frame the desktop draws is known only once the window manager has taken the window,
+    // a little after it is shown; until then the frame is the window itself. The window looks
+    // until its frame is known (for a second at most), and one that then reaches beyond the
+    // available area, its title bar above the screen say, is placed again with its frame.
+    auto *framePoll = new QTimer(this);
+    framePoll->setInterval(FramePollMilliseconds);
+    connect(framePoll, &QTimer::timeout, this, [this, framePoll, polls = 0]() mutable {
+        if (frameGeometry() == geometry() && ++polls < FramePolls)
+            return;
+        framePoll->stop();
+        framePoll->deleteLater();
         const QScreen *current = screen();
         if (current && !current->availableGeometry().contains(frameGeometry()))
             placeOnScreen();
     });
+    framePoll->start();
 }
 
 void MainWindow::reportAlreadyListed(int count)
