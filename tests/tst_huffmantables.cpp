@@ -60,7 +60,8 @@ StoredPage page(Content content, std::uint32_t seed)
     }
     Noise noise{seed};
     stored.samples.reserve(std::size_t(kWidth) * kHeight * samples);
-    std::vector<std::uint16_t> letters(kWidth / 16);
+    // One letter for every 16 columns, the last of them cut by the page edge.
+    std::vector<std::uint16_t> letters((kWidth + 15) / 16);
     for (std::uint32_t y = 0; y < kHeight; ++y) {
         if (y % 40 == 0) {
             for (std::uint16_t &letter : letters)
