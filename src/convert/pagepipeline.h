@@ -41,8 +41,8 @@ public:
     // The conversion of the file the run has reached at position, with path: the one prepared
     // ahead when it is for the same file, otherwise a new one. Files before it are dropped.
     FileConversion &reach(int position, const QString &path);
-    // Lets the window work until the page is ready or failed; false when stop was requested first.
-    // A stop requested from any thread at any moment ends the wait at once.
+    // Lets the run's thread answer the converters until the page is ready or failed; false when
+    // stop was requested first. A stop requested from any thread at any moment ends the wait at once.
     bool waitForPage(FileConversion &file, int page, std::stop_token stop);
     // Called each time a wait is about to sleep, with the stop already watched: lets a test
     // request a stop at that very moment.
