@@ -6,11 +6,11 @@
 #include "cli/interruption.h"
 #include "core/nativepath.h"
 #include "document/documentwriter.h"
+#include "util/outputfolder.h"
 #include "util/paths.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryFile>
 #include <QTextStream>
 
 #include <algorithm>
@@ -58,17 +58,6 @@ void printSummary(const RunSummary &summary, qsizetype filesListed, bool quiet, 
                 out << shownPath(document) << Qt::endl;
         }
     }
-}
-
-// Whether a document can be saved into the folder: a probe file is made and removed, which also
-// finds a read-only mount and a full quota that the folder's permissions do not show.
-bool canWriteInto(const QString &folder, QString *reason)
-{
-    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".kestrune-probe-XXXXXX")));
-    if (probe.open())
-        return true;
-    *reason = probe.errorString();
-    return false;
 }
 
 } // namespace
@@ -171,8 +160,7 @@ int runBatchConversion(const BatchOptions &options, const QStringList &inputs, C
 {
     // Converting for hours to find at the end that nothing can be saved helps nobody.
     if (!options.beside) {
-        QString reason;
-        if (!canWriteInto(options.outputFolder, &reason)) {
+        if (const QString reason = outputFolderProblem(options.outputFolder); !reason.isEmpty()) {
             diagnostics << "kestrune: cannot write into the output folder " << options.outputFolder << ": " << reason
                         << Qt::endl;
             return BatchExit::UsageError;
