@@ -25,6 +25,8 @@ if [ "${1:-run}" = test ]; then
     packages+=(lintian man-db)
     # The batch recipes are tested with GNU parallel.
     packages+=(parallel)
+    # Files on a network disk are stood in for by a folder shown through FUSE.
+    packages+=(bindfs)
     # The text recognition benchmark sets Debian's tesseract command and ocrmypdf beside ours.
     packages+=(tesseract-ocr ocrmypdf)
 fi

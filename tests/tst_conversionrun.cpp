@@ -8,6 +8,7 @@
 #include "support/fakewindow.h"
 #include "support/forwardingsession.h"
 #include "support/scriptedplatform.h"
+#include "remotemount.h"
 #include "smallmount.h"
 #include "pagedtiff.h"
 #include "tifffixture.h"
@@ -840,6 +841,43 @@ private slots:
         for (const FileOutcome &outcome : m_window->finished)
             QCOMPARE(outcome.pagesPlaced, 5);
         QVERIFY(QDir(m_dir->filePath("temp")).isEmpty());
+    }
+
+    // A file on a network disk is copied before it is read. When the copy does not fit into TEMP,
+    // it is made in the next temporary folder with room, and removed from there with the run.
+    void aNetworkFileTooLargeForTempIsCopiedWhereThereIsRoom()
+    {
+        const qint64 converters = QFile(ConverterResource).size() + QFile(TextConverterResource).size();
+        const SmallMount small(m_dir->filePath("temp"), qint64(2796) * 1024 + converters);
+        if (!small.isMounted())
+            QSKIP(small.why());
+        QVERIFY(QDir(m_dir->path()).mkpath("share"));
+        const RemoteMount share(m_dir->filePath("in"), m_dir->filePath("share"));
+        if (!share.isMounted())
+            QSKIP(share.why());
+        const QByteArray savedTmpDir = qgetenv("TMPDIR");
+        const auto restore = qScopeGuard([&] { qputenv("TMPDIR", savedTmpDir); });
+        QVERIFY(QDir(m_dir->path()).mkpath("tmpdir"));
+        qputenv("TMPDIR", QFile::encodeName(m_dir->filePath("tmpdir")));
+        bool copiedToTmpDir = false;
+        ConversionRun run(*m_platform, *m_window, [&] {
+            auto writer = std::make_unique<WatchedWriter>();
+            writer->afterPicture = [&] {
+                QDirIterator copies(m_dir->filePath("tmpdir"), {"input.tif"}, QDir::Files, QDirIterator::Subdirectories);
+                copiedToTmpDir = copiedToTmpDir || copies.hasNext();
+            };
+            return writer;
+        });
+        noiseInput("scan.tif", 5, 1000); // 5 MB: larger than the whole of TEMP
+        m_window->items << m_dir->filePath("share/scan.tif");
+        run.run(m_window->request());
+
+        QCOMPARE(m_window->messages, QStringList{"Done.\n\nSaved: " + m_dir->filePath("out/convert_result.doc")});
+        QCOMPARE(m_window->finished.size(), std::size_t(1));
+        QCOMPARE(m_window->finished.front().pagesPlaced, 5);
+        QVERIFY(copiedToTmpDir);
+        QVERIFY(QDir(m_dir->filePath("temp")).isEmpty());
+        QVERIFY(QDir(m_dir->filePath("tmpdir")).isEmpty());
     }
 
     // A TEMP whose disk cannot run the converter is passed over for the next temporary folder, and

@@ -188,6 +188,7 @@ const RunSummary &ConversionRun::run(const ConversionRequest &request, std::stop
                 context.workingFolder->path(), limit > 0 ? limit : PagePipeline::defaultConverters(),
                 m_request.bilevelPages, upcoming);
             pipeline->setTextLanguage(context.language);
+            pipeline->setSpareFolder([&folder = *context.workingFolder](qint64 bytes) { return folder.spareFolderFor(bytes); });
             pipeline->startConverter();
             context.pipeline = std::move(pipeline);
         } catch (...) {

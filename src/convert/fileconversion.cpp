@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -21,8 +22,9 @@ constexpr int CopyLine = 106;
 
 } // namespace
 
-FileConversion::FileConversion(QString source, QString folder, BilevelFormat bilevel)
-    : m_source(std::move(source)), m_folder(std::move(folder)), m_bilevel(bilevel)
+FileConversion::FileConversion(QString source, QString folder, BilevelFormat bilevel, SpareFolder spareFolder)
+    : m_source(std::move(source)), m_folder(std::move(folder)), m_bilevel(bilevel),
+      m_spareFolder(std::move(spareFolder)), m_workingCopy(inFolder(WorkingCopyName))
 {
 }
 
@@ -31,12 +33,26 @@ QString FileConversion::inFolder(const QString &name) const
     return m_folder + pathSeparator() + name;
 }
 
+void FileConversion::removeWorkingCopy()
+{
+    QFile::remove(m_workingCopy);
+    if (!m_spareCopyFolder.isEmpty())
+        QDir(m_spareCopyFolder).removeRecursively();
+}
+
 void FileConversion::prepare()
 {
-    const QString workingCopy = inFolder(WorkingCopyName);
     if (!fileExistsOnDisk(m_source))
         return;
-    QFile::remove(workingCopy);
+    QFile::remove(m_workingCopy);
+    // A file on a network disk is copied before it is read, so that it cannot change or vanish
+    // under the run; where its own folder lacks the room, the copy goes where there is room.
+    if (m_spareFolder && !fitsAsWorkFile(m_source, m_folder)) {
+        m_spareCopyFolder = m_spareFolder(QFileInfo(m_source).size());
+        if (!m_spareCopyFolder.isEmpty())
+            m_workingCopy = m_spareCopyFolder + pathSeparator() + WorkingCopyName;
+    }
+    const QString &workingCopy = m_workingCopy;
     QString error;
     if (!shareWorkFile(m_source, workingCopy, &error)) {
         m_copyFailed = true;
@@ -60,7 +76,7 @@ void FileConversion::prepare()
         advanceFirstUnfinished();
     }
     if (finished())
-        QFile::remove(workingCopy);
+        removeWorkingCopy();
 }
 
 std::optional<PageRequest> FileConversion::nextRequest(int lastPage)
@@ -76,7 +92,7 @@ std::optional<PageRequest> FileConversion::nextRequest(int lastPage)
     m_pages[std::size_t(page - 1)].status = PageStatus::Converting;
     PageRequest request;
     request.page = page;
-    request.input = inFolder(WorkingCopyName);
+    request.input = m_workingCopy;
     request.outputStem = inFolder(QStringLiteral("image%1").arg(page));
     request.bilevel = m_bilevel;
     // The nearest page before this one whose directory is known: the converter reads on from there.
@@ -121,7 +137,7 @@ void FileConversion::pageEnded(const PageRequest &request, const PageAnswer &ans
         m_offsets.erase(m_offsets.begin(), std::prev(useful));
     // Kept until the last page is finished: any page may still need it.
     if (finished())
-        QFile::remove(inFolder(WorkingCopyName));
+        removeWorkingCopy();
 }
 
 QStringList FileConversion::warnings() const
@@ -192,6 +208,7 @@ void FileConversion::removeImage(int page)
 
 void FileConversion::removeFiles()
 {
+    removeWorkingCopy();
     QDir(m_folder).removeRecursively();
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -30,9 +31,14 @@ class FileConversion
 public:
     enum class PageStatus { Waiting, Converting, Ready, Failed };
 
+    // Gives an empty folder of the file's own with room for the given bytes, elsewhere than its
+    // folder; "" when there is none.
+    using SpareFolder = std::function<QString(qint64 bytes)>;
+
     // source: the user's file; folder: this file's own folder, which must exist. bilevel: how
-    // 1-bit pages are stored.
-    FileConversion(QString source, QString folder, BilevelFormat bilevel);
+    // 1-bit pages are stored. spareFolder, when given, takes the working copy of a file that
+    // cannot be read where it lies and is too large for folder.
+    FileConversion(QString source, QString folder, BilevelFormat bilevel, SpareFolder spareFolder = {});
 
     // Makes the working copy (a second name of the file where the file system allows, else a
     // copy) and counts its pages. The user's file is never changed; a file that cannot be read
@@ -96,11 +102,16 @@ private:
     };
 
     QString inFolder(const QString &name) const;
+    void removeWorkingCopy();
     void advanceFirstUnfinished();
 
     QString m_source;
     QString m_folder;
     BilevelFormat m_bilevel = BilevelFormat::Jpeg;
+    SpareFolder m_spareFolder;
+    QString m_workingCopy;
+    // Where the working copy went when its own folder had no room for it; "" when it did.
+    QString m_spareCopyFolder;
     bool m_copyFailed = false;
     QString m_missingPages;
     std::vector<Page> m_pages;

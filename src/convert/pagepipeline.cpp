@@ -87,7 +87,7 @@ PagePipeline::Job &PagePipeline::startJob(int position, const QString &path)
     } while (QFileInfo::exists(folder));
     // A folder that cannot be made (a full disk) fails the file's copy, which is reported.
     QDir().mkdir(folder);
-    auto file = std::make_unique<FileConversion>(path, folder, m_bilevel);
+    auto file = std::make_unique<FileConversion>(path, folder, m_bilevel, m_spareFolder);
     file->prepare();
     m_furthestPosition = std::max(m_furthestPosition, position);
     const auto place = std::find_if(m_jobs.begin(), m_jobs.end(), [&](const Job &job) { return job.position > position; });

@@ -56,6 +56,8 @@ public:
     // Asks the converters for each page's text too, in Tesseract's language string ("eng",
     // "deu+eng"); empty: pictures only. Before the first converter starts.
     void setTextLanguage(const QString &language) { m_language = language; }
+    // Where the working copy of a file goes that is too large for the tool folder's disk.
+    void setSpareFolder(FileConversion::SpareFolder spareFolder) { m_spareFolder = std::move(spareFolder); }
 
     // Starts the first converter and waits until it is ready to take pages. Throws AppError when
     // it cannot run: no page could ever be converted.
@@ -101,6 +103,7 @@ private:
     int m_converters;
     BilevelFormat m_bilevel;
     QString m_language;
+    FileConversion::SpareFolder m_spareFolder;
     Upcoming m_upcoming;
     std::deque<Job> m_jobs;
     std::vector<Slot> m_slots;

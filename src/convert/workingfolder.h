@@ -6,6 +6,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+#include <vector>
+
 namespace kestrune {
 
 // The private folder of one conversion run, created afresh with a unique name and owner-only
@@ -21,6 +24,7 @@ public:
     explicit WorkingFolder(Platform &platform);
     // The same in the first of the given folders where it works.
     explicit WorkingFolder(const QStringList &temporaryFolders);
+    ~WorkingFolder();
 
     WorkingFolder(const WorkingFolder &) = delete;
     WorkingFolder &operator=(const WorkingFolder &) = delete;
@@ -33,12 +37,19 @@ public:
     const QStringList &passedOver() const { return m_folder.passedOver(); }
     // The run may leave a partial document in folder: should it die, the next run removes that.
     void recordOutputFolder(const QString &folder) { m_folder.recordPartialFilesIn(folder); }
+    // A new, empty folder for a file too large for this one: in the first temporary folder after
+    // this one's with room for bytes. Native path; "" when none has room. Removed with this one.
+    QString spareFolderFor(qint64 bytes);
     void remove();
 
 private:
     PrivateFolder m_folder;
     QString m_path;
     QString m_temporaryFolder;
+    // The temporary folders after the one this folder is in, in the order to try.
+    QStringList m_laterTemporaryFolders;
+    std::vector<std::unique_ptr<PrivateFolder>> m_spareFolders;
+    int m_spareFoldersMade = 0;
 };
 
 } // namespace kestrune

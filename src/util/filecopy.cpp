@@ -133,4 +133,12 @@ bool shareWorkFile(const QString &source, const QString &destination, QString *e
     return copyWorkFile(source, destination, error);
 }
 
+bool fitsAsWorkFile(const QString &source, const QString &folder)
+{
+    if (onSameVolume(source, folder) || onLocalDisk(source))
+        return true;
+    const qint64 free = freeBytes(folder);
+    return free < 0 || free >= QFileInfo(source).size() + CopySlackBytes;
+}
+
 } // namespace kestrune

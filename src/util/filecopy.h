@@ -17,4 +17,8 @@ bool copyWorkFile(const QString &source, const QString &destination, QString *er
 // never write to it, since it may be the source itself; removing it never touches the source.
 bool shareWorkFile(const QString &source, const QString &destination, QString *error);
 
+// Whether shareWorkFile can give source a second name in folder: by a link, or by a copy for
+// which folder has room. False only for a file on a network disk too large for folder.
+bool fitsAsWorkFile(const QString &source, const QString &folder);
+
 } // namespace kestrune
