@@ -228,6 +228,37 @@ private slots:
         QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 0);
     }
 
+    void aRefusedRunSaysWhyOverAWindowThatOffersANewRun_data()
+    {
+        QTest::addColumn<bool>("listed");
+        QTest::addColumn<QString>("outputFolder");
+        QTest::addColumn<QString>("messageStart");
+        QTest::addColumn<QString>("messageEnd");
+        QTest::newRow("empty list") << false << "out" << "No files added." << "";
+        QTest::newRow("missing output folder") << true << "gone" << "Folder does not exist." << "gone/ was not found.";
+        QTest::newRow("output folder is a file") << true << "in/a.tif" << "Folder does not exist."
+                                                 << "in/a.tif is a file, not a folder.";
+    }
+
+    // The refusal is the run's only box; convert() checks that it does not stand over a button
+    // that still offers to stop.
+    void aRefusedRunSaysWhyOverAWindowThatOffersANewRun()
+    {
+        QFETCH(bool, listed);
+        QFETCH(QString, outputFolder);
+        QFETCH(QString, messageStart);
+        QFETCH(QString, messageEnd);
+        const QString input = tiff("in/a.tif", 1);
+        if (listed)
+            control<FileListWidget>(*m_form, "fileList")->appendItem(input);
+        control<QLineEdit>(*m_form, "outputFolderEdit")->setText(m_dir->filePath(outputFolder) + QDir::separator());
+        convert();
+        QCOMPARE(m_platform->shownMessages.size(), 1);
+        const QString &message = m_platform->shownMessages.front().text;
+        QVERIFY2(message.startsWith(messageStart) && message.endsWith(messageEnd), qPrintable(message));
+        QCOMPARE(QDir(m_dir->filePath("out")).entryList(QDir::Files).size(), 0);
+    }
+
     void closingTheWindowStopsTheRunAndLeavesNothing()
     {
         control<FileListWidget>(*m_form, "fileList")->appendItem(tiff("in/long.tif", 60));

@@ -144,6 +144,12 @@ public:
         m_window.showBusyState();
     }
     void showMessage(const QString &text) override { m_window.showMessage(text); }
+    // A run that will not start no longer offers to stop while it says why.
+    void refused(const QString &text) override
+    {
+        m_window.m_startButton->setText(m_window.m_startCaption);
+        m_window.showMessage(text);
+    }
     // The closing box; a window that closed stops the run and is not asked to show it.
     void runEnded(const RunSummary &summary) override
     {

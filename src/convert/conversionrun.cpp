@@ -87,7 +87,7 @@ const RunSummary &ConversionRun::run(const ConversionRequest &request, std::stop
     bool proceed = true;
     proc.step(100, [&] {
         if (itemCount() == 0) {
-            m_observer.showMessage(QStringLiteral("No files added."));
+            m_observer.refused(QStringLiteral("No files added."));
             proceed = false;
         }
     });
@@ -96,7 +96,7 @@ const RunSummary &ConversionRun::run(const ConversionRequest &request, std::stop
             const bool beside = m_request.choices->destination() == Destination::BesideOriginal;
             const QString folder = beside ? folderOfPath(itemText(1)) : outputFolder();
             if (!folderExists(folder) && !beside) {
-                m_observer.showMessage(missingFolderMessage(folder));
+                m_observer.refused(missingFolderMessage(folder));
                 proceed = false;
                 return;
             }
@@ -106,7 +106,7 @@ const RunSummary &ConversionRun::run(const ConversionRequest &request, std::stop
                 ? outputFolderProblem(folder, QFileInfo(itemText(1)).size())
                 : QString();
             if (!problem.isEmpty()) {
-                m_observer.showMessage(unwritableFolderMessage(folder, problem));
+                m_observer.refused(unwritableFolderMessage(folder, problem));
                 proceed = false;
             }
         });
@@ -119,7 +119,7 @@ const RunSummary &ConversionRun::run(const ConversionRequest &request, std::stop
             language = m_request.recognitionLanguage;
             const QString problem = language.isEmpty() ? QString() : languageProblem(language);
             if (!problem.isEmpty()) {
-                m_observer.showMessage(problem);
+                m_observer.refused(problem);
                 proceed = false;
             }
         });

@@ -86,8 +86,11 @@ QString OutputNames::claimNextFree(const QString &path)
 
 QString missingFolderMessage(const QString &folder)
 {
-    const QString named = folder.trimmed().isEmpty() ? QStringLiteral("No folder is given under \"Save results to this folder:\".")
-                                                     : QStringLiteral("The folder %1 was not found.").arg(folder);
+    QString named = QStringLiteral("The folder %1 was not found.").arg(folder);
+    if (folder.trimmed().isEmpty())
+        named = QStringLiteral("No folder is given under \"Save results to this folder:\".");
+    else if (const QString path = folder.size() > 1 && folder.endsWith(u'/') ? folder.chopped(1) : folder; QFileInfo(path).isFile())
+        named = QStringLiteral("%1 is a file, not a folder.").arg(path);
     return QStringLiteral("Folder does not exist. Please select another folder.\r\r") + named;
 }
 

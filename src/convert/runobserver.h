@@ -21,6 +21,8 @@ public:
     virtual void busyChanged(bool busy) { Q_UNUSED(busy); }
     // A message with an OK button and the application title.
     virtual void showMessage(const QString &text) = 0;
+    // The run will not start, and why: its only message, shown as showMessage does.
+    virtual void refused(const QString &text) { showMessage(text); }
     virtual void fileFinished(const FileOutcome &outcome) { Q_UNUSED(outcome); }
     // A document's save has ended, written, kept from being written or failed; not called when
     // the run stopped first.

@@ -22,6 +22,12 @@ void ThreadedRunObserver::showMessage(const QString &text)
     m_window.run([target, text] { target->showMessage(text); });
 }
 
+void ThreadedRunObserver::refused(const QString &text)
+{
+    RunObserver *target = &m_target;
+    m_window.run([target, text] { target->refused(text); });
+}
+
 void ThreadedRunObserver::fileFinished(const FileOutcome &outcome)
 {
     RunObserver *target = &m_target;

@@ -19,6 +19,7 @@ public:
     void progressChanged(double percent, const QString &text) override;
     void busyChanged(bool busy) override;
     void showMessage(const QString &text) override;
+    void refused(const QString &text) override;
     void fileFinished(const FileOutcome &outcome) override;
     void documentEnded(const DocumentEnd &end) override;
     ExistingDocuments askAboutExistingDocuments(const QStringList &paths) override;
