@@ -69,11 +69,11 @@ public:
     explicit TimedWriter(WriterTime &time) : m_time(time) {}
     void start() override { m_writer.start(); }
     void addDocument() override { m_writer.addDocument(); }
-    void addPicture(const QString &fileName, bool linkToFile, bool saveWithDocument) override
+    void addPicture(const QString &fileName) override
     {
         QElapsedTimer timer;
         timer.start();
-        m_writer.addPicture(fileName, linkToFile, saveWithDocument);
+        m_writer.addPicture(fileName);
         m_time.addPictureSeconds += double(timer.nsecsElapsed()) / 1e9;
         if (m_time.firstPictureSeconds == 0 && m_time.sinceStart.isValid())
             m_time.firstPictureSeconds = double(m_time.sinceStart.nsecsElapsed()) / 1e9;
@@ -81,7 +81,7 @@ public:
     void setPictureDescription(const QString &text) override { m_writer.setPictureDescription(text); }
     void setPictureHeight(qint16 points) override { m_writer.setPictureHeight(points); }
     void setPictureWidth(qint16 points) override { m_writer.setPictureWidth(points); }
-    void insertBreak(qint16 type) override { m_writer.insertBreak(type); }
+    void insertPageBreak() override { m_writer.insertPageBreak(); }
     void addText(const QStringList &paragraphs) override { m_writer.addText(paragraphs); }
     void saveAs(const QString &fileName) override
     {
@@ -462,8 +462,8 @@ int main(int argc, char *argv[])
         timer.start();
         for (qint64 i = 0; i < pictures; ++i) {
             if (i > 0)
-                writer.insertBreak(BreakType::Page);
-            writer.addPicture(picture, false, true);
+                writer.insertPageBreak();
+            writer.addPicture(picture);
         }
         const double placing = double(timer.nsecsElapsed()) / 1e9;
         settle();

@@ -160,7 +160,7 @@ private slots:
     void reportsAreShownByTheWindowWhileTheRunWaits()
     {
         m_gate->release();
-        m_recorder->failOperation("insertBreak", AppError(91, "No document"));
+        m_recorder->failOperation("insertPageBreak", AppError(91, "No document"));
         m_window->items << tiff("a.tif", 2);
         QSignalSpy ended(m_run.get(), &BackgroundRun::ended);
         m_run->start(m_window->request());

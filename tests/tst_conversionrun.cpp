@@ -485,7 +485,7 @@ private slots:
         m_recorder->failOperation("start", AppError(429, "The document writer could not be started"));
         m_recorder->failOperation("addDocument", AppError(91, "No document"));
         m_recorder->failOperation("addPicture", AppError(91, "No document"));
-        m_recorder->failOperation("insertBreak", AppError(91, "No document"));
+        m_recorder->failOperation("insertPageBreak", AppError(91, "No document"));
         m_recorder->failOperation("saveAs", AppError(91, "No document"));
         m_recorder->failOperation("quit", AppError(91, "No document"));
         m_window->items << input("a.tif", 2);
@@ -572,7 +572,7 @@ private slots:
         QTest::newRow("addPicture") << "addPicture" << QStringList{"136", "136"} << 2;
         QTest::newRow("height, and the width is still set") << "setPictureHeight" << QStringList{"140", "140"} << 2;
         QTest::newRow("width") << "setPictureWidth" << QStringList{"142", "142"} << 2;
-        QTest::newRow("break") << "insertBreak" << QStringList{"146"} << 2;
+        QTest::newRow("break") << "insertPageBreak" << QStringList{"146"} << 2;
         QTest::newRow("save") << "saveAs" << QStringList{"160"} << 2;
         QTest::newRow("quit") << "quit" << QStringList{"162"} << 2;
     }
@@ -907,9 +907,9 @@ private:
     // A document writer that lets the test look around after each picture it places.
     struct WatchedWriter : DocumentWriter
     {
-        void addPicture(const QString &fileName, bool linkToFile, bool saveWithDocument) override
+        void addPicture(const QString &fileName) override
         {
-            DocumentWriter::addPicture(fileName, linkToFile, saveWithDocument);
+            DocumentWriter::addPicture(fileName);
             afterPicture();
         }
         std::function<void()> afterPicture;
@@ -1006,8 +1006,8 @@ private:
         for (const RecordingWordSession::Call &call : m_recorder->calls()) {
             if (call.name == "addPicture") {
                 result << QStringLiteral("pic %1").arg(call.values.at(0).toString().section("image", -1).section('.', 0, 0));
-            } else if (call.name == "insertBreak") {
-                result << (call.values.at(0).toInt() == 7 ? "break" : "other break");
+            } else if (call.name == "insertPageBreak") {
+                result << "break";
             } else if (call.name == "setPictureHeight") {
                 result << QStringLiteral("height %1").arg(call.values.at(0).toInt());
             } else if (call.name == "setPictureWidth") {

@@ -402,7 +402,7 @@ void DocumentWriterTest::sourceDateEpochMakesDocumentsReproducible()
         writer.start();
         writer.addDocument();
         for (const QString &picture : pictures) {
-            writer.addPicture(picture, false, true);
+            writer.addPicture(picture);
             writer.setPictureDescription(QStringLiteral("Page 1 of 1 from scan"));
         }
         const QString target = out(folder + QStringLiteral("/scan.doc"));
@@ -439,7 +439,7 @@ QList<QByteArray> DocumentWriterTest::place(DocumentWriter &writer, const QStrin
     QList<QByteArray> pictures;
     for (const QString &step : flow) {
         if (step == u"break") {
-            writer.insertBreak(7);
+            writer.insertPageBreak();
             continue;
         }
         if (step == u"text") {
@@ -448,7 +448,7 @@ QList<QByteArray> DocumentWriterTest::place(DocumentWriter &writer, const QStrin
         }
         const QString path = jpeg(40, 30, 96, 96);
         pictures.append(fixture::readFile(path));
-        writer.addPicture(path, false, true);
+        writer.addPicture(path);
         writer.setPictureDescription(altText(int(pictures.size())));
         QFile::remove(path);
     }
@@ -591,8 +591,8 @@ void DocumentWriterTest::pictureSize()
     writer.start();
     writer.addDocument();
     // A picture before the one measured shows that the size goes to the last one only.
-    writer.addPicture(jpeg(96, 96, 96, 96), false, true);
-    writer.addPicture(jpeg(pixels.width(), pixels.height(), dpiX, dpiY), false, true);
+    writer.addPicture(jpeg(96, 96, 96, 96));
+    writer.addPicture(jpeg(pixels.width(), pixels.height(), dpiX, dpiY));
     if (heightPoints > 0) {
         writer.setPictureHeight(qint16(heightPoints));
         writer.setPictureWidth(qint16(widthPoints));
@@ -654,8 +654,6 @@ void DocumentWriterTest::operationsOutOfOrderFail_data()
     QTest::newRow("width without picture") << QStringList{"start", "addDocument", "break", "width"}
                                            << QStringLiteral("no picture has been inserted");
     QTest::newRow("break before start") << QStringList{"break"} << QStringLiteral("has not been started");
-    QTest::newRow("section break") << QStringList{"start", "addDocument", "sectionBreak"}
-                                   << QStringLiteral("only line, page and column breaks are supported");
     QTest::newRow("save after quit") << QStringList{"start", "addDocument", "picture", "quit", "save"}
                                      << QStringLiteral("has not been started");
     QTest::newRow("save without document") << QStringList{"start", "save"} << QStringLiteral("no document is open");
@@ -666,8 +664,6 @@ void DocumentWriterTest::operationsOutOfOrderFail_data()
                                      << QStringLiteral("Cannot read the picture");
     QTest::newRow("picture that is no JPEG") << QStringList{"start", "addDocument", "textPicture"}
                                              << QStringLiteral("not a JPEG image");
-    QTest::newRow("linked picture") << QStringList{"start", "addDocument", "linkedPicture"}
-                                    << QStringLiteral("linked pictures are not supported");
     QTest::newRow("zero height") << QStringList{"start", "addDocument", "picture", "zeroHeight"}
                                  << QStringLiteral("out of range");
     QTest::newRow("save without name") << QStringList{"start", "addDocument", "namelessSave"}
@@ -692,13 +688,11 @@ void DocumentWriterTest::operationsOutOfOrderFail()
             else if (step == u"addDocument")
                 writer.addDocument();
             else if (step == u"picture")
-                writer.addPicture(jpeg(20, 20, 96, 96), false, true);
+                writer.addPicture(jpeg(20, 20, 96, 96));
             else if (step == u"missingPicture")
-                writer.addPicture(m_pictures->filePath(QStringLiteral("gone.jpg")), false, true);
+                writer.addPicture(m_pictures->filePath(QStringLiteral("gone.jpg")));
             else if (step == u"textPicture")
-                writer.addPicture(textFile, false, true);
-            else if (step == u"linkedPicture")
-                writer.addPicture(jpeg(20, 20, 96, 96), true, false);
+                writer.addPicture(textFile);
             else if (step == u"height")
                 writer.setPictureHeight(630);
             else if (step == u"width")
@@ -706,9 +700,7 @@ void DocumentWriterTest::operationsOutOfOrderFail()
             else if (step == u"zeroHeight")
                 writer.setPictureHeight(0);
             else if (step == u"break")
-                writer.insertBreak(7);
-            else if (step == u"sectionBreak")
-                writer.insertBreak(2);
+                writer.insertPageBreak();
             else if (step == u"save")
                 writer.saveAs(target);
             else if (step == u"namelessSave")
@@ -949,7 +941,7 @@ void DocumentWriterTest::failedSaveKeepsEarlierFile()
     DocumentWriter writer(PageSetup::letter());
     writer.start();
     writer.addDocument();
-    writer.addPicture(jpeg(600, 600, 96, 96, true), false, true);
+    writer.addPicture(jpeg(600, 600, 96, 96, true));
     const QString path = out(target);
     std::stop_source stop;
     if (prepare == u"stop") {
@@ -1165,9 +1157,9 @@ void DocumentWriterTest::pngPictures()
     DocumentWriter writer(PageSetup::letter());
     writer.start();
     writer.addDocument();
-    writer.addPicture(jpegPath, false, true);
-    writer.insertBreak(7);
-    writer.addPicture(pngPath, false, true);
+    writer.addPicture(jpegPath);
+    writer.insertPageBreak();
+    writer.addPicture(pngPath);
     QFile::remove(pngPath);
     const QString target = out(QStringLiteral("mixed.doc"));
     writer.saveAs(target);
@@ -1270,7 +1262,7 @@ void DocumentWriterTest::opensInLibreOffice()
         writer.addDocument();
         for (const QString &step : c.flow) {
             if (step == pageBreak) {
-                writer.insertBreak(7);
+                writer.insertPageBreak();
                 continue;
             }
             if (step == u"text") {
@@ -1284,7 +1276,7 @@ void DocumentWriterTest::opensInLibreOffice()
                 path = jpeg(96, 96, 96, 96); // one inch square: four fit on one line
             else
                 path = c.tall ? jpeg(800, 2000, 100, 100) : jpeg(1728, 2200, 204, 196);
-            writer.addPicture(path, false, true);
+            writer.addPicture(path);
             QFile::remove(path);
             if (c.fixedSize) {
                 writer.setPictureHeight(630);

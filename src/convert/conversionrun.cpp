@@ -399,12 +399,12 @@ int ConversionRun::placePages(Context &context, WordSession *word, int position,
         // A page that gave no picture leaves no break behind: breaks stand only between pictures,
         // and after a text page, so text and pictures never share a page.
         if (pictureBefore || context.textBefore)
-            proc.step(146, [&] { openDocument(word).insertBreak(BreakType::Page); });
+            proc.step(146, [&] { openDocument(word).insertPageBreak(); });
         pictureBefore = true;
         context.textBefore = false;
         const bool placed = proc.step(136, [&] {
             WordSession &document = openDocument(word);
-            document.addPicture(file->image(page), false, true);
+            document.addPicture(file->image(page));
             document.setPictureDescription(pictureDescription(page, outcome.pagesInFile, tiffPath, !paragraphs.isEmpty()));
         });
         if (placed)
@@ -417,7 +417,7 @@ int ConversionRun::placePages(Context &context, WordSession *word, int position,
         if (placed && !paragraphs.isEmpty()) {
             proc.step(136, [&] {
                 WordSession &document = openDocument(word);
-                document.insertBreak(BreakType::Page);
+                document.insertPageBreak();
                 document.addText(paragraphs);
                 context.textBefore = true;
             });

@@ -115,13 +115,10 @@ qint32 pageCount(const ItemSource &items, const PageSetup &page)
                 lineHeight = TextLineHeightEmu;
                 endLine();
             }
-        } else if (item.breakType == BreakType::Page || item.breakType == BreakType::Column) {
-            // In a one-column section a column break, too, starts a new page.
+        } else {
             endLine();
             ++pages;
             usedHeight = 0;
-        } else {
-            endLine();
         }
     });
     endLine();

@@ -107,17 +107,10 @@ void DocumentWriter::addDocument()
     m_documentOpen = true;
 }
 
-void DocumentWriter::addPicture(const QString &fileName, bool linkToFile, bool saveWithDocument)
+void DocumentWriter::addPicture(const QString &fileName)
 {
     const QString action = QStringLiteral("insert the picture %1").arg(nativePath(fileName));
     requireDocument(action);
-    if (linkToFile)
-        throw AppError(ErrorNumber::InvalidCall,
-                       QStringLiteral("Cannot %1: linked pictures are not supported").arg(action));
-    if (!saveWithDocument)
-        throw AppError(ErrorNumber::InvalidCall,
-                       QStringLiteral("Cannot %1: a picture that is not linked must be saved with the document")
-                           .arg(action));
 
     const PictureInfo info = readPictureInfo(fileName);
     DocumentItem picture;
@@ -168,16 +161,12 @@ void DocumentWriter::setPictureExtent(const QString &dimension, qint16 points, q
     picture.*extentEmu = points * ooxml::EmuPerPoint;
 }
 
-void DocumentWriter::insertBreak(qint16 type)
+void DocumentWriter::insertPageBreak()
 {
-    const QString action = QStringLiteral("insert a break of type %1").arg(type);
+    const QString action = QStringLiteral("insert a page break");
     requireDocument(action);
-    if (!ooxml::isInlineBreak(type))
-        throw AppError(ErrorNumber::InvalidCall,
-                       QStringLiteral("Cannot %1: only line, page and column breaks are supported").arg(action));
     DocumentItem item;
-    item.kind = DocumentItem::Kind::Break;
-    item.breakType = type;
+    item.kind = DocumentItem::Kind::PageBreak;
     items(action).append(item);
 }
 

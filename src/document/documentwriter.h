@@ -34,11 +34,11 @@ public:
 
     void start() override;
     void addDocument() override;
-    void addPicture(const QString &fileName, bool linkToFile, bool saveWithDocument) override;
+    void addPicture(const QString &fileName) override;
     void setPictureDescription(const QString &text) override;
     void setPictureHeight(qint16 points) override;
     void setPictureWidth(qint16 points) override;
-    void insertBreak(qint16 type) override;
+    void insertPageBreak() override;
     void addText(const QStringList &paragraphs) override;
     void saveAs(const QString &fileName) override;
     QString saveAsFreeName(const QString &fileName, const NameChooser &nextName) override;

@@ -133,14 +133,11 @@ void writePicture(QXmlStreamWriter &xml, const DocumentItem &picture)
     xml.writeEndElement(); // r
 }
 
-void writeBreak(QXmlStreamWriter &xml, qint16 type)
+void writePageBreak(QXmlStreamWriter &xml)
 {
     xml.writeStartElement(WordNs, QStringLiteral("r"));
     xml.writeEmptyElement(WordNs, QStringLiteral("br"));
-    if (type == BreakType::Page)
-        writeWordAttribute(xml, QStringLiteral("type"), QStringLiteral("page"));
-    else if (type == BreakType::Column)
-        writeWordAttribute(xml, QStringLiteral("type"), QStringLiteral("column"));
+    writeWordAttribute(xml, QStringLiteral("type"), QStringLiteral("page"));
     xml.writeEndElement();
 }
 
@@ -168,11 +165,6 @@ void writeSection(QXmlStreamWriter &xml, const PageSetup &page)
 }
 
 } // namespace
-
-bool isInlineBreak(qint16 type)
-{
-    return type == BreakType::Line || type == BreakType::Page || type == BreakType::Column;
-}
 
 QString mediaPartName(const DocumentItem &picture)
 {
@@ -257,15 +249,12 @@ bool writeDocument(QIODevice *device, const ItemSource &items, const PageSetup &
             writePicture(xml, item);
             paragraphEmpty = false;
             break;
-        case DocumentItem::Kind::Break:
+        case DocumentItem::Kind::PageBreak:
             openParagraph();
-            writeBreak(xml, item.breakType);
-            paragraphEmpty = false;
-            if (item.breakType == BreakType::Page || item.breakType == BreakType::Column) {
-                xml.writeEndElement();
-                paragraphOpen = false;
-                paragraphEmpty = true;
-            }
+            writePageBreak(xml);
+            xml.writeEndElement();
+            paragraphOpen = false;
+            paragraphEmpty = true;
             break;
         case DocumentItem::Kind::Text:
             for (const QString &paragraph : textOf(item)) {

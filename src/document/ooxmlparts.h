@@ -17,10 +17,9 @@ namespace kestrune {
 // writer's item file.
 struct DocumentItemValues
 {
-    enum class Kind : quint8 { Picture, Break, Text };
+    enum class Kind : quint8 { Picture, PageBreak, Text };
 
     Kind kind = Kind::Picture;
-    qint16 breakType = 0;      // Word's break type, for a break
     qint32 pictureNumber = 0;  // 1-based; the picture is stored as word/media/image<number>.<ext>
     PictureFormat format = PictureFormat::Jpeg;
     qint64 widthEmu = 0;
@@ -32,23 +31,20 @@ struct DocumentItemValues
     qint64 textLines = 0;
 };
 
-// One piece of the document: an inline picture or a break in the running paragraph, or text as
-// paragraphs of their own.
+// One piece of the document: an inline picture or a page break in the running paragraph, or text
+// as paragraphs of their own.
 struct DocumentItem : DocumentItemValues
 {
     QString description; // the picture's alt text; none when empty
 };
 
-// The XML parts of a WordprocessingML package that holds inline pictures (JPEG or PNG), breaks
+// The XML parts of a WordprocessingML package that holds inline pictures (JPEG or PNG), page breaks
 // and plain paragraphs of text, with the package's document properties.
 namespace ooxml {
 
 constexpr qint64 EmuPerPoint = 12700;
 constexpr qint64 EmuPerInch = 914400;
 constexpr qint64 EmuPerTwip = 635;
-
-// Word's break types that fit into a running paragraph: line (6), page (7) and column (8).
-bool isInlineBreak(qint16 type);
 
 QString mediaPartName(const DocumentItem &picture); // "word/media/image<number>.jpg" or ".png"
 

@@ -9,13 +9,6 @@
 
 namespace kestrune {
 
-// Word's break type numbers that insertBreak takes.
-namespace BreakType {
-inline constexpr qint16 Line = 6;
-inline constexpr qint16 Page = 7;
-inline constexpr qint16 Column = 8;
-}
-
 // The seven document operations the conversion run uses, so the run can also be driven against a
 // recording double. Every operation may throw AppError; the run reports each failure and goes on.
 class WordSession
@@ -25,15 +18,16 @@ public:
 
     virtual void start() = 0;
     virtual void addDocument() = 0;
-    // Inserts the picture at the insertion point; the caller may delete the file right after.
-    virtual void addPicture(const QString &fileName, bool linkToFile, bool saveWithDocument) = 0;
+    // Inserts the picture at the insertion point, saved with the document; the caller may delete
+    // the file right after.
+    virtual void addPicture(const QString &fileName) = 0;
     // Alt text of the picture inserted last, which screen readers announce.
     virtual void setPictureDescription(const QString &text) = 0;
     // Size of the picture inserted last, in points.
     virtual void setPictureHeight(qint16 points) = 0;
     virtual void setPictureWidth(qint16 points) = 0;
-    // Inserts a break of one of Word's BreakType numbers at the insertion point.
-    virtual void insertBreak(qint16 type) = 0;
+    // Inserts a page break at the insertion point.
+    virtual void insertPageBreak() = 0;
     // Inserts text as paragraphs of the document's normal style at the insertion point, which then
     // stands at the end of the last of them. A paragraph holds no line break.
     virtual void addText(const QStringList &paragraphs) = 0;

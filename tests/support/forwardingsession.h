@@ -13,16 +13,16 @@ struct ForwardingSession : WordSession
     explicit ForwardingSession(RecordingWordSession &target) : recorder(target) {}
     void start() override { recorder.start(); }
     void addDocument() override { recorder.addDocument(); }
-    void addPicture(const QString &fileName, bool linkToFile, bool saveWithDocument) override
+    void addPicture(const QString &fileName) override
     {
         if (onPicture)
             onPicture(fileName);
-        recorder.addPicture(fileName, linkToFile, saveWithDocument);
+        recorder.addPicture(fileName);
     }
     void setPictureDescription(const QString &text) override { recorder.setPictureDescription(text); }
     void setPictureHeight(qint16 points) override { recorder.setPictureHeight(points); }
     void setPictureWidth(qint16 points) override { recorder.setPictureWidth(points); }
-    void insertBreak(qint16 type) override { recorder.insertBreak(type); }
+    void insertPageBreak() override { recorder.insertPageBreak(); }
     void addText(const QStringList &paragraphs) override { recorder.addText(paragraphs); }
     void saveAs(const QString &fileName) override { recorder.saveAs(fileName); }
     void quit() override { recorder.quit(); }

@@ -14,10 +14,10 @@ void RecordingWordSession::addDocument()
     record(QStringLiteral("addDocument"), {});
 }
 
-void RecordingWordSession::addPicture(const QString &fileName, bool linkToFile, bool saveWithDocument)
+void RecordingWordSession::addPicture(const QString &fileName)
 {
     m_pictureFileExisted.append(QFileInfo(fileName).isFile());
-    record(QStringLiteral("addPicture"), {fileName, linkToFile, saveWithDocument});
+    record(QStringLiteral("addPicture"), {fileName});
 }
 
 void RecordingWordSession::setPictureDescription(const QString &text)
@@ -35,9 +35,9 @@ void RecordingWordSession::setPictureWidth(qint16 points)
     record(QStringLiteral("setPictureWidth"), {points});
 }
 
-void RecordingWordSession::insertBreak(qint16 type)
+void RecordingWordSession::insertPageBreak()
 {
-    record(QStringLiteral("insertBreak"), {type});
+    record(QStringLiteral("insertPageBreak"), {});
 }
 
 void RecordingWordSession::addText(const QStringList &paragraphs)

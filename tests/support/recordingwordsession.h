@@ -24,18 +24,18 @@ public:
 
     void start() override;
     void addDocument() override;
-    void addPicture(const QString &fileName, bool linkToFile, bool saveWithDocument) override;
+    void addPicture(const QString &fileName) override;
     // Kept apart from calls(): the alt text is not one of the document's seven operations.
     void setPictureDescription(const QString &text) override;
     void setPictureHeight(qint16 points) override;
     void setPictureWidth(qint16 points) override;
-    void insertBreak(qint16 type) override;
+    void insertPageBreak() override;
     void addText(const QStringList &paragraphs) override;
     void saveAs(const QString &fileName) override;
     void quit() override;
 
     const QList<Call> &calls() const { return m_calls; }
-    // The calls as text, one per call: start, addPicture("/tmp/x/image1.jpg", false, true), insertBreak(7), ...
+    // The calls as text, one per call: start, addPicture("/tmp/x/image1.jpg"), insertPageBreak, ...
     QStringList callTexts() const;
     // For addPicture: whether the picture file existed when the call was made, one per call.
     const QList<bool> &pictureFileExisted() const { return m_pictureFileExisted; }
