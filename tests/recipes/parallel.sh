@@ -7,7 +7,7 @@
 set -u
 KESTRUNE=$(realpath "$1")
 MAKE_TIFFS=$(realpath "$2")
-README=$3
+README=$(realpath "$3")
 . "$(dirname "$0")/common.sh"
 
 command -v parallel > /dev/null || skip "GNU parallel is not installed (Debian package parallel; scripts/install-deps.sh test installs it)"
