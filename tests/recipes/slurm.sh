@@ -3,8 +3,9 @@
 # cluster this check starts in a temporary folder (slurmctld and slurmd on localhost with ports,
 # state and spool of their own; munged with its own socket and key; no cgroups needed) and stops
 # however it ends. The job array is cancelled midway and the script submitted again as the README
-# says. Every input must end with exactly one document, byte-identical to a single run's, and the
-# reports must give each a final line of ok or skipped.
+# says for the shards left unfinished (sbatch --array=LIST). Every input must end with exactly one
+# document, byte-identical to a single run's, and the reports must give each a final line of ok or
+# skipped.
 # Usage: slurm.sh KESTRUNE MAKE_TEST_TIFFS README.md
 set -u
 KESTRUNE=$(realpath "$1")
@@ -121,6 +122,18 @@ done_first=$(documents_below "$results" | wc -l)
 [ "$done_first" -lt "$inputs" ] || fail "the job array finished before it could be cancelled"
 echo "first job: cancelled with $done_first of $inputs documents"
 
-job=$(sbatch --parsable convert.sh) || fail "sbatch refused the job script the second time"
+# The shards to run again: those without a report, or whose report leaves an input unfinished.
+shards=$(sed -n 's/^SHARDS=//p' convert.sh)
+[ -n "$shards" ] || fail "the job script names no SHARDS= count"
+rerun=
+for shard in $(seq "$shards"); do
+    report="$results/report-$shard.jsonl"
+    if [ ! -s "$report" ] || [ -n "$(jq -rn 'reduce inputs as $l ({}; .[$l.input] = $l.status) | to_entries[] | select(.value | IN("ok", "skipped") | not) | .key' "$report")" ]; then
+        rerun="$rerun${rerun:+,}$shard"
+    fi
+done
+[ -n "$rerun" ] || fail "no shard was left unfinished by the cancel"
+echo "shards run again: $rerun"
+job=$(sbatch --parsable --array="$rerun" convert.sh) || fail "sbatch refused the job script the second time"
 wait_for "$job"
 check_archive "$archive" "$results"
