@@ -384,7 +384,7 @@ private slots:
                                            AccessOverride::Kept, {}, epoch);
         QVERIFY2(single.exitCode == 0, qPrintable(single.diagnostics));
 
-        // As the README's recipe: names from standard input, a job log to resume from, a report per job.
+        // Names from standard input, a job log to resume from, a report per job.
         const QStringList parallelArguments =
             QStringList{"--will-cite", "-X", "-n", "2", "-j2", "--joblog", "convert.log", "--resume", KESTRUNE_PROGRAM}
             + options + QStringList{"--output", "out", "--report", "report-{#}.jsonl", "{}"};
