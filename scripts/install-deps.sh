@@ -23,8 +23,9 @@ if [ "${1:-run}" = test ]; then
     packages+=(desktop-file-utils appstream)
     # The Debian package is held to lintian's checks, and its manual page to man's.
     packages+=(lintian man-db)
-    # The batch recipes are tested with GNU parallel.
-    packages+=(parallel)
+    # The README's recipes for archives across machines run on GNU parallel and on a one-node
+    # Slurm cluster (with munge for its authentication); jq reads their reports.
+    packages+=(parallel slurm-wlm munge jq)
     # Files on a network disk are stood in for by a folder shown through FUSE.
     packages+=(bindfs)
     # The text recognition benchmark sets Debian's tesseract command and ocrmypdf beside ours.

@@ -98,6 +98,111 @@ private slots:
         QCOMPARE(everything.files.size(), 5);
     }
 
+    // A file named twice, or named and found in a folder given too, is converted once (a second
+    // time would only give "NAME (2).doc"), where it came first, with one line that says so.
+    void aFileReachedTwiceIsTakenOnce_data()
+    {
+        QTest::addColumn<QStringList>("inputs"); // relative to the test's folder
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QStringList>("repeated");
+        QTest::addColumn<QString>("rootOfB"); // the folder b.tif's document is mirrored from
+        QTest::newRow("named twice") << QStringList{"in/a.tif", "in/sub/b.tif", "in/a.tif", "in/./a.tif"}
+                                     << QStringList{"in/a.tif", "in/sub/b.tif"} << QStringList{"in/a.tif"} << "in";
+        QTest::newRow("named, then in a folder") << QStringList{"in/sub/b.tif", "in"}
+                                                 << QStringList{"in/sub/b.tif", "in/a.tif"} << QStringList{"in/sub/b.tif"}
+                                                 << "in/sub";
+        QTest::newRow("in a folder, then named") << QStringList{"in", "in/sub/b.tif"}
+                                                 << QStringList{"in/a.tif", "in/sub/b.tif"} << QStringList{"in/sub/b.tif"}
+                                                 << "in";
+        QTest::newRow("a folder and one inside it") << QStringList{"in", "in/sub"}
+                                                    << QStringList{"in/a.tif", "in/sub/b.tif"} << QStringList{"in/sub/b.tif"}
+                                                    << "in";
+    }
+
+    void aFileReachedTwiceIsTakenOnce()
+    {
+        QFETCH(QStringList, inputs);
+        QFETCH(QStringList, files);
+        QFETCH(QStringList, repeated);
+        QFETCH(QString, rootOfB);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        for (const char *name : {"in/a.tif", "in/sub/b.tif"}) {
+            QVERIFY(QDir(dir.path()).mkpath(QFileInfo(dir.filePath(name)).path()));
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QString diagnosticsText;
+        QTextStream diagnostics(&diagnosticsText);
+        ConsolePlatform platform(diagnostics, dir.path());
+        QStringList paths;
+        for (const QString &input : std::as_const(inputs))
+            paths << absoluteNativePath(input, dir.path());
+
+        const BatchInputs collected = collectBatchInputs(paths, "tif", platform);
+
+        QStringList expectedFiles;
+        for (const QString &file : std::as_const(files))
+            expectedFiles << native(dir.filePath(file));
+        QCOMPARE(collected.files, expectedFiles);
+        QStringList expectedNotes;
+        for (const QString &file : std::as_const(repeated))
+            expectedNotes << native(dir.filePath(file)) + " is named more than once; it is converted once";
+        QCOMPARE(collected.notes, expectedNotes);
+        QVERIFY(collected.problems.isEmpty());
+        // Where it came first decides where --mirror puts its document.
+        QCOMPARE(collected.roots.value(native(dir.filePath("in/sub/b.tif"))), native(dir.filePath(rootOfB)));
+    }
+
+    // --list-inputs prints exactly the files a conversion with the same options takes: the
+    // window's extension rule, the shard, each file once, names as their bytes, NUL-ended with --null.
+    void listInputsPrintsWhatARunConverts_data()
+    {
+        QTest::addColumn<bool>("nullSeparated");
+        QTest::addColumn<QString>("shard");
+        QTest::addColumn<QStringList>("listed");
+        // Three letters take the longer extensions that begin with them, as in the window.
+        const QStringList all{"in/a.tif", "in/B.TIFF", "in/c.Tif", "in/scan.tifx", "in/sub/box 6.tiff", "in/sub/d.TIF"};
+        QTest::newRow("one a line") << false << "1/1" << all;
+        QTest::newRow("NUL-ended") << true << "1/1" << all;
+        QTest::newRow("a shard") << true << "2/2" << QStringList{"in/B.TIFF", "in/scan.tifx", "in/sub/d.TIF"};
+    }
+
+    void listInputsPrintsWhatARunConverts()
+    {
+        QFETCH(bool, nullSeparated);
+        QFETCH(QString, shard);
+        QFETCH(QStringList, listed);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        for (const char *name : {"in/a.tif", "in/B.TIFF", "in/c.Tif", "in/notes.txt", "in/scan.tifx", "in/old.ti",
+                                 "in/sub/box 6.tiff", "in/sub/d.TIF"}) {
+            QVERIFY(QDir(dir.path()).mkpath(QFileInfo(dir.filePath(name)).path()));
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QStringList arguments{"kestrune", "--list-inputs", "--shard", shard, "in", "in/a.tif"};
+        if (nullSeparated)
+            arguments << "--null";
+        const CommandLine commandLine = parseCommandLine(arguments, dir.path());
+        QCOMPARE(commandLine.action, CommandLine::Action::ListInputs);
+        QByteArray printed;
+        QBuffer outBuffer(&printed);
+        QVERIFY(outBuffer.open(QIODevice::WriteOnly));
+        QTextStream out(&outBuffer);
+        QString diagnosticsText;
+        QTextStream diagnostics(&diagnosticsText);
+        ConsolePlatform platform(diagnostics, dir.path());
+
+        QCOMPARE(listBatchInputs(commandLine.batch, commandLine.inputs, platform, out, diagnostics), BatchExit::Complete);
+
+        QByteArray expected;
+        for (const QString &file : std::as_const(listed))
+            expected += QFile::encodeName(native(dir.filePath(file))) + (nullSeparated ? '\0' : '\n');
+        QCOMPARE(printed, expected);
+        QCOMPARE(diagnosticsText, "kestrune: " + native(dir.filePath("in/a.tif")) + " is named more than once; it is converted once\n");
+    }
+
     // A folder below a given one that may not be read is a problem of the run, named, and the
     // rest of the tree is still collected.
     void unreadableFolderIsAProblem()
@@ -308,13 +413,18 @@ private slots:
 
     // Each file is reported once its document's save has ended, in the order files finish; a
     // line tells the whole truth: a page without its text is no success, a failed file names no
-    // document, a full disk is said in the system's words, warnings are listed and fail nothing.
+    // document, a full disk is said in the system's words, warnings are listed and fail nothing;
+    // a stopped run accounts for every input it did not finish, once.
     void reportLines()
     {
         QByteArray lines;
         QBuffer output(&lines);
         QVERIFY(output.open(QIODevice::WriteOnly));
-        BatchReport report(output);
+        QStringList inputs;
+        for (const char *name : {"kept.tif", "a.tif", "cut.tif", "bad.tif", "text.tif", "warned.tif", "full.tif",
+                                 "taken.tif", "raced.tif", "late.tif", "never.tif"})
+            inputs << at(name);
+        BatchReport report(output, inputs);
         const auto outcome = [](const char *name, int pages, int placed, const QString &document,
                                 const QString &problem = {}) {
             FileOutcome file{at(name), pages, placed, problem, at(document)};
@@ -360,12 +470,12 @@ private slots:
             reasons << object.value("reason").toString();
             QVERIFY2(object.value("warnings").isArray(), line.constData());
             warnings << object.value("warnings").toArray();
-            QCOMPARE(object.value("document").toString().isEmpty(), status == "failed");
+            QCOMPARE(object.value("document").toString().isEmpty(), status == "failed" || status == "not converted");
             documents << QFileInfo(object.value("document").toString()).fileName();
         }
         QCOMPARE(statuses, (QStringList{"kept.tif:skipped", "a.tif:ok", "cut.tif:partial", "bad.tif:failed",
                                         "text.tif:partial", "warned.tif:ok", "full.tif:failed", "taken.tif:ok",
-                                        "raced.tif:skipped", "late.tif:failed"}));
+                                        "raced.tif:skipped", "late.tif:not converted", "never.tif:not converted"}));
         QCOMPARE(reasons.at(2), QStringLiteral("damaged at page 3"));
         QCOMPARE(reasons.at(3), QStringLiteral("not a TIFF file"));
         QCOMPARE(reasons.at(4), "no text recognised on " + withoutText.textProblems.first());
@@ -375,7 +485,8 @@ private slots:
         QCOMPARE(reasons.at(6), "its document was not saved: " + diskFull);
         QCOMPARE(documents.at(7), QStringLiteral("taken (2).doc"));
         QCOMPARE(reasons.at(8), QStringLiteral("its document %1 exists and was kept").arg(at("raced.doc")));
-        QVERIFY(reasons.at(9).contains("stopped"));
+        QCOMPARE(reasons.at(9), QStringLiteral("the run was stopped"));
+        QCOMPARE(reasons.at(10), QStringLiteral("the run was stopped"));
     }
 
     // The save is the one step of a run that does not wait in an event loop: Ctrl+C stops it too.

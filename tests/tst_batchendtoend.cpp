@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QEventLoop>
 #include <QTemporaryDir>
@@ -383,7 +384,7 @@ private slots:
                                            AccessOverride::Kept, {}, epoch);
         QVERIFY2(single.exitCode == 0, qPrintable(single.diagnostics));
 
-        // As the README's recipe: names from standard input, a job log to resume from, a report per job.
+        // Names from standard input, a job log to resume from, a report per job.
         const QStringList parallelArguments =
             QStringList{"--will-cite", "-X", "-n", "2", "-j2", "--joblog", "convert.log", "--resume", KESTRUNE_PROGRAM}
             + options + QStringList{"--output", "out", "--report", "report-{#}.jsonl", "{}"};
@@ -440,6 +441,65 @@ private slots:
             QVERIFY(one.open(QIODevice::ReadOnly) && split.open(QIODevice::ReadOnly));
             QVERIFY2(one.readAll() == split.readAll(), qPrintable(document));
         }
+    }
+
+    // A run killed outright (a scheduler's time limit, the out-of-memory killer) has no chance to
+    // write anything more: its report already holds one line for each document it finished. The
+    // document's rename and its line are two system calls, so a kill that falls between them
+    // leaves that one document ahead of its line (a rerun reports it as skipped); never more.
+    void killedRunReportsEveryDocumentItFinished()
+    {
+#ifdef Q_OS_UNIX
+        const QString first = tiff("in/d0/scan0.tif", {{40, 30}});
+        constexpr int Files = 150;
+        for (int i = 1; i < Files; ++i) {
+            const QString path = m_dir->filePath(QString("in/d%1/scan%2.tif").arg(i % 5).arg(i));
+            QDir().mkpath(QFileInfo(path).path());
+            QVERIFY(QFile::copy(first, path));
+        }
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            QDir(m_dir->filePath("out")).removeRecursively();
+            QFile::remove(m_dir->filePath("report.jsonl"));
+            QVERIFY(QDir(m_dir->path()).mkpath("out"));
+            const int killAfter = QRandomGenerator::global()->bounded(1, Files - 20);
+            QProcess process;
+            process.setProcessEnvironment(environment());
+            process.setWorkingDirectory(m_dir->path());
+            process.start(KESTRUNE_PROGRAM, {"--convert", "--separate", "--mirror", "--jobs", "2", "--output", "out",
+                                             "--report", "report.jsonl", "in"});
+            const QString mark = QString("[%1/%2]").arg(killAfter).arg(Files);
+            QString diagnostics;
+            QEventLoop loop;
+            connect(&process, &QProcess::readyReadStandardError, &loop, [&] {
+                diagnostics += QString::fromLocal8Bit(process.readAllStandardError());
+                if (diagnostics.contains(mark)) {
+                    ::kill(pid_t(process.processId()), SIGKILL);
+                    loop.quit();
+                }
+            });
+            connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+            QTimer::singleShot(ProgramLimitMs, &loop, &QEventLoop::quit);
+            loop.exec();
+            QVERIFY(process.waitForFinished(ProgramLimitMs));
+            QVERIFY2(process.exitStatus() == QProcess::CrashExit, qPrintable("not killed: " + diagnostics));
+
+            const QStringList documents = documentsBelow("out");
+            QStringList reported;
+            for (const QJsonObject &line : reportLines("report.jsonl")) {
+                QCOMPARE(line.value("status").toString(), QString("ok"));
+                const QString document = QDir(m_dir->filePath("out")).relativeFilePath(line.value("document").toString());
+                QVERIFY2(documents.contains(document), qPrintable(document));
+                reported << document;
+            }
+            QCOMPARE(QSet<QString>(reported.cbegin(), reported.cend()).size(), reported.size());
+            QVERIFY2(reported.size() >= documents.size() - 1,
+                     qPrintable(QString("%1 documents, %2 lines").arg(documents.size()).arg(reported.size())));
+            // Killed midway, with documents saved.
+            QVERIFY2(documents.size() >= killAfter - 2 && documents.size() < Files, qPrintable(mark));
+        }
+#else
+        QSKIP("Killing a process this way needs POSIX signals");
+#endif
     }
 
     void combinedDocumentKeepsPageOrder_data()
@@ -570,7 +630,7 @@ private slots:
             // As a shell starts a job with "&": Ctrl+C ignored, which exec keeps.
             process.setChildProcessModifier([] { std::signal(SIGINT, SIG_IGN); });
         }
-        process.start(KESTRUNE_PROGRAM, QStringList{"--convert", "--output", "out"} + inputs);
+        process.start(KESTRUNE_PROGRAM, QStringList{"--convert", "--output", "out", "--report", "report.jsonl"} + inputs);
         // Waits for the first file's progress line, or for the program's end, whichever comes first.
         QString diagnostics;
         QEventLoop loop;
@@ -599,6 +659,15 @@ private slots:
             // Nothing half-made is left: no document.
             QVERIFY(QDir(m_dir->filePath("out")).isEmpty());
         }
+        // One line for every input: none finished when the combined document was not saved.
+        QStringList reported;
+        for (const QJsonObject &line : reportLines("report.jsonl")) {
+            reported << line.value("input").toString();
+            QCOMPARE(line.value("status").toString(), inheritedIgnore ? QString("ok") : QString("not converted"));
+            if (!inheritedIgnore)
+                QCOMPARE(line.value("reason").toString(), QString("the run was stopped"));
+        }
+        QCOMPARE(reported, inputs);
         // Either way the run's working folder is gone.
         QVERIFY(QDir(m_dir->filePath("temp")).isEmpty());
 #else
@@ -614,6 +683,20 @@ private:
         if (!fixture::writeGrayTiff(path, pages))
             qFatal("Cannot write the fixture %s", qPrintable(path));
         return native(path);
+    }
+
+    // The lines of a report file in the test's folder, each a JSON object.
+    QList<QJsonObject> reportLines(const QString &name) const
+    {
+        QFile file(m_dir->filePath(name));
+        QList<QJsonObject> lines;
+        if (!file.open(QIODevice::ReadOnly))
+            return lines;
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            if (!line.isEmpty())
+                lines << QJsonDocument::fromJson(line).object();
+        }
+        return lines;
     }
 
     // The statuses of a report's lines, in their order.

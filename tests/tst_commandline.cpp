@@ -46,6 +46,11 @@ private slots:
         QTest::newRow("-v") << QStringList{"-v", "a.tif"} << A::ShowVersion << QStringList{};
         QTest::newRow("--convert keeps the order") << QStringList{"--convert", "b.tif", "a.tif"} << A::Convert
                                                    << QStringList{here("b.tif"), here("a.tif")};
+        // The list takes a conversion's command line as it is, before its output folder is made.
+        QTest::newRow("--list-inputs") << QStringList{"--list-inputs", "--null", "--output", "not yet made", "scans"}
+                                       << A::ListInputs << QStringList{here("scans")};
+        QTest::newRow("--list-inputs with --convert") << QStringList{"--convert", "--list-inputs", "a.tif"}
+                                                      << A::ListInputs << QStringList{here("a.tif")};
     }
 
     void actionsAndInputs()
@@ -247,6 +252,7 @@ private slots:
         QTest::newRow("--files-from without --convert") << QStringList{"--files-from", "-"} << "--files-from works only";
         QTest::newRow("an empty list name") << QStringList{"--convert", "--files-from="} << "--files-from needs";
         QTest::newRow("--null without a list") << QStringList{"--convert", "--null", "a.tif"} << "--null works only";
+        QTest::newRow("--list-inputs of nothing") << QStringList{"--list-inputs"} << "--list-inputs needs at least one";
         for (const char *shard : {"0/4", "5/4", "2", "a/b", "1/0", "-1/2", "2/4/6"})
             QTest::addRow("shard %s", shard) << QStringList{"--convert", "--shard", shard, "a.tif"} << "--shard takes K/N";
         QTest::newRow("unknown existing") << QStringList{"--convert", "--existing", "keep", "a.tif"} << "--existing takes";
@@ -277,7 +283,7 @@ private slots:
     void helpNamesEveryOption()
     {
         const QString help = commandLineHelp();
-        for (const char *option : {"--convert", "--separate", "--autosize", "--output <DIR>", "--beside",
+        for (const char *option : {"--convert", "--list-inputs", "--separate", "--autosize", "--output <DIR>", "--beside",
                                    "--extension <EXT>", "--quiet", "--bilevel <png|jpeg>", "--files-from <FILE>", "--null",
                                    "--shard <K/N>", "--jobs <N>", "--existing <replace|skip|number>", "--mirror",
                                    "--name <NAME>", "--report <FILE>", "--help", "--version"})

@@ -86,6 +86,10 @@ int runWithoutWindow(int argc, char *argv[], const CommandLine &commandLine)
         ConsolePlatform platform(diagnostics, QCoreApplication::applicationDirPath());
         return runBatchConversion(commandLine.batch, commandLine.inputs, platform, out, diagnostics);
     }
+    case CommandLine::Action::ListInputs: {
+        ConsolePlatform platform(diagnostics, QCoreApplication::applicationDirPath());
+        return listBatchInputs(commandLine.batch, commandLine.inputs, platform, out, diagnostics);
+    }
     case CommandLine::Action::UsageError:
     case CommandLine::Action::OpenWindow:
         break;

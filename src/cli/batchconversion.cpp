@@ -6,6 +6,7 @@
 #include "cli/interruption.h"
 #include "core/nativepath.h"
 #include "document/documentwriter.h"
+#include "util/filesync.h"
 #include "util/outputfolder.h"
 #include "util/paths.h"
 
@@ -58,6 +59,57 @@ void printSummary(const RunSummary &summary, qsizetype filesListed, bool quiet, 
                 out << shownPath(document) << Qt::endl;
         }
     }
+}
+
+// The files of the command line and of --files-from, as a run with these options takes them, with
+// each problem and note printed; nullopt when the list cannot be read (said on diagnostics).
+std::optional<BatchInputs> gatherInputs(const BatchOptions &options, const QStringList &inputs, Platform &platform,
+                                        QTextStream &diagnostics)
+{
+    QStringList names = inputs;
+    if (!options.filesFrom.isEmpty()) {
+        QFile list;
+        const bool opened = options.filesFrom == QLatin1String("-") ? list.open(stdin, QIODevice::ReadOnly)
+                                                                    : (list.setFileName(options.filesFrom),
+                                                                       list.open(QIODevice::ReadOnly));
+        if (!opened) {
+            diagnostics << "kestrune: cannot read the list " << options.filesFrom << ": " << list.errorString()
+                        << Qt::endl;
+            return std::nullopt;
+        }
+        names += readInputList(list, options.nullSeparated, QDir::currentPath());
+    }
+    BatchInputs collected = collectBatchInputs(names, options.extension, platform);
+    collected.files = shardOf(collected.files, options.shardIndex, options.shardCount);
+    for (const QString &problem : std::as_const(collected.problems))
+        diagnostics << "kestrune: " << problem << Qt::endl;
+    for (const QString &note : std::as_const(collected.notes))
+        diagnostics << "kestrune: " << note << Qt::endl;
+    collected.namesGiven = !names.isEmpty();
+    return collected;
+}
+
+// The exit status, and its message, of a command line whose inputs hold no file to convert.
+int nothingToDo(const BatchOptions &options, const BatchInputs &collected, QTextStream &diagnostics)
+{
+    // Each problem has had its line already.
+    if (!collected.problems.isEmpty())
+        return BatchExit::Problems;
+    // More shards than files leaves some empty: their part of the work is done.
+    if (options.shardCount > 1) {
+        diagnostics << "kestrune: shard " << options.shardIndex << '/' << options.shardCount << " holds no files"
+                    << Qt::endl;
+        return BatchExit::Complete;
+    }
+    if (!collected.namesGiven) {
+        const QString list = options.filesFrom == QLatin1String("-") ? QStringLiteral("standard input")
+                                                                     : QStringLiteral("the list ") + options.filesFrom;
+        diagnostics << "kestrune: no files to convert: " << list << " names no files" << Qt::endl;
+        return BatchExit::Problems;
+    }
+    const QString which = options.extension == QLatin1String("*") ? QString() : QLatin1Char('.') + options.extension + QLatin1Char(' ');
+    diagnostics << "kestrune: no files to convert: the folders given hold no " << which << "files" << Qt::endl;
+    return BatchExit::Problems;
 }
 
 } // namespace
@@ -166,72 +218,68 @@ int runBatchConversion(const BatchOptions &options, const QStringList &inputs, C
             return BatchExit::UsageError;
         }
     }
-    QStringList names = inputs;
-    if (!options.filesFrom.isEmpty()) {
-        QFile list;
-        const bool opened = options.filesFrom == QLatin1String("-") ? list.open(stdin, QIODevice::ReadOnly)
-                                                                    : (list.setFileName(options.filesFrom),
-                                                                       list.open(QIODevice::ReadOnly));
-        if (!opened) {
-            diagnostics << "kestrune: cannot read the list " << options.filesFrom << ": " << list.errorString()
-                        << Qt::endl;
-            return BatchExit::UsageError;
-        }
-        names += readInputList(list, options.nullSeparated, QDir::currentPath());
-    }
-    BatchInputs collected = collectBatchInputs(names, options.extension, platform);
-    collected.files = shardOf(collected.files, options.shardIndex, options.shardCount);
-    for (const QString &problem : collected.problems)
-        diagnostics << "kestrune: " << problem << Qt::endl;
-    if (collected.files.isEmpty()) {
-        // Each problem has had its line already.
-        if (!collected.problems.isEmpty())
-            return BatchExit::Problems;
-        // More shards than files leaves some empty: their part of the work is done.
-        if (options.shardCount > 1) {
-            diagnostics << "kestrune: shard " << options.shardIndex << '/' << options.shardCount << " holds no files"
-                        << Qt::endl;
-            return BatchExit::Complete;
-        }
-        if (names.isEmpty()) {
-            const QString list = options.filesFrom == QLatin1String("-") ? QStringLiteral("standard input")
-                                                                         : QStringLiteral("the list ") + options.filesFrom;
-            diagnostics << "kestrune: no files to convert: " << list << " names no files" << Qt::endl;
-            return BatchExit::Problems;
-        }
-        const QString which = options.extension == QLatin1String("*") ? QString() : QLatin1Char('.') + options.extension + QLatin1Char(' ');
-        diagnostics << "kestrune: no files to convert: the folders given hold no " << which << "files" << Qt::endl;
-        return BatchExit::Problems;
-    }
+    std::optional<BatchInputs> collected = gatherInputs(options, inputs, platform, diagnostics);
+    if (!collected)
+        return BatchExit::UsageError;
+    if (collected->files.isEmpty())
+        return nothingToDo(options, *collected, diagnostics);
 
     QFile reportFile;
     std::optional<BatchReport> report;
     if (!options.report.isEmpty()) {
         const bool opened = options.report == QLatin1String("-")
             ? reportFile.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered)
-            : (reportFile.setFileName(options.report), reportFile.open(QIODevice::WriteOnly | QIODevice::Append));
+            : (reportFile.setFileName(options.report),
+               reportFile.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered));
         if (!opened) {
             diagnostics << "kestrune: cannot write the report " << options.report << ": " << reportFile.errorString()
                         << Qt::endl;
             return BatchExit::UsageError;
         }
-        report.emplace(reportFile);
+        report.emplace(reportFile, collected->files);
     }
-    ConsoleRunObserver observer(options, collected.files.size(), diagnostics, report ? &*report : nullptr);
+    ConsoleRunObserver observer(options, collected->files.size(), diagnostics, report ? &*report : nullptr);
     if (!wordFactory)
         wordFactory = [] { return std::make_unique<DocumentWriter>(); };
     ConversionRun run(platform, observer, std::move(wordFactory));
     std::stop_source stop;
     const Interruption interruption([&stop] { stop.request_stop(); });
-    const RunSummary &summary = run.run(batchRequest(options, collected.files, collected.roots), stop.get_token());
+    const RunSummary &summary = run.run(batchRequest(options, collected->files, collected->roots), stop.get_token());
     if (summary.stopped)
         diagnostics << "kestrune: stopped; the document in progress was not saved" << Qt::endl;
+    // The report is what a scheduler reads after a crash of the machine too.
+    if (report && options.report != QLatin1String("-")) {
+        if (const QString reason = syncToDisk(reportFile); !reason.isEmpty())
+            diagnostics << "kestrune: the report " << options.report << " may not be complete on disk: " << reason
+                        << Qt::endl;
+    }
 
     // A report on standard output lists the documents itself.
-    printSummary(summary, collected.files.size(), options.quiet,
+    printSummary(summary, collected->files.size(), options.quiet,
                  !options.quiet && options.report != QLatin1String("-"), out, diagnostics);
-    return batchExitStatus(summary, collected.files.size(), platform.errorReportCount() + int(collected.problems.size()),
+    return batchExitStatus(summary, collected->files.size(), platform.errorReportCount() + int(collected->problems.size()),
                            interruption.signalNumber());
 }
 
+int listBatchInputs(const BatchOptions &options, const QStringList &inputs, Platform &platform, QTextStream &out,
+                    QTextStream &diagnostics)
+{
+    const std::optional<BatchInputs> collected = gatherInputs(options, inputs, platform, diagnostics);
+    if (!collected)
+        return BatchExit::UsageError;
+    if (collected->files.isEmpty())
+        return nothingToDo(options, *collected, diagnostics);
+    // Each name as its own bytes, so the list given back with --files-from names the same files.
+    const char separator = options.nullSeparated ? '\0' : '\n';
+    out.flush();
+    for (const QString &file : collected->files) {
+        if (QIODevice *device = out.device())
+            device->write(pathBytes(file) + separator);
+        else
+            out << shownPath(file) << separator;
+    }
+    return collected->problems.isEmpty() ? BatchExit::Complete : BatchExit::Problems;
+}
+
 } // namespace kestrune
+

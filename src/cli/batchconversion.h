@@ -13,6 +13,7 @@ namespace kestrune {
 
 class BatchReport;
 class ConsolePlatform;
+class Platform;
 
 // The request of `kestrune --convert`: the files and options of its command line. roots: the
 // folder each file was found in (BatchInputs::roots), for --mirror.
@@ -67,5 +68,11 @@ int batchExitStatus(const RunSummary &summary, qsizetype filesListed, int proble
 // the program's own.
 int runBatchConversion(const BatchOptions &options, const QStringList &inputs, ConsolePlatform &platform,
                        QTextStream &out, QTextStream &diagnostics, WordSessionFactory wordFactory = {});
+
+// What `kestrune --list-inputs` does: prints on out the files runBatchConversion would convert with
+// these options, one a line (each ended by a NUL byte with --null), each problem on diagnostics,
+// and returns the exit status a conversion would have for the inputs alone.
+int listBatchInputs(const BatchOptions &options, const QStringList &inputs, Platform &platform, QTextStream &out,
+                    QTextStream &diagnostics);
 
 } // namespace kestrune

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QIODevice>
+#include <QSet>
 
 #include <exception>
 
@@ -46,12 +47,25 @@ BatchInputs collectBatchInputs(const QStringList &inputs, const QString &extensi
     BatchInputs collected;
     QString root;
     QStringList named;
+    QSet<QString> taken;
+    QSet<QString> repeated;
+    // A second conversion of one file would only give a second document, "NAME (2).doc".
+    const auto takeOnce = [&](const QString &path) {
+        if (taken.contains(path)) {
+            if (!repeated.contains(path)) {
+                repeated.insert(path);
+                collected.notes.append(QStringLiteral("%1 is named more than once; it is converted once").arg(path));
+            }
+            return false;
+        }
+        taken.insert(path);
+        collected.files.append(path);
+        return true;
+    };
     const ExtensionRule rule(extension);
     const auto appendMatching = [&](const QString &path) {
-        if (rule.matches(fileNameOfPath(path))) {
-            collected.files.append(path);
+        if (rule.matches(fileNameOfPath(path)) && takeOnce(path))
             collected.roots.insert(path, root);
-        }
     };
     for (const QString &input : inputs) {
         const std::optional<int> attributes = fileAttributes(input);
@@ -62,8 +76,8 @@ BatchInputs collectBatchInputs(const QStringList &inputs, const QString &extensi
             continue;
         }
         if (!(*attributes & Attribute::Directory)) {
-            collected.files.append(input);
-            named.append(input);
+            if (takeOnce(input))
+                named.append(input);
             continue;
         }
         root = input;

@@ -9,12 +9,20 @@
 
 namespace kestrune {
 
-BatchReport::BatchReport(QIODevice &output) : m_output(output) {}
+namespace {
+
+const QString NotConverted = QStringLiteral("not converted");
+const QString StoppedReason = QStringLiteral("the run was stopped");
+
+} // namespace
+
+BatchReport::BatchReport(QIODevice &output, const QStringList &inputs) : m_output(output), m_inputs(inputs) {}
 
 void BatchReport::write(const FileOutcome &outcome, const QString &status, const QString &reason)
 {
-    // A failed file's document was never written: the line names none.
-    const QString document = status == QLatin1String("failed") ? QString() : outcome.document;
+    // A failed or unfinished file's document was never written: the line names none.
+    const bool written = status != QLatin1String("failed") && status != NotConverted;
+    const QString document = written ? outcome.document : QString();
     const QJsonObject line{{QStringLiteral("input"), outcome.path},
                            {QStringLiteral("document"), document},
                            {QStringLiteral("pages"), outcome.pagesInFile},
@@ -22,7 +30,10 @@ void BatchReport::write(const FileOutcome &outcome, const QString &status, const
                            {QStringLiteral("status"), status},
                            {QStringLiteral("reason"), reason},
                            {QStringLiteral("warnings"), QJsonArray::fromStringList(outcome.warnings)}};
+    // One write a line: readers of a growing report, and other runs appending to the same file,
+    // never meet half a line.
     m_output.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
+    m_reported.insert(outcome.path);
 }
 
 void BatchReport::fileFinished(const FileOutcome &outcome)
@@ -74,11 +85,19 @@ void BatchReport::documentEnded(const DocumentEnd &end)
 
 void BatchReport::runEnded(bool stopped)
 {
-    for (const FileOutcome &outcome : std::as_const(m_waiting))
-        write(outcome, QStringLiteral("failed"),
-              stopped ? QStringLiteral("the run was stopped before its document was saved")
-                      : QStringLiteral("its document was not saved"));
+    for (const FileOutcome &outcome : std::as_const(m_waiting)) {
+        if (stopped)
+            write(outcome, NotConverted, StoppedReason);
+        else
+            write(outcome, QStringLiteral("failed"), QStringLiteral("its document was not saved"));
+    }
     m_waiting.clear();
+    if (!stopped)
+        return;
+    for (const QString &input : std::as_const(m_inputs)) {
+        if (!m_reported.contains(input))
+            write(FileOutcome{input}, NotConverted, StoppedReason);
+    }
 }
 
 } // namespace kestrune

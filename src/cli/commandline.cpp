@@ -11,6 +11,7 @@ namespace kestrune {
 namespace {
 
 const QString ConvertOption = QStringLiteral("convert");
+const QString ListInputsOption = QStringLiteral("list-inputs");
 const QString SeparateOption = QStringLiteral("separate");
 const QString AutosizeOption = QStringLiteral("autosize");
 const QString OutputOption = QStringLiteral("output");
@@ -44,6 +45,9 @@ void describeOptions(QCommandLineParser &parser)
         {{QStringLiteral("h"), HelpOption}, QStringLiteral("Show this help and exit.")},
         {{QStringLiteral("v"), VersionOption}, QStringLiteral("Show the version and exit.")},
         {ConvertOption, QStringLiteral("Convert without a window; the window's settings are not used.")},
+        {ListInputsOption,
+         QStringLiteral("Print the files a conversion with these options would convert, one a line (with --null each "
+                        "ended by a NUL byte), and convert nothing.")},
         {SeparateOption, QStringLiteral("One document per file (default: one combined document, convert_result.doc).")},
         {AutosizeOption, QStringLiteral("Give every picture the fixed size 430 x 630 points.")},
         {{QStringLiteral("o"), OutputOption}, QStringLiteral("Save the documents into DIR (default: the current folder)."),
@@ -59,7 +63,8 @@ void describeOptions(QCommandLineParser &parser)
         {FilesFromOption,
          QStringLiteral("Also convert the files and folders named in FILE, one a line (- reads standard input)."),
          QStringLiteral("FILE")},
-        {NullOption, QStringLiteral("The names in --files-from end with a NUL byte, as find -print0 writes them.")},
+        {NullOption, QStringLiteral("The names in --files-from end with a NUL byte, as find -print0 writes them, as "
+                                    "do the names --list-inputs prints.")},
         {ShardOption,
          QStringLiteral("Convert only every N-th file of the complete list, starting at the K-th (1 to N), so N runs "
                         "on N machines share the list exactly once."),
@@ -78,8 +83,10 @@ void describeOptions(QCommandLineParser &parser)
         {NameOption, QStringLiteral("The combined document's name (default: convert_result.doc)."),
          QStringLiteral("NAME")},
         {ReportOption,
-         QStringLiteral("Write one JSON line per file to FILE (- for standard output) as it is done: input, "
-                        "document, pages, placed, status (ok, partial, failed, skipped), reason."),
+         QStringLiteral("Add one JSON line per file to FILE (- for standard output) as it is done: input, "
+                        "document, pages, placed, status (ok, partial, failed, skipped; not converted for each file "
+                        "a stopped run did not finish), reason. An existing FILE is added to, so the last line of an "
+                        "input tells its state."),
          QStringLiteral("FILE")},
         {OcrOption,
          QStringLiteral("Recognise each page's text in LANG (eng, or several such as deu+eng) and put it after the "
@@ -123,7 +130,8 @@ CommandLine parseCommandLine(const QStringList &arguments, const QString &curren
         commandLine.inputs.append(absoluteNativePath(input, currentFolder));
     }
 
-    if (!parser.isSet(ConvertOption)) {
+    const bool listing = parser.isSet(ListInputsOption);
+    if (!parser.isSet(ConvertOption) && !listing) {
         for (const QString &option : BatchOnlyOptions) {
             if (parser.isSet(option))
                 return usageError(QStringLiteral("--%1 works only with --convert.").arg(option));
@@ -132,7 +140,9 @@ CommandLine parseCommandLine(const QStringList &arguments, const QString &curren
         return commandLine;
     }
 
-    commandLine.action = CommandLine::Action::Convert;
+    // The list takes the conversion's options as they are, so a conversion's command line with
+    // --list-inputs added shows what it would convert.
+    commandLine.action = listing ? CommandLine::Action::ListInputs : CommandLine::Action::Convert;
     BatchOptions &batch = commandLine.batch;
     if (parser.isSet(FilesFromOption)) {
         const QString list = parser.value(FilesFromOption);
@@ -141,10 +151,11 @@ CommandLine parseCommandLine(const QStringList &arguments, const QString &curren
         batch.filesFrom = list == QLatin1String("-") ? list : absoluteNativePath(list, currentFolder);
     }
     batch.nullSeparated = parser.isSet(NullOption);
-    if (batch.nullSeparated && batch.filesFrom.isEmpty())
-        return usageError(QStringLiteral("--null works only with --files-from."));
+    if (batch.nullSeparated && batch.filesFrom.isEmpty() && !listing)
+        return usageError(QStringLiteral("--null works only with --files-from or --list-inputs."));
     if (commandLine.inputs.isEmpty() && batch.filesFrom.isEmpty())
-        return usageError(QStringLiteral("--convert needs at least one file or folder."));
+        return usageError(QStringLiteral("--%1 needs at least one file or folder.")
+                              .arg(listing ? ListInputsOption : ConvertOption));
     if (parser.isSet(ShardOption)) {
         const QStringList parts = parser.value(ShardOption).split(QLatin1Char('/'));
         bool indexOk = false;
@@ -175,7 +186,7 @@ CommandLine parseCommandLine(const QStringList &arguments, const QString &curren
             return usageError(QStringLiteral("--output needs a folder."));
         batch.outputFolder = absoluteNativePath(output, currentFolder);
         const QFileInfo folder(batch.outputFolder);
-        if (!folder.isDir())
+        if (!folder.isDir() && !listing)
             return usageError(QStringLiteral("The output folder %1 %2.")
                                   .arg(batch.outputFolder, folder.exists() ? QStringLiteral("is not a folder")
                                                                            : QStringLiteral("does not exist")));

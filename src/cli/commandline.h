@@ -19,7 +19,8 @@ struct BatchOptions
     bool quiet = false;        // no progress lines and no list of documents written
     BilevelFormat bilevelPages = BilevelFormat::Jpeg;
     QString filesFrom;         // a file naming inputs, one a line ("-": standard input); "" for none
-    bool nullSeparated = false; // the names in filesFrom end with a NUL byte instead of a newline
+    // The names in filesFrom, and those --list-inputs prints, end with a NUL byte instead of a newline.
+    bool nullSeparated = false;
     int shardIndex = 1;        // of the complete input list, every shardCount-th from shardIndex on
     int shardCount = 1;
     int jobs = 0;              // converters at once; 0 for one per usable core
@@ -35,7 +36,7 @@ struct BatchOptions
 // What the program was asked to do.
 struct CommandLine
 {
-    enum class Action { OpenWindow, Convert, ShowHelp, ShowVersion, UsageError };
+    enum class Action { OpenWindow, Convert, ListInputs, ShowHelp, ShowVersion, UsageError };
 
     Action action = Action::OpenWindow;
     QStringList inputs;        // files and folders, absolute, native separators, in the given order
