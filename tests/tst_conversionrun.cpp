@@ -121,6 +121,8 @@ private slots:
         QCOMPARE(m_window->messages.size(), 1);
         QVERIFY2(m_window->messages.first().startsWith("The documents cannot be saved in " + readOnly + ": "),
                  qPrintable(m_window->messages.first()));
+        // Room would not help here: the advice is the one that does.
+        QVERIFY2(m_window->messages.first().endsWith("or make this one writable."), qPrintable(m_window->messages.first()));
         QVERIFY(m_recorder->calls().isEmpty());
         QVERIFY(m_window->busyStates.isEmpty());
         QVERIFY(QDir(m_dir->filePath("temp")).isEmpty());

@@ -1,7 +1,10 @@
 #include "convert/outputnames.h"
+#include "util/volumeinfo.h"
 
 #include <QDir>
 #include <QTest>
+
+#include <cerrno>
 
 using namespace kestrune;
 
@@ -72,6 +75,25 @@ private slots:
         for (const QString &path : claims)
             claimed.append(names.claim(path));
         QCOMPARE(claimed, expected);
+    }
+
+    // The refusal of an output folder advises what helps with its reason.
+    void unwritableFolderAdviceFitsTheReason_data()
+    {
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("advice");
+        QTest::newRow("full disk") << systemErrorText(ENOSPC) << "or make room in this one.";
+        QTest::newRow("no right to write") << systemErrorText(EACCES) << "or make this one writable.";
+        QTest::newRow("read-only disk") << systemErrorText(EROFS) << "or make this one writable.";
+    }
+
+    void unwritableFolderAdviceFitsTheReason()
+    {
+        QFETCH(QString, reason);
+        QFETCH(QString, advice);
+        const QString message = unwritableFolderMessage("/data/out/", reason);
+        QVERIFY2(message.startsWith("The documents cannot be saved in /data/out: " + reason + ".\r\r"), qPrintable(message));
+        QVERIFY2(message.endsWith(advice), qPrintable(message));
     }
 };
 

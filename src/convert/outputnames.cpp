@@ -2,9 +2,12 @@
 
 #include "core/nativepath.h"
 #include "util/paths.h"
+#include "util/volumeinfo.h"
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <cerrno>
 
 namespace kestrune {
 
@@ -99,9 +102,12 @@ QString unwritableFolderMessage(const QString &folder, const QString &reason)
     QString named = QDir::toNativeSeparators(folder);
     if (named.size() > 1 && named.endsWith(QDir::separator()))
         named.chop(1);
+    // Room can be made; a folder that refuses writing (its rights, a read-only disk) needs another remedy.
+    const QString remedy = reason == systemErrorText(ENOSPC) ? QStringLiteral("make room in this one")
+                                                              : QStringLiteral("make this one writable");
     return QStringLiteral("The documents cannot be saved in %1: %2.\r\rNothing was converted. Please select another "
-                          "folder, or make room in this one.")
-        .arg(named, reason);
+                          "folder, or %3.")
+        .arg(named, reason, remedy);
 }
 
 } // namespace kestrune
