@@ -570,14 +570,18 @@ private slots:
     }
 
     // With SOURCE_DATE_EPOCH, converting the same files again gives the same bytes, so an archive
-    // can check a conversion by its checksum.
+    // can check a conversion by its checksum: also with another number of converters, which share
+    // the pages out differently. The pages are large enough for a converter to learn coding tables
+    // from one page and use them on the next.
     void sourceDateEpochGivesIdenticalDocuments()
     {
-        const QStringList inputs{tiff("a.tif", {{60, 40}, {50, 40}}), tiff("b.tif", {{40, 30}})};
+        const QStringList inputs{tiff("a.tif", {{700, 700}, {720, 700}, {700, 720}, {60, 40}}),
+                                 tiff("b.tif", {{740, 700}, {40, 30}})};
         QList<QByteArray> documents;
-        for (const QString folder : {"first", "second"}) {
+        for (const QString jobs : {"1", "2", "3"}) {
+            const QString folder = "jobs" + jobs;
             QVERIFY(QDir(m_dir->path()).mkdir(folder));
-            const ProgramRun run = kestrune(QStringList{"--convert", "--quiet", "--output", folder} + inputs,
+            const ProgramRun run = kestrune(QStringList{"--convert", "--quiet", "--jobs", jobs, "--output", folder} + inputs,
                                             AccessOverride::Kept, {}, {{"SOURCE_DATE_EPOCH", "1700000000"}});
             QVERIFY2(run.exitCode == 0, qPrintable(run.diagnostics));
             QFile document(m_dir->filePath(folder + "/convert_result.doc"));
@@ -585,7 +589,8 @@ private slots:
             documents << document.readAll();
         }
         QVERIFY(!documents.at(0).isEmpty());
-        QVERIFY(documents.at(0) == documents.at(1));
+        QVERIFY2(documents.at(0) == documents.at(1), "one converter and two wrote different bytes");
+        QVERIFY2(documents.at(0) == documents.at(2), "one converter and three wrote different bytes");
     }
 
     void quietPrintsNothingOnSuccess()

@@ -1,6 +1,7 @@
 #include "huffmantables.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 // libjpeg's builder of length-limited optimal tables (jchuff.c): exported by every release since
@@ -69,17 +70,23 @@ double bitsPerBlock(std::uint64_t blocks, std::uint64_t bytes)
     return 8.0 * double(bytes) / double(std::max<std::uint64_t>(blocks, 1));
 }
 
+bool reproducibleBytesAsked()
+{
+    const char *epoch = std::getenv("SOURCE_DATE_EPOCH");
+    return epoch && *epoch;
+}
+
 } // namespace
 
 const CodingTables *HuffmanTableStore::tablesFor(CodingKind kind, std::uint64_t blocks) const
 {
     const std::optional<Learnt> &learnt = m_kinds[std::size_t(kind)];
-    return learnt && !learnt->drifted && blocks >= kLearningBlocks ? &learnt->tables : nullptr;
+    return m_sharesTables && learnt && !learnt->drifted && blocks >= kLearningBlocks ? &learnt->tables : nullptr;
 }
 
 void HuffmanTableStore::learn(CodingKind kind, j_compress_ptr info, std::uint64_t blocks, std::uint64_t bytes)
 {
-    if (blocks < kLearningBlocks)
+    if (!m_sharesTables || blocks < kLearningBlocks)
         return;
     Learnt learnt;
     learnt.tables.tableCount = info->num_components > 1 ? 2 : 1;
@@ -104,7 +111,7 @@ void HuffmanTableStore::observe(CodingKind kind, std::uint64_t blocks, std::uint
 
 HuffmanTableStore &HuffmanTableStore::forThisProcess()
 {
-    static HuffmanTableStore store;
+    static HuffmanTableStore store(!reproducibleBytesAsked());
     return store;
 }
 

@@ -40,6 +40,10 @@ struct CodingTables
 class HuffmanTableStore
 {
 public:
+    // A store that does not share (`sharesTables` false) codes every page with tables of its own,
+    // so a page's bytes depend on the page alone and not on which pages its converter met before.
+    explicit HuffmanTableStore(bool sharesTables = true) : m_sharesTables(sharesTables) {}
+
     // The tables for a page of `kind` and `blocks` 8 x 8 blocks; none while the kind has not
     // been learnt, when its tables are to be learnt again, or for a small page: the page is then
     // coded with tables of its own.
@@ -54,6 +58,8 @@ public:
     void observe(CodingKind kind, std::uint64_t blocks, std::uint64_t bytes);
 
     // The store of this process: a converter lives for a run and codes its pages one at a time.
+    // Which pages a converter meets depends on how many converters share a run's pages, so where
+    // SOURCE_DATE_EPOCH asks for the same bytes on every run the store shares no tables.
     static HuffmanTableStore &forThisProcess();
 
 private:
@@ -63,6 +69,7 @@ private:
         double bitsPerBlock = 0;
         bool drifted = false;
     };
+    bool m_sharesTables = true;
     std::array<std::optional<Learnt>, std::size_t(CodingKind::Count)> m_kinds;
 };
 
