@@ -2,10 +2,10 @@
 #include "app/settingsstore.h"
 #include "core/errorreport.h"
 #include "filelist/filelistwidget.h"
-#include "support/scriptedplatform.h"
+#include "fixtures/scriptedplatform.h"
 #include "core/nativepath.h"
-#include "fileaccessoverride.h"
-#include "windowfixture.h"
+#include "fixtures/fileaccessoverride.h"
+#include "fixtures/windowfixture.h"
 
 #include <QDir>
 #include <QDropEvent>

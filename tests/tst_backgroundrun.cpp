@@ -1,9 +1,9 @@
 #include "convert/backgroundrun.h"
 #include "core/apperror.h"
-#include "support/fakewindow.h"
-#include "support/forwardingsession.h"
-#include "support/scriptedplatform.h"
-#include "tifffixture.h"
+#include "fixtures/fakewindow.h"
+#include "fixtures/forwardingsession.h"
+#include "fixtures/scriptedplatform.h"
+#include "fixtures/tiffwriter.h"
 
 #include <QCoreApplication>
 #include <QDir>

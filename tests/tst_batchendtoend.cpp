@@ -1,6 +1,6 @@
-#include "libreofficecheck.h"
-#include "pagedtiff.h"
-#include "tifffixture.h"
+#include "fixtures/libreofficecheck.h"
+#include "fixtures/pagedtiff.h"
+#include "fixtures/tiffwriter.h"
 #include "core/nativepath.h"
 
 #include <QDir>

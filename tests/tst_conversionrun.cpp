@@ -1,18 +1,18 @@
 #include "convert/conversionrun.h"
 #include "convert/toolpayloads.h"
-#include "converterchildren.h"
+#include "fixtures/converterchildren.h"
 #include "core/apperror.h"
 #include "document/documentwriter.h"
-#include "fileaccessoverride.h"
-#include "jpegreader.h"
-#include "support/fakewindow.h"
-#include "support/forwardingsession.h"
-#include "support/scriptedplatform.h"
-#include "remotemount.h"
-#include "smallmount.h"
-#include "pagedtiff.h"
-#include "tifffixture.h"
-#include "toolrun.h"
+#include "fixtures/fileaccessoverride.h"
+#include "fixtures/jpegreader.h"
+#include "fixtures/fakewindow.h"
+#include "fixtures/forwardingsession.h"
+#include "fixtures/scriptedplatform.h"
+#include "fixtures/remotemount.h"
+#include "fixtures/smallmount.h"
+#include "fixtures/pagedtiff.h"
+#include "fixtures/tiffwriter.h"
+#include "fixtures/toolrun.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -61,7 +61,7 @@ private slots:
             auto session = std::make_unique<ForwardingSession>(*m_recorder);
             // Read while the picture is still there: the run removes each page once placed.
             session->onPicture = [this](const QString &file) {
-                m_pictureSizes << fixture::readJpegInfo(file).size;
+                m_pictureSizes << fixture::readJpeg(file).size();
                 m_pictureDigests << digest(file);
                 if (m_pictureHook)
                     m_pictureHook();
@@ -920,26 +920,25 @@ private:
     QString noiseInput(const QString &name, int pages, int side)
     {
         const QString path = m_dir->filePath("in/" + name);
-        std::unique_ptr<TIFF, decltype(&TIFFClose)> tiff(TIFFOpen(QFile::encodeName(path).constData(), "w"), &TIFFClose);
-        if (!tiff)
-            qFatal("cannot write fixture %s", qPrintable(path));
         QRandomGenerator noise(quint32(pages * side));
         QByteArray row(side, '\0');
-        for (int page = 0; page < pages; ++page) {
-            TIFFSetField(tiff.get(), TIFFTAG_IMAGEWIDTH, uint32_t(side));
-            TIFFSetField(tiff.get(), TIFFTAG_IMAGELENGTH, uint32_t(side));
-            TIFFSetField(tiff.get(), TIFFTAG_BITSPERSAMPLE, uint16_t(8));
-            TIFFSetField(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
-            TIFFSetField(tiff.get(), TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_MINISBLACK));
-            TIFFSetField(tiff.get(), TIFFTAG_ROWSPERSTRIP, uint32_t(64));
-            TIFFSetField(tiff.get(), TIFFTAG_SUBFILETYPE, uint32_t(FILETYPE_PAGE));
+        fixture::StoredPage page;
+        page.width = std::uint32_t(side);
+        page.height = std::uint32_t(side);
+        page.rowsPerStrip = 64;
+        page.samples.reserve(std::size_t(side) * side);
+        fixture::TiffWriter writer(QFile::encodeName(path).toStdString());
+        for (int p = 0; p < pages; ++p) {
+            page.samples.clear();
             for (int y = 0; y < side; ++y) {
                 noise.fillRange(reinterpret_cast<quint32 *>(row.data()), side / 4);
-                if (TIFFWriteScanline(tiff.get(), row.data(), uint32_t(y), 0) < 0)
-                    qFatal("cannot write fixture %s", qPrintable(path));
+                page.samples.insert(page.samples.end(), reinterpret_cast<const uchar *>(row.constData()),
+                                    reinterpret_cast<const uchar *>(row.constData()) + side);
             }
-            TIFFWriteDirectory(tiff.get());
+            writer.add(page);
         }
+        if (!writer.finish())
+            qFatal("cannot write fixture %s: %s", qPrintable(path), writer.error().c_str());
         return QDir::toNativeSeparators(path);
     }
 

@@ -2,13 +2,13 @@
 #include "app/mainwindow.h"
 #include "app/settingsstore.h"
 #include "app/textprogressbar.h"
-#include "fileaccessoverride.h"
+#include "fixtures/fileaccessoverride.h"
 #include "filelist/filelistwidget.h"
-#include "libreofficecheck.h"
-#include "support/scriptedplatform.h"
-#include "support/zipmember.h"
-#include "tifffixture.h"
-#include "windowfixture.h"
+#include "fixtures/libreofficecheck.h"
+#include "fixtures/scriptedplatform.h"
+#include "fixtures/zipmember.h"
+#include "fixtures/tiffwriter.h"
+#include "fixtures/windowfixture.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "core/apperror.h"
 #include "core/errorreport.h"
-#include "support/scriptedplatform.h"
+#include "fixtures/scriptedplatform.h"
 
 #include <QTest>
 

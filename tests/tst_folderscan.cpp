@@ -1,7 +1,7 @@
 #include "core/errorreport.h"
-#include "fileaccessoverride.h"
+#include "fixtures/fileaccessoverride.h"
 #include "filelist/folderscan.h"
-#include "support/scriptedplatform.h"
+#include "fixtures/scriptedplatform.h"
 #include "util/paths.h"
 
 #include <QDir>

@@ -3,8 +3,8 @@
 #include "app/settingsstore.h"
 #include "core/errorreport.h"
 #include "filelist/filelistwidget.h"
-#include "support/scriptedplatform.h"
-#include "windowfixture.h"
+#include "fixtures/scriptedplatform.h"
+#include "fixtures/windowfixture.h"
 
 #include <QDir>
 #include <QFile>
