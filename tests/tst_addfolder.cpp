@@ -1,10 +1,10 @@
 #include "app/mainwindow.h"
 #include "app/settingsstore.h"
 #include "core/errorreport.h"
-#include "filelist/filelistwidget.h"
-#include "fixtures/scriptedplatform.h"
 #include "core/nativepath.h"
+#include "filelist/filelistwidget.h"
 #include "fixtures/fileaccessoverride.h"
+#include "fixtures/scriptedplatform.h"
 #include "fixtures/windowfixture.h"
 
 #include <QDir>

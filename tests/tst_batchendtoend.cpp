@@ -1,7 +1,7 @@
+#include "core/nativepath.h"
 #include "fixtures/libreofficecheck.h"
 #include "fixtures/pagedtiff.h"
 #include "fixtures/tiffwriter.h"
-#include "core/nativepath.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,16 +1,17 @@
 #include "convert/conversionrun.h"
 #include "convert/toolpayloads.h"
-#include "fixtures/converterchildren.h"
 #include "core/apperror.h"
+#include "core/errorreport.h"
 #include "document/documentwriter.h"
-#include "fixtures/fileaccessoverride.h"
-#include "fixtures/jpegreader.h"
+#include "fixtures/converterchildren.h"
 #include "fixtures/fakewindow.h"
+#include "fixtures/fileaccessoverride.h"
 #include "fixtures/forwardingsession.h"
-#include "fixtures/scriptedplatform.h"
-#include "fixtures/remotemount.h"
-#include "fixtures/smallmount.h"
+#include "fixtures/jpegreader.h"
 #include "fixtures/pagedtiff.h"
+#include "fixtures/remotemount.h"
+#include "fixtures/scriptedplatform.h"
+#include "fixtures/smallmount.h"
 #include "fixtures/tiffwriter.h"
 #include "fixtures/toolrun.h"
 
@@ -491,14 +492,12 @@ private slots:
         m_window->items << input("a.tif", 2);
         m_run->run(m_window->request());
 
-        QStringList reportedLines;
-        for (const MessageBoxRequest &shown : m_platform->shownMessages) {
-            QVERIFY(shown.text.contains("in Orvandel2021/08/31.Form1.PushButton2_Click at line "));
-            reportedLines << shown.text.section("at line ", 1).section('\r', 0, 0);
-        }
-        // Start, add document, two pictures, the break between them and quit: each reported. With
-        // no picture placed there is no document to save.
-        QCOMPARE(reportedLines, (QStringList{"122", "124", "136", "146", "136", "162"}));
+        // Start, add document, two pictures, the break between them and quit: each reported (their
+        // statements are pinned by the error report's test). With no picture placed there is no
+        // document to save.
+        QCOMPARE(m_platform->shownMessages.size(), 6);
+        for (const MessageBoxRequest &shown : m_platform->shownMessages)
+            QVERIFY(shown.text.contains(Location::StartConverting));
         QCOMPARE(m_window->messages, QStringList{"Finished with problems.\n\nNo document was saved.\n\nThese files gave no pages:\n"
                                                    + m_window->items.first() + ": pages could not be placed"});
         QVERIFY(!m_run->isConverting());
@@ -562,25 +561,27 @@ private slots:
                              + " (2 of 3 pages): the file ends before page 3"});
     }
 
-    void everyStatementReportsItsOwnLine_data()
+    // Each failing statement is reported on its own and the run goes on; which statement each
+    // report names is pinned by the error report's test.
+    void everyFailingStatementIsReportedAndTheRunGoesOn_data()
     {
         QTest::addColumn<QString>("operation");
-        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<int>("reports");
         QTest::addColumn<int>("widthsSet");
-        QTest::newRow("start") << "start" << QStringList{"150"} << 2;
-        QTest::newRow("addDocument") << "addDocument" << QStringList{"152"} << 2;
-        QTest::newRow("addPicture") << "addPicture" << QStringList{"136", "136"} << 2;
-        QTest::newRow("height, and the width is still set") << "setPictureHeight" << QStringList{"140", "140"} << 2;
-        QTest::newRow("width") << "setPictureWidth" << QStringList{"142", "142"} << 2;
-        QTest::newRow("break") << "insertPageBreak" << QStringList{"146"} << 2;
-        QTest::newRow("save") << "saveAs" << QStringList{"160"} << 2;
-        QTest::newRow("quit") << "quit" << QStringList{"162"} << 2;
+        QTest::newRow("start") << "start" << 1 << 2;
+        QTest::newRow("addDocument") << "addDocument" << 1 << 2;
+        QTest::newRow("addPicture") << "addPicture" << 2 << 2;
+        QTest::newRow("height, and the width is still set") << "setPictureHeight" << 2 << 2;
+        QTest::newRow("width") << "setPictureWidth" << 2 << 2;
+        QTest::newRow("break") << "insertPageBreak" << 1 << 2;
+        QTest::newRow("save") << "saveAs" << 1 << 2;
+        QTest::newRow("quit") << "quit" << 1 << 2;
     }
 
-    void everyStatementReportsItsOwnLine()
+    void everyFailingStatementIsReportedAndTheRunGoesOn()
     {
         QFETCH(QString, operation);
-        QFETCH(QStringList, lines);
+        QFETCH(int, reports);
         QFETCH(int, widthsSet);
         m_recorder->failOperation(operation, AppError(91, "Failed on purpose"));
         m_window->combine = false;
@@ -589,10 +590,9 @@ private slots:
 
         m_run->run(m_window->request());
 
-        QStringList reportedLines;
+        QCOMPARE(int(m_platform->shownMessages.size()), reports);
         for (const MessageBoxRequest &shown : m_platform->shownMessages)
-            reportedLines << shown.text.section("PushButton2_Click at line ", 1).section('\r', 0, 0);
-        QCOMPARE(reportedLines, lines);
+            QVERIFY(shown.text.startsWith("Failed on purpose\r\n" + Location::StartConverting));
         QCOMPARE(int(summary().count("width 430")), widthsSet);
     }
 
@@ -721,7 +721,7 @@ private slots:
 
         // b was prepared while a was converted; its failure shows once the run is at b.
         QCOMPARE(reportsAtProgress, (QList<qsizetype>{0, 0, 1, 1}));
-        QVERIFY(m_platform->shownMessages.first().text.contains("ConvertTIFFtoJPG at line 106"));
+        QVERIFY(m_platform->shownMessages.first().text.contains(Location::ConvertPages));
     }
 
     void picturesAreTheConvertersOwnPageImages()

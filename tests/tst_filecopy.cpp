@@ -1,6 +1,6 @@
-#include "util/filecopy.h"
 #include "fixtures/fileaccessoverride.h"
 #include "fixtures/smallmount.h"
+#include "util/filecopy.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,9 +4,9 @@
 // and a page far from the one the tables came from makes the converter learn them again.
 
 #include "converter.h"
-#include "huffmantables.h"
 #include "fixtures/jpegreader.h"
 #include "fixtures/tiffwriter.h"
+#include "huffmantables.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -4,8 +4,9 @@
 #include "app/settingsstore.h"
 #include "app/windowlook.h"
 #include "app/windowplacement.h"
-#include "fixtures/fileaccessoverride.h"
+#include "core/errorreport.h"
 #include "filelist/filelistwidget.h"
+#include "fixtures/fileaccessoverride.h"
 #include "fixtures/scriptedplatform.h"
 #include "fixtures/windowfixture.h"
 
@@ -22,7 +23,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
@@ -201,7 +201,7 @@ private slots:
         QCOMPARE(m_settings->read(SettingKey::SeparateFiles, "unset"), QStringLiteral("True"));
     }
 
-    void unconvertibleOptionIsReportedWithItsLine()
+    void unconvertibleOptionIsReported()
     {
         m_settings->write(SettingKey::AutosizePictures, "perhaps");
         MainWindow form(*m_platform, *m_settings);
@@ -210,7 +210,7 @@ private slots:
         QCOMPARE(m_platform->shownMessages.size(), 1);
         const MessageBoxRequest &report = m_platform->shownMessages.first();
         QCOMPARE(report.title, QStringLiteral("Application Error"));
-        QVERIFY(report.text.startsWith("Type mismatch\r\nin Orvandel2021/08/31.Form1.Form_Load at line 144\r\r"));
+        QVERIFY(report.text.startsWith("Type mismatch\r\n" + Location::StartUp));
         QVERIFY(control<QRadioButton>(form, "keepSizeOption")->isChecked());
         QVERIFY(!control<QRadioButton>(form, "autosizeOption")->isChecked());
         QVERIFY(control<QGroupBox>(form, "outputFolderFrame")->isEnabled());
@@ -222,19 +222,19 @@ private slots:
         QTest::addColumn<int>("access");          // StoreAccess
         QTest::addColumn<QString>("selected");    // buttons selected after start-up, by number
         QTest::addColumn<QString>("text1");       // "desktop" for the default output folder
-        QTest::addColumn<QList<int>>("reportedLines");
+        QTest::addColumn<int>("reports"); // each a start-up statement that failed
         QTest::addColumn<QString>("clicked");     // an option clicked after start-up
         QTest::addColumn<bool>("clickStored");
 
         const QByteArray good("[Kestrune]\nOption1=False\nOption2=True\nOption3=False\nOption4=True\n"
                               "Option5=False\nOption6=True\nText1=/stored/out/\n");
-        const QList<int> none;
-        const QList<int> everyRead{110, 130, 136, 138, 140, 142, 144, 146, 148};
+        const int none = 0;
+        const int everyRead = 9;
         QTest::newRow("binary garbage") << QByteArray("\x00\xff\xfe[Kes\x01trune]\n=\n\x80\x81==\n[", 24)
                                         << int(Writable) << "1 3 5" << "desktop" << none << "separateOption" << true;
         QTest::newRow("garbage values") << QByteArray("[Kestrune]\nOption1=@Variant(\\0\\0\\0\\x7f)\nOption5=yes\n"
                                                       "Text1=@ByteArray(\\xff)\nSnapshot=\\x\n")
-                                        << int(Writable) << "1 3 5" << QStringLiteral("\ufffd") << QList<int>{146}
+                                        << int(Writable) << "1 3 5" << QStringLiteral("\ufffd") << 1
                                         << "separateOption" << true;
         QByteArray optionLine = good;
         optionLine.replace("Option1=False\n", "Option1 True\n");
@@ -253,7 +253,7 @@ private slots:
         QTest::newRow("binary garbage line") << garbageLine << int(Writable) << "2 4 6" << "/stored/out/" << none
                                              << "combineOption" << true;
         // Start-up records the sample files, which is a write.
-        QTest::newRow("read-only file") << good << int(ReadOnly) << "2 4 6" << "/stored/out/" << QList<int>{110, 130}
+        QTest::newRow("read-only file") << good << int(ReadOnly) << "2 4 6" << "/stored/out/" << 2
                                         << "combineOption" << false;
         QTest::newRow("unreadable file") << good << int(Unreadable) << "1 3 5" << "" << everyRead << "separateOption"
                                          << false;
@@ -267,7 +267,7 @@ private slots:
         QFETCH(int, access);
         QFETCH(QString, selected);
         QFETCH(QString, text1);
-        QFETCH(QList<int>, reportedLines);
+        QFETCH(int, reports);
         QFETCH(QString, clicked);
         QFETCH(bool, clickStored);
         const QString path = m_dir->filePath("store.ini");
@@ -290,15 +290,13 @@ private slots:
             QSKIP("This process reads files whatever their permissions");
         MainWindow form(*m_platform, *m_settings);
         form.startUp();
-        // Whatever could not be read is reported by its step; one button of each pair still shows.
-        QList<int> lines;
+        // Whatever could not be read is reported by its step (the error report's test pins which);
+        // one button of each pair still shows.
+        QCOMPARE(int(m_platform->shownMessages.size()), reports);
         for (const MessageBoxRequest &shown : m_platform->shownMessages) {
             QCOMPARE(shown.title, QStringLiteral("Application Error"));
-            const QRegularExpressionMatch line = QRegularExpression(" at line (\\d+)\r").match(shown.text);
-            QVERIFY2(line.hasMatch(), qPrintable(shown.text));
-            lines << line.captured(1).toInt();
+            QVERIFY2(shown.text.contains(Location::StartUp), qPrintable(shown.text));
         }
-        QCOMPARE(lines, reportedLines);
         QVERIFY(control<QRadioButton>(form, "keepSizeOption")->isChecked() != control<QRadioButton>(form, "autosizeOption")->isChecked());
         QCOMPARE(control<FileListWidget>(form, "fileList")->headerItem()->text(0), QStringLiteral("TIFF File(s)"));
         QCOMPARE(selectedOptions(form), selected);
@@ -354,7 +352,7 @@ private slots:
         form.startUp();
         QCOMPARE(control<QLineEdit>(form, "outputFolderEdit")->text(), QString());
         QCOMPARE(m_platform->shownMessages.size(), 1);
-        QVERIFY(m_platform->shownMessages.first().text.contains("Form_Load at line 136"));
+        QVERIFY(m_platform->shownMessages.first().text.contains(Location::StartUp));
     }
 
     void homePageOpensOnlyOnSeven_data()
@@ -587,7 +585,7 @@ private slots:
         MainWindow form(*m_platform, *m_settings);
         form.startUp();
         QCOMPARE(m_platform->shownMessages.size(), 1);
-        QVERIFY(m_platform->shownMessages.first().text.contains("Form_Load at line 106"));
+        QVERIFY(m_platform->shownMessages.first().text.contains(Location::StartUp));
         // The reader says what is wrong with the file.
         QVERIFY(m_platform->shownMessages.first().text.startsWith("Cannot load the pointer picture "));
     }

@@ -3,8 +3,8 @@
 // JPEG it writes (size, colour kind, density, upright pixels) or the clean failure (exit code, one
 // stderr line, no file left behind).
 
-#include "fixtures/jpegreader.h"
 #include "fixtures/iccprofiles.h"
+#include "fixtures/jpegreader.h"
 #include "fixtures/tifflayouts.h"
 #include "fixtures/toolrun.h"
 

@@ -1,7 +1,7 @@
 #include "convert/pagepipeline.h"
 #include "convert/toolpayloads.h"
-#include "fixtures/converterchildren.h"
 #include "core/apperror.h"
+#include "fixtures/converterchildren.h"
 #include "fixtures/tiffwriter.h"
 
 #include <QDir>
