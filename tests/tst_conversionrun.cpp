@@ -34,7 +34,7 @@
 
 using namespace kestrune;
 
-// What the converter says of a page of tifffixture's damaged kind: its data does not inflate.
+// What the converter says of a garbage page as writeGrayTiff writes it: its data does not inflate.
 const QString DamagedPageReason =
     QStringLiteral("cannot decode row 0: ZIPDecode: Decoding error at scanline 0, incorrect header check");
 
