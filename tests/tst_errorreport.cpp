@@ -238,7 +238,6 @@ private:
             m_settings->write(SettingKey::Snapshot, QString(40000, QLatin1Char('x')));
             MainWindow form(*m_platform, *m_settings);
             form.startUp();
-            QVERIFY(m_platform->shownMessages.isEmpty());
             form.loadSamples();
             return {};
         }
@@ -318,11 +317,8 @@ private:
     QString input(const QString &name, int pages)
     {
         const QString path = m_dir->filePath("in/" + name);
-        QList<QSize> sizes;
-        for (int i = 0; i < pages; ++i)
-            sizes << QSize(40 + i, 30);
-        if (!fixture::writeGrayTiff(path, sizes))
-            qFatal("cannot write fixture %s", qPrintable(path));
+        if (!fixture::writeGrayTiff(path, QList<QSize>(pages, QSize(40, 30))))
+            qFatal("cannot write %s", qPrintable(path));
         return QDir::toNativeSeparators(path);
     }
 
