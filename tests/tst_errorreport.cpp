@@ -65,20 +65,8 @@ private slots:
         const auto expected = [](const QString &text) {
             return text + "\r\rPlease email screenshot of this message to support@marrowfen.example";
         };
-        QTest::newRow("add files") << Location::AddFiles << 102 << "x"
-                                   << expected("x\r\nin Orvandel2021/08/31.Form1.PushButton1_Click at line 102");
-        QTest::newRow("start converting") << Location::StartConverting << 146 << "x"
-                                          << expected("x\r\nin Orvandel2021/08/31.Form1.PushButton2_Click at line 146");
-        QTest::newRow("convert pages") << Location::ConvertPages << 106 << "x"
-                                       << expected("x\r\nin Orvandel2021/08/31.Form1.ConvertTIFFtoJPG at line 106");
-        QTest::newRow("add folder tree") << Location::AddFolderTree << 110 << "x"
-                                         << expected("x\r\nin Orvandel2021/08/31.Form1.PushButton3_Click at line 110");
         QTest::newRow("browse button") << Location::ChooseOutputFolder << 104 << "Path not found"
                                        << expected("Path not found\r\nin Orvandel2021/08/31.Form1.PushButton4_Click at line 104");
-        QTest::newRow("clear list") << Location::ClearList << 100 << "x"
-                                    << expected("x\r\nin Orvandel2021/08/31.Form1.PushButton8_Click at line 100");
-        QTest::newRow("load samples") << Location::LoadSamples << 100 << "x"
-                                      << expected("x\r\nin Orvandel2021/08/31.Form1.PushButton9_Click at line 100");
         QTest::newRow("folder scan tag") << Location::CollectSubfolders << 100 << "x"
                                          << expected("x\r\nin Thornquill2021/08/31.AddFolder.GetSubDirectories2016 at line 100");
         QTest::newRow("empty description, statement 0") << Location::StartUp << 0 << ""
@@ -92,6 +80,31 @@ private slots:
         QFETCH(QString, description);
         QFETCH(QString, expected);
         QCOMPARE(applicationErrorText(location, line, description), expected);
+    }
+
+    // Every reporting handler's location and the procedure name its reports show.
+    void everyLocationShowsItsProcedureName_data()
+    {
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QString>("procedure");
+        const QString form = QStringLiteral("Orvandel2021/08/31.Form1.");
+        QTest::newRow("add files") << Location::AddFiles << form + "PushButton1_Click";
+        QTest::newRow("start converting") << Location::StartConverting << form + "PushButton2_Click";
+        QTest::newRow("convert pages") << Location::ConvertPages << form + "ConvertTIFFtoJPG";
+        QTest::newRow("add folder tree") << Location::AddFolderTree << form + "PushButton3_Click";
+        QTest::newRow("start-up") << Location::StartUp << form + "Form_Load";
+        QTest::newRow("choose output folder") << Location::ChooseOutputFolder << form + "PushButton4_Click";
+        QTest::newRow("clear list") << Location::ClearList << form + "PushButton8_Click";
+        QTest::newRow("load samples") << Location::LoadSamples << form + "PushButton9_Click";
+        QTest::newRow("folder scan") << Location::CollectSubfolders
+                                     << QStringLiteral("Thornquill2021/08/31.AddFolder.GetSubDirectories2016");
+    }
+
+    void everyLocationShowsItsProcedureName()
+    {
+        QFETCH(QString, location);
+        QFETCH(QString, procedure);
+        QVERIFY(applicationErrorText(location, 120, "x").startsWith("x\r\nin " + procedure + " at line 120\r\r"));
     }
 
     void reportIsWarningWithOkTitledApplicationError()
