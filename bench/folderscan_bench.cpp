@@ -7,7 +7,7 @@
 #include "app/settingsstore.h"
 #include "filelist/filelistwidget.h"
 #include "filelist/folderscan.h"
-#include "support/scriptedplatform.h"
+#include "fixtures/scriptedplatform.h"
 
 #include <QApplication>
 #include <QDir>

@@ -12,10 +12,10 @@
 #include "benchpages.h"
 #include "convert/conversionrun.h"
 #include "document/documentwriter.h"
-#include "support/fakewindow.h"
-#include "support/scriptedplatform.h"
-#include "support/textpages.h"
-#include "support/zipmember.h"
+#include "fixtures/fakewindow.h"
+#include "fixtures/scriptedplatform.h"
+#include "fixtures/textpages.h"
+#include "fixtures/zipmember.h"
 #include "util/usablecores.h"
 
 #include <QDir>

@@ -16,8 +16,8 @@
 #include "convert/conversionrun.h"
 #include "convert/toolpayloads.h"
 #include "document/documentwriter.h"
-#include "support/fakewindow.h"
-#include "support/scriptedplatform.h"
+#include "fixtures/fakewindow.h"
+#include "fixtures/scriptedplatform.h"
 
 #include <QCoreApplication>
 #include <QDir>

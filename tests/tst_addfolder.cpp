@@ -1,11 +1,11 @@
 #include "app/mainwindow.h"
 #include "app/settingsstore.h"
 #include "core/errorreport.h"
-#include "filelist/filelistwidget.h"
-#include "support/scriptedplatform.h"
 #include "core/nativepath.h"
-#include "fileaccessoverride.h"
-#include "windowfixture.h"
+#include "filelist/filelistwidget.h"
+#include "fixtures/fileaccessoverride.h"
+#include "fixtures/scriptedplatform.h"
+#include "fixtures/windowfixture.h"
 
 #include <QDir>
 #include <QDropEvent>

@@ -1,9 +1,10 @@
 #include "convert/backgroundrun.h"
 #include "core/apperror.h"
-#include "support/fakewindow.h"
-#include "support/forwardingsession.h"
-#include "support/scriptedplatform.h"
-#include "tifffixture.h"
+#include "core/errorreport.h"
+#include "fixtures/fakewindow.h"
+#include "fixtures/forwardingsession.h"
+#include "fixtures/scriptedplatform.h"
+#include "fixtures/tiffwriter.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -166,7 +167,7 @@ private slots:
         m_run->start(m_window->request());
         QVERIFY(ended.wait(120000));
         QCOMPARE(m_platform->shownMessages.size(), 1);
-        QVERIFY(m_platform->shownMessages.first().text.contains("PushButton2_Click at line 146"));
+        QVERIFY(m_platform->shownMessages.first().text.contains(Location::StartConverting));
         QVERIFY(m_platform->shownOnWindowThread);
         QVERIFY(m_platform->runWaiting);
         QCOMPARE(m_window->messages.size(), 1);

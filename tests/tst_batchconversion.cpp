@@ -3,9 +3,9 @@
 #include "cli/batchreport.h"
 #include "cli/consoleplatform.h"
 #include "core/apperror.h"
-#include "fileaccessoverride.h"
-#include "support/forwardingsession.h"
-#include "tifffixture.h"
+#include "fixtures/fileaccessoverride.h"
+#include "fixtures/forwardingsession.h"
+#include "fixtures/tiffwriter.h"
 
 #include <QBuffer>
 #include <QDir>

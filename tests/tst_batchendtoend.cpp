@@ -1,7 +1,7 @@
-#include "libreofficecheck.h"
-#include "pagedtiff.h"
-#include "tifffixture.h"
 #include "core/nativepath.h"
+#include "fixtures/libreofficecheck.h"
+#include "fixtures/pagedtiff.h"
+#include "fixtures/tiffwriter.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,18 +1,19 @@
 #include "convert/conversionrun.h"
 #include "convert/toolpayloads.h"
-#include "converterchildren.h"
 #include "core/apperror.h"
+#include "core/errorreport.h"
 #include "document/documentwriter.h"
-#include "fileaccessoverride.h"
-#include "jpegreader.h"
-#include "support/fakewindow.h"
-#include "support/forwardingsession.h"
-#include "support/scriptedplatform.h"
-#include "remotemount.h"
-#include "smallmount.h"
-#include "pagedtiff.h"
-#include "tifffixture.h"
-#include "toolrun.h"
+#include "fixtures/converterchildren.h"
+#include "fixtures/fakewindow.h"
+#include "fixtures/fileaccessoverride.h"
+#include "fixtures/forwardingsession.h"
+#include "fixtures/jpegreader.h"
+#include "fixtures/pagedtiff.h"
+#include "fixtures/remotemount.h"
+#include "fixtures/scriptedplatform.h"
+#include "fixtures/smallmount.h"
+#include "fixtures/tiffwriter.h"
+#include "fixtures/toolrun.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -33,7 +34,7 @@
 
 using namespace kestrune;
 
-// What the converter says of a page of tifffixture's damaged kind: its data does not inflate.
+// What the converter says of a garbage page as writeGrayTiff writes it: its data does not inflate.
 const QString DamagedPageReason =
     QStringLiteral("cannot decode row 0: ZIPDecode: Decoding error at scanline 0, incorrect header check");
 
@@ -61,7 +62,7 @@ private slots:
             auto session = std::make_unique<ForwardingSession>(*m_recorder);
             // Read while the picture is still there: the run removes each page once placed.
             session->onPicture = [this](const QString &file) {
-                m_pictureSizes << fixture::readJpegInfo(file).size;
+                m_pictureSizes << fixture::readJpeg(file).size();
                 m_pictureDigests << digest(file);
                 if (m_pictureHook)
                     m_pictureHook();
@@ -493,14 +494,12 @@ private slots:
         m_window->items << input("a.tif", 2);
         m_run->run(m_window->request());
 
-        QStringList reportedLines;
-        for (const MessageBoxRequest &shown : m_platform->shownMessages) {
-            QVERIFY(shown.text.contains("in Orvandel2021/08/31.Form1.PushButton2_Click at line "));
-            reportedLines << shown.text.section("at line ", 1).section('\r', 0, 0);
-        }
-        // Start, add document, two pictures, the break between them and quit: each reported. With
-        // no picture placed there is no document to save.
-        QCOMPARE(reportedLines, (QStringList{"122", "124", "136", "146", "136", "162"}));
+        // Start, add document, two pictures, the break between them and quit: each reported (their
+        // statements are pinned by the error report's test). With no picture placed there is no
+        // document to save.
+        QCOMPARE(m_platform->shownMessages.size(), 6);
+        for (const MessageBoxRequest &shown : m_platform->shownMessages)
+            QVERIFY(shown.text.contains(Location::StartConverting));
         QCOMPARE(m_window->messages, QStringList{"Finished with problems.\n\nNo document was saved.\n\nThese files gave no pages:\n"
                                                    + m_window->items.first() + ": pages could not be placed"});
         QVERIFY(!m_run->isConverting());
@@ -564,25 +563,27 @@ private slots:
                              + " (2 of 3 pages): the file ends before page 3"});
     }
 
-    void everyStatementReportsItsOwnLine_data()
+    // Each failing statement is reported on its own and the run goes on; which statement each
+    // report names is pinned by the error report's test.
+    void everyFailingStatementIsReportedAndTheRunGoesOn_data()
     {
         QTest::addColumn<QString>("operation");
-        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<int>("reports");
         QTest::addColumn<int>("widthsSet");
-        QTest::newRow("start") << "start" << QStringList{"150"} << 2;
-        QTest::newRow("addDocument") << "addDocument" << QStringList{"152"} << 2;
-        QTest::newRow("addPicture") << "addPicture" << QStringList{"136", "136"} << 2;
-        QTest::newRow("height, and the width is still set") << "setPictureHeight" << QStringList{"140", "140"} << 2;
-        QTest::newRow("width") << "setPictureWidth" << QStringList{"142", "142"} << 2;
-        QTest::newRow("break") << "insertPageBreak" << QStringList{"146"} << 2;
-        QTest::newRow("save") << "saveAs" << QStringList{"160"} << 2;
-        QTest::newRow("quit") << "quit" << QStringList{"162"} << 2;
+        QTest::newRow("start") << "start" << 1 << 2;
+        QTest::newRow("addDocument") << "addDocument" << 1 << 2;
+        QTest::newRow("addPicture") << "addPicture" << 2 << 2;
+        QTest::newRow("height, and the width is still set") << "setPictureHeight" << 2 << 2;
+        QTest::newRow("width") << "setPictureWidth" << 2 << 2;
+        QTest::newRow("break") << "insertPageBreak" << 1 << 2;
+        QTest::newRow("save") << "saveAs" << 1 << 2;
+        QTest::newRow("quit") << "quit" << 1 << 2;
     }
 
-    void everyStatementReportsItsOwnLine()
+    void everyFailingStatementIsReportedAndTheRunGoesOn()
     {
         QFETCH(QString, operation);
-        QFETCH(QStringList, lines);
+        QFETCH(int, reports);
         QFETCH(int, widthsSet);
         m_recorder->failOperation(operation, AppError(91, "Failed on purpose"));
         m_window->combine = false;
@@ -591,10 +592,9 @@ private slots:
 
         m_run->run(m_window->request());
 
-        QStringList reportedLines;
+        QCOMPARE(int(m_platform->shownMessages.size()), reports);
         for (const MessageBoxRequest &shown : m_platform->shownMessages)
-            reportedLines << shown.text.section("PushButton2_Click at line ", 1).section('\r', 0, 0);
-        QCOMPARE(reportedLines, lines);
+            QVERIFY(shown.text.startsWith("Failed on purpose\r\n" + Location::StartConverting));
         QCOMPARE(int(summary().count("width 430")), widthsSet);
     }
 
@@ -723,7 +723,7 @@ private slots:
 
         // b was prepared while a was converted; its failure shows once the run is at b.
         QCOMPARE(reportsAtProgress, (QList<qsizetype>{0, 0, 1, 1}));
-        QVERIFY(m_platform->shownMessages.first().text.contains("ConvertTIFFtoJPG at line 106"));
+        QVERIFY(m_platform->shownMessages.first().text.contains(Location::ConvertPages));
     }
 
     void picturesAreTheConvertersOwnPageImages()
@@ -922,26 +922,25 @@ private:
     QString noiseInput(const QString &name, int pages, int side)
     {
         const QString path = m_dir->filePath("in/" + name);
-        std::unique_ptr<TIFF, decltype(&TIFFClose)> tiff(TIFFOpen(QFile::encodeName(path).constData(), "w"), &TIFFClose);
-        if (!tiff)
-            qFatal("cannot write fixture %s", qPrintable(path));
         QRandomGenerator noise(quint32(pages * side));
         QByteArray row(side, '\0');
-        for (int page = 0; page < pages; ++page) {
-            TIFFSetField(tiff.get(), TIFFTAG_IMAGEWIDTH, uint32_t(side));
-            TIFFSetField(tiff.get(), TIFFTAG_IMAGELENGTH, uint32_t(side));
-            TIFFSetField(tiff.get(), TIFFTAG_BITSPERSAMPLE, uint16_t(8));
-            TIFFSetField(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
-            TIFFSetField(tiff.get(), TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_MINISBLACK));
-            TIFFSetField(tiff.get(), TIFFTAG_ROWSPERSTRIP, uint32_t(64));
-            TIFFSetField(tiff.get(), TIFFTAG_SUBFILETYPE, uint32_t(FILETYPE_PAGE));
+        fixture::StoredPage page;
+        page.width = std::uint32_t(side);
+        page.height = std::uint32_t(side);
+        page.rowsPerStrip = 64;
+        page.samples.reserve(std::size_t(side) * side);
+        fixture::TiffWriter writer(QFile::encodeName(path).toStdString());
+        for (int p = 0; p < pages; ++p) {
+            page.samples.clear();
             for (int y = 0; y < side; ++y) {
                 noise.fillRange(reinterpret_cast<quint32 *>(row.data()), side / 4);
-                if (TIFFWriteScanline(tiff.get(), row.data(), uint32_t(y), 0) < 0)
-                    qFatal("cannot write fixture %s", qPrintable(path));
+                page.samples.insert(page.samples.end(), reinterpret_cast<const uchar *>(row.constData()),
+                                    reinterpret_cast<const uchar *>(row.constData()) + side);
             }
-            TIFFWriteDirectory(tiff.get());
+            writer.add(page);
         }
+        if (!writer.finish())
+            qFatal("cannot write fixture %s: %s", qPrintable(path), writer.error().c_str());
         return QDir::toNativeSeparators(path);
     }
 

@@ -1,6 +1,6 @@
-#include "jpegfixture.h"
-#include "libreofficecheck.h"
-#include "smallmount.h"
+#include "fixtures/jpegwriter.h"
+#include "fixtures/libreofficecheck.h"
+#include "fixtures/smallmount.h"
 
 #include "core/apperror.h"
 #include "document/documentwriter.h"

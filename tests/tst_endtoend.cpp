@@ -1,14 +1,15 @@
-#include "convert/finalmessage.h"
 #include "app/mainwindow.h"
 #include "app/settingsstore.h"
 #include "app/textprogressbar.h"
-#include "fileaccessoverride.h"
+#include "convert/finalmessage.h"
+#include "core/errorreport.h"
 #include "filelist/filelistwidget.h"
-#include "libreofficecheck.h"
-#include "support/scriptedplatform.h"
-#include "support/zipmember.h"
-#include "tifffixture.h"
-#include "windowfixture.h"
+#include "fixtures/fileaccessoverride.h"
+#include "fixtures/libreofficecheck.h"
+#include "fixtures/scriptedplatform.h"
+#include "fixtures/tiffwriter.h"
+#include "fixtures/windowfixture.h"
+#include "fixtures/zipmember.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -217,7 +218,7 @@ private slots:
             QVERIFY(QFile::setPermissions(out, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
         }
         QCOMPARE(m_platform->shownMessages.size(), 2);
-        QVERIFY(m_platform->shownMessages.at(0).text.contains("in Orvandel2021/08/31.Form1.PushButton2_Click at line"));
+        QVERIFY(m_platform->shownMessages.at(0).text.contains(Location::StartConverting));
         QVERIFY(m_platform->shownMessages.at(0).text.startsWith("Cannot save " + QDir::toNativeSeparators(target)));
         QCOMPARE(m_platform->shownMessages.at(1).text,
                  "Finished with problems.\n\nNo document was saved.\n\nThese documents could not be saved:\n"

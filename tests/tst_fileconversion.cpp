@@ -1,5 +1,5 @@
 #include "convert/fileconversion.h"
-#include "tifffixture.h"
+#include "fixtures/tiffwriter.h"
 
 #include <QDir>
 #include <QFile>

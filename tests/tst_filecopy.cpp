@@ -1,6 +1,6 @@
+#include "fixtures/fileaccessoverride.h"
+#include "fixtures/smallmount.h"
 #include "util/filecopy.h"
-#include "fileaccessoverride.h"
-#include "smallmount.h"
 
 #include <QDir>
 #include <QFile>

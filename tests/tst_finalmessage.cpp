@@ -1,7 +1,7 @@
 #include "convert/finalmessage.h"
 #include "convert/problemreasons.h"
 
-#include "fileaccessoverride.h"
+#include "fixtures/fileaccessoverride.h"
 
 #include <QDir>
 #include <QFile>

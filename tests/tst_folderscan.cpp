@@ -1,7 +1,8 @@
 #include "core/errorreport.h"
-#include "fileaccessoverride.h"
 #include "filelist/folderscan.h"
-#include "support/scriptedplatform.h"
+#include "fixtures/fileaccessoverride.h"
+#include "fixtures/nofreefilehandles.h"
+#include "fixtures/scriptedplatform.h"
 #include "util/paths.h"
 
 #include <QDir>
@@ -19,7 +20,6 @@
 
 #ifdef Q_OS_LINUX
 #include <dirent.h>
-#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #endif
@@ -59,27 +59,6 @@ QSet<QString> relativeTo(const QString &root, const QStringList &paths)
         result.insert(QDir::fromNativeSeparators(path.mid(root.size() + 1)));
     return result;
 }
-
-#ifdef Q_OS_LINUX
-// While it lives, the process can open no further file.
-class NoFreeFileHandles
-{
-public:
-    NoFreeFileHandles()
-    {
-        getrlimit(RLIMIT_NOFILE, &m_saved);
-        const int lowestFree = dup(0);
-        close(lowestFree);
-        rlimit reduced = m_saved;
-        reduced.rlim_cur = static_cast<rlim_t>(lowestFree);
-        setrlimit(RLIMIT_NOFILE, &reduced);
-    }
-    ~NoFreeFileHandles() { setrlimit(RLIMIT_NOFILE, &m_saved); }
-
-private:
-    rlimit m_saved{};
-};
-#endif
 
 } // namespace
 
@@ -345,7 +324,7 @@ private slots:
         QCOMPARE(m_platform->shownMessages.size(), 2);
         for (const MessageBoxRequest &report : std::as_const(m_platform->shownMessages)) {
             QCOMPARE(report.title, QStringLiteral("Application Error"));
-            QVERIFY2(report.text.contains(Location::CollectSubfolders + "at line 110"), qPrintable(report.text));
+            QVERIFY2(report.text.contains(Location::CollectSubfolders), qPrintable(report.text));
         }
 #else
         QSKIP("Needs a file-handle limit to make listing fail");

@@ -4,9 +4,9 @@
 // and a page far from the one the tables came from makes the converter learn them again.
 
 #include "converter.h"
+#include "fixtures/jpegreader.h"
+#include "fixtures/tiffwriter.h"
 #include "huffmantables.h"
-#include "jpegdecode.h"
-#include "tiffwriter.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -19,11 +19,14 @@
 #include <string>
 #include <vector>
 
+// jpeglib.h needs FILE and size_t declared before it.
+#include <jpeglib.h>
+
 namespace {
 
 using kestrune::nconvert::ConvertOptions;
 using kestrune::nconvert::HuffmanTableStore;
-using kestrune::tiffgen::StoredPage;
+using fixture::StoredPage;
 
 // Large enough that the converter learns from the page (128 x 96 blocks), and neither side a
 // whole number of blocks, so the edges are filled in as libjpeg fills them.
@@ -137,12 +140,7 @@ QByteArray readAll(const std::filesystem::path &path)
 
 std::vector<std::uint8_t> pixels(const QByteArray &jpeg)
 {
-    fixture::DecodedJpeg decoded;
-    std::unique_ptr<std::FILE, decltype(&std::fclose)> file(
-        fmemopen(const_cast<char *>(jpeg.constData()), std::size_t(jpeg.size()), "rb"), &std::fclose);
-    if (!file || !fixture::decodeJpeg(file.get(), true, &decoded))
-        return {};
-    return decoded.pixels;
+    return fixture::decodeJpegBytes(jpeg, fixture::JpegPixels::Decode).pixels;
 }
 
 // The picture's Huffman table segments (DHT), as they stand in the file.
@@ -218,7 +216,7 @@ void TestHuffmanTables::reusedTablesKeepPixels()
     const std::string tiff = m_dir->filePath(QStringLiteral("pages.tif")).toStdString();
     const StoredPage secondPage = page(Content(content), 2);
     std::string error;
-    QVERIFY2(kestrune::tiffgen::writeTiff(tiff, {page(Content(teacher), 1), secondPage, page(Content(content), 3)}, &error),
+    QVERIFY2(fixture::writeTiff(tiff, {page(Content(teacher), 1), secondPage, page(Content(content), 3)}, &error),
              error.c_str());
 
     HuffmanTableStore run;
@@ -248,7 +246,7 @@ void TestHuffmanTables::driftingPageIsLearntAgain()
 {
     const std::string tiff = m_dir->filePath(QStringLiteral("pages.tif")).toStdString();
     std::string error;
-    QVERIFY2(kestrune::tiffgen::writeTiff(tiff,
+    QVERIFY2(fixture::writeTiff(tiff,
                                           {page(Content::BlankGray, 1), page(Content::Gray, 2), page(Content::Gray, 3),
                                            page(Content::Gray, 4)},
                                           &error),

@@ -1,4 +1,4 @@
-#include "jpegfixture.h"
+#include "fixtures/jpegwriter.h"
 
 #include "core/apperror.h"
 #include "document/jpeginfo.h"

@@ -4,10 +4,11 @@
 #include "app/settingsstore.h"
 #include "app/windowlook.h"
 #include "app/windowplacement.h"
-#include "fileaccessoverride.h"
+#include "core/errorreport.h"
 #include "filelist/filelistwidget.h"
-#include "support/scriptedplatform.h"
-#include "windowfixture.h"
+#include "fixtures/fileaccessoverride.h"
+#include "fixtures/scriptedplatform.h"
+#include "fixtures/windowfixture.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -22,7 +23,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
@@ -76,6 +76,30 @@ QString selectedOptions(const QWidget &form)
 QRect twipsRect(int left, int top, int width, int height)
 {
     return QRect(left / 15, top / 15, width / 15, height / 15);
+}
+
+// How a control follows a window grown beyond its designed size.
+enum Anchoring {
+    StretchesBothWays,   // the list: all the extra width and height
+    WholeWidthBelowList, // down by the extra height, all the extra width
+    LeftHalfBelowList,   // down by the extra height, half the extra width
+    RightHalfBelowList,  // down by the extra height, right by half the extra width, half of it
+    WholeWidthInFrame,   // in place, all the extra width
+    RightEdgeInFrame,    // right by the extra width
+};
+
+QRect followed(const QRect &designed, Anchoring anchoring, QSize extra)
+{
+    const int half = extra.width() / 2;
+    switch (anchoring) {
+    case StretchesBothWays: return designed.adjusted(0, 0, extra.width(), extra.height());
+    case WholeWidthBelowList: return designed.translated(0, extra.height()).adjusted(0, 0, extra.width(), 0);
+    case LeftHalfBelowList: return designed.translated(0, extra.height()).adjusted(0, 0, half, 0);
+    case RightHalfBelowList: return designed.translated(half, extra.height()).adjusted(0, 0, half, 0);
+    case WholeWidthInFrame: return designed.adjusted(0, 0, extra.width(), 0);
+    case RightEdgeInFrame: return designed.translated(extra.width(), 0);
+    }
+    return {};
 }
 
 // The strongest contrast against white among the pixels that differ between two pictures.
@@ -177,7 +201,7 @@ private slots:
         QCOMPARE(m_settings->read(SettingKey::SeparateFiles, "unset"), QStringLiteral("True"));
     }
 
-    void unconvertibleOptionIsReportedWithItsLine()
+    void unconvertibleOptionIsReported()
     {
         m_settings->write(SettingKey::AutosizePictures, "perhaps");
         MainWindow form(*m_platform, *m_settings);
@@ -186,7 +210,7 @@ private slots:
         QCOMPARE(m_platform->shownMessages.size(), 1);
         const MessageBoxRequest &report = m_platform->shownMessages.first();
         QCOMPARE(report.title, QStringLiteral("Application Error"));
-        QVERIFY(report.text.startsWith("Type mismatch\r\nin Orvandel2021/08/31.Form1.Form_Load at line 144\r\r"));
+        QVERIFY(report.text.startsWith("Type mismatch\r\n" + Location::StartUp));
         QVERIFY(control<QRadioButton>(form, "keepSizeOption")->isChecked());
         QVERIFY(!control<QRadioButton>(form, "autosizeOption")->isChecked());
         QVERIFY(control<QGroupBox>(form, "outputFolderFrame")->isEnabled());
@@ -198,19 +222,19 @@ private slots:
         QTest::addColumn<int>("access");          // StoreAccess
         QTest::addColumn<QString>("selected");    // buttons selected after start-up, by number
         QTest::addColumn<QString>("text1");       // "desktop" for the default output folder
-        QTest::addColumn<QList<int>>("reportedLines");
+        QTest::addColumn<int>("reports"); // each a start-up statement that failed
         QTest::addColumn<QString>("clicked");     // an option clicked after start-up
         QTest::addColumn<bool>("clickStored");
 
         const QByteArray good("[Kestrune]\nOption1=False\nOption2=True\nOption3=False\nOption4=True\n"
                               "Option5=False\nOption6=True\nText1=/stored/out/\n");
-        const QList<int> none;
-        const QList<int> everyRead{110, 130, 136, 138, 140, 142, 144, 146, 148};
+        const int none = 0;
+        const int everyRead = 9;
         QTest::newRow("binary garbage") << QByteArray("\x00\xff\xfe[Kes\x01trune]\n=\n\x80\x81==\n[", 24)
                                         << int(Writable) << "1 3 5" << "desktop" << none << "separateOption" << true;
         QTest::newRow("garbage values") << QByteArray("[Kestrune]\nOption1=@Variant(\\0\\0\\0\\x7f)\nOption5=yes\n"
                                                       "Text1=@ByteArray(\\xff)\nSnapshot=\\x\n")
-                                        << int(Writable) << "1 3 5" << QStringLiteral("\ufffd") << QList<int>{146}
+                                        << int(Writable) << "1 3 5" << QStringLiteral("\ufffd") << 1
                                         << "separateOption" << true;
         QByteArray optionLine = good;
         optionLine.replace("Option1=False\n", "Option1 True\n");
@@ -229,7 +253,7 @@ private slots:
         QTest::newRow("binary garbage line") << garbageLine << int(Writable) << "2 4 6" << "/stored/out/" << none
                                              << "combineOption" << true;
         // Start-up records the sample files, which is a write.
-        QTest::newRow("read-only file") << good << int(ReadOnly) << "2 4 6" << "/stored/out/" << QList<int>{110, 130}
+        QTest::newRow("read-only file") << good << int(ReadOnly) << "2 4 6" << "/stored/out/" << 2
                                         << "combineOption" << false;
         QTest::newRow("unreadable file") << good << int(Unreadable) << "1 3 5" << "" << everyRead << "separateOption"
                                          << false;
@@ -243,7 +267,7 @@ private slots:
         QFETCH(int, access);
         QFETCH(QString, selected);
         QFETCH(QString, text1);
-        QFETCH(QList<int>, reportedLines);
+        QFETCH(int, reports);
         QFETCH(QString, clicked);
         QFETCH(bool, clickStored);
         const QString path = m_dir->filePath("store.ini");
@@ -266,15 +290,13 @@ private slots:
             QSKIP("This process reads files whatever their permissions");
         MainWindow form(*m_platform, *m_settings);
         form.startUp();
-        // Whatever could not be read is reported by its step; one button of each pair still shows.
-        QList<int> lines;
+        // Whatever could not be read is reported by its step (the error report's test pins which);
+        // one button of each pair still shows.
+        QCOMPARE(int(m_platform->shownMessages.size()), reports);
         for (const MessageBoxRequest &shown : m_platform->shownMessages) {
             QCOMPARE(shown.title, QStringLiteral("Application Error"));
-            const QRegularExpressionMatch line = QRegularExpression(" at line (\\d+)\r").match(shown.text);
-            QVERIFY2(line.hasMatch(), qPrintable(shown.text));
-            lines << line.captured(1).toInt();
+            QVERIFY2(shown.text.contains(Location::StartUp), qPrintable(shown.text));
         }
-        QCOMPARE(lines, reportedLines);
         QVERIFY(control<QRadioButton>(form, "keepSizeOption")->isChecked() != control<QRadioButton>(form, "autosizeOption")->isChecked());
         QCOMPARE(control<FileListWidget>(form, "fileList")->headerItem()->text(0), QStringLiteral("TIFF File(s)"));
         QCOMPARE(selectedOptions(form), selected);
@@ -330,7 +352,7 @@ private slots:
         form.startUp();
         QCOMPARE(control<QLineEdit>(form, "outputFolderEdit")->text(), QString());
         QCOMPARE(m_platform->shownMessages.size(), 1);
-        QVERIFY(m_platform->shownMessages.first().text.contains("Form_Load at line 136"));
+        QVERIFY(m_platform->shownMessages.first().text.contains(Location::StartUp));
     }
 
     void homePageOpensOnlyOnSeven_data()
@@ -563,7 +585,7 @@ private slots:
         MainWindow form(*m_platform, *m_settings);
         form.startUp();
         QCOMPARE(m_platform->shownMessages.size(), 1);
-        QVERIFY(m_platform->shownMessages.first().text.contains("Form_Load at line 106"));
+        QVERIFY(m_platform->shownMessages.first().text.contains(Location::StartUp));
         // The reader says what is wrong with the file.
         QVERIFY(m_platform->shownMessages.first().text.startsWith("Cannot load the pointer picture "));
     }
@@ -716,44 +738,37 @@ private slots:
         QVERIFY(visible(last + 1));
     }
 
-    // At the designed size every control stands where it was designed; a larger window gives the
-    // list the extra height and the controls the extra width.
+    // The anchoring rule. The list takes all the extra height, and everything below it moves down
+    // by it; inside the frames nothing moves down. Every control takes the extra width, except
+    // the two pairs of buttons side by side, which share it half and half, and "...", which moves
+    // with the right edge instead. A few designed rectangles show the designed places are kept.
     void controlsFollowTheWindowSize_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<QRect>("designed");
-        QTest::addColumn<QRect>("grown");   // after 100 more pixels of width and 80 of height
+        QTest::addColumn<int>("anchoring"); // Anchoring
+        QTest::addColumn<QRect>("designed"); // null where the row states only the rule
         const auto r = twipsRect;
-        QTest::newRow("fileList") << "fileList" << r(120, 120, 7800, 1815) << r(120, 120, 7800, 1815).adjusted(0, 0, 100, 80);
-        QTest::newRow("addFilesButton") << "addFilesButton" << r(120, 2030, 3840, 405)
-                                     << r(120, 2030, 3840, 405).translated(0, 80).adjusted(0, 0, 50, 0);
-        QTest::newRow("addFolderButton") << "addFolderButton" << r(4080, 2030, 3840, 405)
-                                     << r(4080, 2030, 3840, 405).translated(50, 80).adjusted(0, 0, 50, 0);
-        QTest::newRow("clearListButton") << "clearListButton" << r(120, 2540, 3840, 405)
-                                     << r(120, 2540, 3840, 405).translated(0, 80).adjusted(0, 0, 50, 0);
-        QTest::newRow("loadSamplesButton") << "loadSamplesButton" << r(4080, 2540, 3840, 405)
-                                     << r(4080, 2540, 3840, 405).translated(50, 80).adjusted(0, 0, 50, 0);
-        QTest::newRow("conversionFrame") << "conversionFrame" << r(120, 3000, 7800, 1035)
-                                << r(120, 3000, 7800, 1035).translated(0, 80).adjusted(0, 0, 100, 0);
-        QTest::newRow("autosizeFrame") << "autosizeFrame" << r(120, 4080, 7800, 1035)
-                                << r(120, 4080, 7800, 1035).translated(0, 80).adjusted(0, 0, 100, 0);
-        QTest::newRow("saveFrame") << "saveFrame" << r(120, 5145, 7800, 1815)
-                                << r(120, 5145, 7800, 1815).translated(0, 80).adjusted(0, 0, 100, 0);
-        QTest::newRow("outputFolderFrame") << "outputFolderFrame" << r(480, 510, 6840, 810) << r(480, 510, 6840, 810).adjusted(0, 0, 100, 0);
-        QTest::newRow("outputFolderEdit") << "outputFolderEdit" << r(240, 300, 5670, 345) << r(240, 300, 5670, 345).adjusted(0, 0, 100, 0);
-        QTest::newRow("chooseFolderButton") << "chooseFolderButton" << r(6000, 300, 600, 345) << r(6000, 300, 600, 345).translated(100, 0);
-        QTest::newRow("startButton") << "startButton" << r(120, 7080, 7800, 405)
-                                     << r(120, 7080, 7800, 405).translated(0, 80).adjusted(0, 0, 100, 0);
-        QTest::newRow("progressBar") << "progressBar" << r(120, 7605, 7800, 405)
-                                      << r(120, 7605, 7800, 405).translated(0, 80).adjusted(0, 0, 100, 0);
-        QTest::newRow("Option2 keeps its place") << "separateOption" << QRect() << QRect();
+        QTest::newRow("fileList") << "fileList" << int(StretchesBothWays) << r(120, 120, 7800, 1815);
+        QTest::newRow("addFilesButton") << "addFilesButton" << int(LeftHalfBelowList) << QRect();
+        QTest::newRow("addFolderButton") << "addFolderButton" << int(RightHalfBelowList) << r(4080, 2030, 3840, 405);
+        QTest::newRow("clearListButton") << "clearListButton" << int(LeftHalfBelowList) << QRect();
+        QTest::newRow("loadSamplesButton") << "loadSamplesButton" << int(RightHalfBelowList) << QRect();
+        QTest::newRow("conversionFrame") << "conversionFrame" << int(WholeWidthBelowList) << QRect();
+        QTest::newRow("autosizeFrame") << "autosizeFrame" << int(WholeWidthBelowList) << QRect();
+        QTest::newRow("saveFrame") << "saveFrame" << int(WholeWidthBelowList) << QRect();
+        QTest::newRow("startButton") << "startButton" << int(WholeWidthBelowList) << QRect();
+        QTest::newRow("progressBar") << "progressBar" << int(WholeWidthBelowList) << r(120, 7605, 7800, 405);
+        QTest::newRow("outputFolderFrame") << "outputFolderFrame" << int(WholeWidthInFrame) << QRect();
+        QTest::newRow("outputFolderEdit") << "outputFolderEdit" << int(WholeWidthInFrame) << QRect();
+        QTest::newRow("chooseFolderButton") << "chooseFolderButton" << int(RightEdgeInFrame) << r(6000, 300, 600, 345);
+        QTest::newRow("Option2 keeps its place") << "separateOption" << int(WholeWidthInFrame) << QRect();
     }
 
     void controlsFollowTheWindowSize()
     {
         QFETCH(QString, name);
+        QFETCH(int, anchoring);
         QFETCH(QRect, designed);
-        QFETCH(QRect, grown);
         MainWindow form(*m_platform, *m_settings);
         form.startUp();
         form.show();
@@ -766,9 +781,10 @@ private slots:
         const QRect before = widget->geometry();
         if (!designed.isNull())
             QCOMPARE(before, designed);
-        form.resize(form.size() + QSize(100, 80));
-        QTRY_COMPARE(area->size(), QSize(8040 / 15 + 100, 8115 / 15 + 80));
-        QCOMPARE(widget->geometry(), grown.isNull() ? before.adjusted(0, 0, 100, 0) : grown);
+        const QSize extra(100, 80);
+        form.resize(form.size() + extra);
+        QTRY_COMPARE(area->size(), QSize(8040 / 15, 8115 / 15) + extra);
+        QCOMPARE(widget->geometry(), followed(before, Anchoring(anchoring), extra));
     }
 
     void windowPlacement_data()

@@ -3,10 +3,10 @@
 // JPEG it writes (size, colour kind, density, upright pixels) or the clean failure (exit code, one
 // stderr line, no file left behind).
 
-#include "jpegdecode.h"
-#include "testprofiles.h"
-#include "tiffgen.h"
-#include "toolrun.h"
+#include "fixtures/iccprofiles.h"
+#include "fixtures/jpegreader.h"
+#include "fixtures/tifflayouts.h"
+#include "fixtures/toolrun.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,6 +26,9 @@
 #include <functional>
 #include <memory>
 #include <vector>
+
+// jpeglib.h needs FILE and size_t declared before it.
+#include <jpeglib.h>
 
 namespace {
 
@@ -108,48 +111,13 @@ Run runConverter(const QStringList &arguments, const QString &workingDirectory =
     return toolrun::runProgram(QStringLiteral(NCONVERT_PATH), arguments, workingDirectory);
 }
 
-struct JpegImage
-{
-    bool valid = false;
-    int width = 0;
-    int height = 0;
-    int components = 0;
-    int densityUnit = -1;
-    int densityX = 0;
-    int densityY = 0;
-    std::vector<unsigned char> pixels; // only when asked for
-
-    int at(int x, int y, int component = 0) const
-    {
-        return pixels[std::size_t(y) * width * components + std::size_t(x) * components + component];
-    }
-};
-
-JpegImage readJpeg(const QString &path, bool withPixels = false)
-{
-    JpegImage image;
-    std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(QFile::encodeName(path).constData(), "rb"),
-                                                             &std::fclose);
-    fixture::DecodedJpeg jpeg;
-    if (!file || !fixture::decodeJpeg(file.get(), withPixels, &jpeg))
-        return image;
-    image.valid = true;
-    image.width = jpeg.width;
-    image.height = jpeg.height;
-    image.components = jpeg.components;
-    if (jpeg.sawJfif) {
-        image.densityUnit = jpeg.densityUnit;
-        image.densityX = int(jpeg.densityX);
-        image.densityY = int(jpeg.densityY);
-    }
-    image.pixels = std::move(jpeg.pixels);
-    return image;
-}
+using fixture::JpegPixels;
+using fixture::readJpeg;
 
 // An 8-bit gray page of one shade, LZW-compressed, without resolution.
-kestrune::tiffgen::StoredPage plainPage(int width, int height)
+fixture::StoredPage plainPage(int width, int height)
 {
-    kestrune::tiffgen::StoredPage page;
+    fixture::StoredPage page;
     page.width = std::uint32_t(width);
     page.height = std::uint32_t(height);
     page.compression = COMPRESSION_LZW;
@@ -157,10 +125,10 @@ kestrune::tiffgen::StoredPage plainPage(int width, int height)
     return page;
 }
 
-bool writeGrayTiff(const QString &path, const kestrune::tiffgen::StoredPage &page)
+bool writePage(const QString &path, const fixture::StoredPage &page)
 {
     std::string error;
-    return kestrune::tiffgen::writeTiff(QFile::encodeName(path).toStdString(), {page}, &error);
+    return fixture::writeTiff(QFile::encodeName(path).toStdString(), {page}, &error);
 }
 
 enum class TestProfile { Press, WideGamut, LinearGray };
@@ -168,9 +136,9 @@ enum class TestProfile { Press, WideGamut, LinearGray };
 std::vector<std::uint8_t> profileBytes(TestProfile profile)
 {
     switch (profile) {
-    case TestProfile::Press: return kestrune::tiffgen::pressCmykProfile();
-    case TestProfile::WideGamut: return kestrune::tiffgen::wideGamutRgbProfile();
-    case TestProfile::LinearGray: return kestrune::tiffgen::linearGrayProfile();
+    case TestProfile::Press: return fixture::pressCmykProfile();
+    case TestProfile::WideGamut: return fixture::wideGamutRgbProfile();
+    case TestProfile::LinearGray: return fixture::linearGrayProfile();
     }
     return {};
 }
@@ -200,9 +168,9 @@ struct ManagedPage
     }
     int alpha(int, int y) const { return alphaKind ? int(std::lround(255 - 95.0 * y / (height - 1))) : 255; }
 
-    kestrune::tiffgen::StoredPage stored(const std::vector<std::uint8_t> &profile) const
+    fixture::StoredPage stored(const std::vector<std::uint8_t> &profile) const
     {
-        kestrune::tiffgen::StoredPage page;
+        fixture::StoredPage page;
         page.width = width;
         page.height = height;
         page.photometric = photometric;
@@ -267,16 +235,6 @@ QByteArray withStandardTables(const QByteArray &jpeg)
     jpeg_destroy_decompress(&in);
     std::free(buffer);
     return result;
-}
-
-std::vector<std::uint8_t> jpegPixels(const QByteArray &jpeg)
-{
-    fixture::DecodedJpeg decoded;
-    std::unique_ptr<std::FILE, decltype(&std::fclose)> file(
-        fmemopen(const_cast<char *>(jpeg.constData()), std::size_t(jpeg.size()), "rb"), &std::fclose);
-    if (!file || !fixture::decodeJpeg(file.get(), true, &decoded))
-        return {};
-    return decoded.pixels;
 }
 
 // A page as libtiff decodes it (YCbCr turned into RGB by libjpeg, as the converter asks), turned
@@ -458,7 +416,7 @@ void TestNconvertCorpus::verifyConverted(const Run &run, const QStringList &file
 void TestNconvertCorpus::generated_data()
 {
     QTest::addColumn<int>("layoutIndex");
-    const std::vector<kestrune::tiffgen::Layout> &layouts = kestrune::tiffgen::layouts();
+    const std::vector<fixture::Layout> &layouts = fixture::layouts();
     for (std::size_t i = 0; i < layouts.size(); ++i)
         QTest::newRow(layouts[i].name.c_str()) << int(i);
 }
@@ -466,19 +424,19 @@ void TestNconvertCorpus::generated_data()
 void TestNconvertCorpus::generated()
 {
     QFETCH(int, layoutIndex);
-    const kestrune::tiffgen::Layout &layout = kestrune::tiffgen::layouts().at(std::size_t(layoutIndex));
-    const kestrune::tiffgen::ExpectedJpeg &expected = layout.expected;
+    const fixture::Layout &layout = fixture::layouts().at(std::size_t(layoutIndex));
+    const fixture::ExpectedJpeg &expected = layout.expected;
     const QString stem = QString::fromStdString(layout.name);
     const QString input = m_dir->filePath(stem + QStringLiteral(".tif"));
     std::string error;
-    QVERIFY2(kestrune::tiffgen::writeTiff(QFile::encodeName(input).toStdString(), layout.pages, &error), error.c_str());
+    QVERIFY2(fixture::writeTiff(QFile::encodeName(input).toStdString(), layout.pages, &error), error.c_str());
     const QStringList before = filesIn(m_dir->path());
     const QString output = m_dir->filePath(stem + QStringLiteral(".jpg"));
 
     verifyConverted(runConverter({QStringLiteral("-out"), QStringLiteral("jpeg"), input}), before, output);
     if (QTest::currentTestFailed())
         return;
-    const JpegImage jpeg = readJpeg(output, true);
+    const fixture::DecodedJpeg jpeg = readJpeg(output, JpegPixels::Decode);
     QVERIFY(jpeg.valid);
     QCOMPARE(jpeg.width, expected.width);
     QCOMPARE(jpeg.height, expected.height);
@@ -486,7 +444,7 @@ void TestNconvertCorpus::generated()
     QCOMPARE(jpeg.densityUnit, expected.densityUnit);
     QCOMPARE(jpeg.densityX, expected.densityX);
     QCOMPARE(jpeg.densityY, expected.densityY);
-    for (const kestrune::tiffgen::Probe &probe : expected.probes) {
+    for (const fixture::Probe &probe : expected.probes) {
         const int wanted[3] = {probe.red, probe.green, probe.blue};
         for (int c = 0; c < jpeg.components; ++c) {
             const int got = jpeg.at(probe.x, probe.y, c);
@@ -538,7 +496,7 @@ void TestNconvertCorpus::realWorld()
     if (QTest::currentTestFailed())
         return;
 
-    const JpegImage jpeg = readJpeg(output);
+    const fixture::DecodedJpeg jpeg = readJpeg(output);
     QVERIFY(jpeg.valid);
     QCOMPARE(jpeg.width, width);
     QCOMPARE(jpeg.height, height);
@@ -593,7 +551,7 @@ void TestNconvertCorpus::orientation()
 
     // Stored row r, column c shows the upright pixel the tag puts there.
     const bool transposed = orientation >= 5;
-    kestrune::tiffgen::StoredPage page = plainPage(transposed ? height : width, transposed ? width : height);
+    fixture::StoredPage page = plainPage(transposed ? height : width, transposed ? width : height);
     page.orientation = std::uint16_t(orientation);
     page.resolutionX = 204;
     page.resolutionY = 98;
@@ -615,12 +573,12 @@ void TestNconvertCorpus::orientation()
         }
     }
     const QString input = m_dir->filePath(QStringLiteral("page.tif"));
-    QVERIFY(writeGrayTiff(input, page));
+    QVERIFY(writePage(input, page));
 
     const Run run = runConverter({QStringLiteral("-out"), QStringLiteral("jpeg"), input});
     QVERIFY(run.finished);
     QVERIFY2(run.exitCode == 0, run.standardError.constData());
-    const JpegImage jpeg = readJpeg(m_dir->filePath(QStringLiteral("page.jpg")), true);
+    const fixture::DecodedJpeg jpeg = readJpeg(m_dir->filePath(QStringLiteral("page.jpg")), JpegPixels::Decode);
     QVERIFY(jpeg.valid);
     QCOMPARE(jpeg.width, width);
     QCOMPARE(jpeg.height, height);
@@ -663,17 +621,17 @@ void TestNconvertCorpus::density()
     QFETCH(int, densityX);
     QFETCH(int, densityY);
 
-    kestrune::tiffgen::StoredPage page = plainPage(16, 16);
+    fixture::StoredPage page = plainPage(16, 16);
     page.resolutionX = resolutionX;
     page.resolutionY = resolutionY;
     page.resolutionUnit = std::uint16_t(resolutionUnit);
     const QString input = m_dir->filePath(QStringLiteral("page.tif"));
-    QVERIFY(writeGrayTiff(input, page));
+    QVERIFY(writePage(input, page));
 
     const Run run = runConverter({QStringLiteral("-out"), QStringLiteral("jpeg"), input});
     QVERIFY(run.finished);
     QVERIFY2(run.exitCode == 0, run.standardError.constData());
-    const JpegImage jpeg = readJpeg(m_dir->filePath(QStringLiteral("page.jpg")));
+    const fixture::DecodedJpeg jpeg = readJpeg(m_dir->filePath(QStringLiteral("page.jpg")));
     QVERIFY(jpeg.valid);
     QCOMPARE(jpeg.densityUnit, densityUnit);
     QCOMPARE(jpeg.densityX, densityX);
@@ -697,7 +655,7 @@ void TestNconvertCorpus::outputName()
     QFETCH(QString, output);
     const QString inputPath = m_dir->filePath(input);
     QVERIFY(QDir().mkpath(QFileInfo(inputPath).path()));
-    QVERIFY(writeGrayTiff(inputPath, plainPage(8, 8)));
+    QVERIFY(writePage(inputPath, plainPage(8, 8)));
 
     const Run run = runConverter({QStringLiteral("-out"), QStringLiteral("jpeg"), inputPath});
     QVERIFY(run.finished);
@@ -737,18 +695,16 @@ void TestNconvertCorpus::refused()
     const QString fixturePath = m_dir->filePath(fixture);
     if (fixtureSize.width() * qint64(fixtureSize.height()) > 1000000) {
         // A directory without image data: libtiff writes the tags, nconvert must never read further.
-        std::unique_ptr<TIFF, decltype(&TIFFClose)> tif(TIFFOpen(QFile::encodeName(fixturePath).constData(), "w"),
-                                                        &TIFFClose);
-        QVERIFY(tif);
-        TIFFSetField(tif.get(), TIFFTAG_IMAGEWIDTH, std::uint32_t(fixtureSize.width()));
-        TIFFSetField(tif.get(), TIFFTAG_IMAGELENGTH, std::uint32_t(fixtureSize.height()));
-        TIFFSetField(tif.get(), TIFFTAG_BITSPERSAMPLE, std::uint16_t(8));
-        TIFFSetField(tif.get(), TIFFTAG_SAMPLESPERPIXEL, std::uint16_t(3));
-        TIFFSetField(tif.get(), TIFFTAG_PHOTOMETRIC, std::uint16_t(PHOTOMETRIC_RGB));
-        TIFFSetField(tif.get(), TIFFTAG_ROWSPERSTRIP, std::uint32_t(fixtureSize.height()));
-        QVERIFY(TIFFWriteDirectory(tif.get()));
+        fixture::StoredPage claimed;
+        claimed.width = std::uint32_t(fixtureSize.width());
+        claimed.height = std::uint32_t(fixtureSize.height());
+        claimed.samplesPerPixel = 3;
+        claimed.photometric = PHOTOMETRIC_RGB;
+        claimed.rowsPerStrip = claimed.height;
+        claimed.data = fixture::StoredData::Nothing;
+        QVERIFY(writePage(fixturePath, claimed));
     } else {
-        QVERIFY(writeGrayTiff(fixturePath, plainPage(fixtureSize.width(), fixtureSize.height())));
+        QVERIFY(writePage(fixturePath, plainPage(fixtureSize.width(), fixtureSize.height())));
     }
     QFile fixtureFile(fixturePath);
     QVERIFY(fixtureFile.open(QIODevice::ReadOnly));
@@ -777,12 +733,12 @@ void TestNconvertCorpus::huffmanTablesAreOptimised_data()
 void TestNconvertCorpus::huffmanTablesAreOptimised()
 {
     QFETCH(QString, layout);
-    const auto &all = kestrune::tiffgen::layouts();
+    const auto &all = fixture::layouts();
     const auto found = std::find_if(all.begin(), all.end(), [&](const auto &l) { return l.name == layout.toStdString(); });
     QVERIFY(found != all.end());
     const QString input = m_dir->filePath(layout + QStringLiteral(".tif"));
     std::string error;
-    QVERIFY2(kestrune::tiffgen::writeTiff(QFile::encodeName(input).toStdString(), found->pages, &error), error.c_str());
+    QVERIFY2(fixture::writeTiff(QFile::encodeName(input).toStdString(), found->pages, &error), error.c_str());
     const Run run = runConverter({QStringLiteral("-out"), QStringLiteral("jpeg"), input});
     QVERIFY2(run.exitCode == 0, run.standardError.constData());
     QFile file(m_dir->filePath(layout + QStringLiteral(".jpg")));
@@ -793,9 +749,9 @@ void TestNconvertCorpus::huffmanTablesAreOptimised()
     QVERIFY(!standard.isEmpty());
     QVERIFY2(optimised.size() < standard.size(),
              qPrintable(QStringLiteral("%1 bytes, %2 with the standard tables").arg(optimised.size()).arg(standard.size())));
-    const std::vector<std::uint8_t> pixels = jpegPixels(optimised);
+    const std::vector<std::uint8_t> pixels = fixture::decodeJpegBytes(optimised, JpegPixels::Decode).pixels;
     QVERIFY(!pixels.empty());
-    QVERIFY(pixels == jpegPixels(standard));
+    QVERIFY(pixels == fixture::decodeJpegBytes(standard, JpegPixels::Decode).pixels);
 }
 
 // A page with an embedded profile shows the colours LittleCMS makes of it in sRGB (relative
@@ -834,14 +790,14 @@ void TestNconvertCorpus::colourProfile()
     QVERIFY(!bytes.empty());
     const QString input = m_dir->filePath(QStringLiteral("page.tif"));
     std::string error;
-    QVERIFY2(kestrune::tiffgen::writeTiff(QFile::encodeName(input).toStdString(), {page.stored(bytes)}, &error),
+    QVERIFY2(fixture::writeTiff(QFile::encodeName(input).toStdString(), {page.stored(bytes)}, &error),
              error.c_str());
     const QStringList before = filesIn(m_dir->path());
     const QString output = m_dir->filePath(QStringLiteral("page.jpg"));
     verifyConverted(runConverter({QStringLiteral("-out"), QStringLiteral("jpeg"), input}), before, output);
     if (QTest::currentTestFailed())
         return;
-    const JpegImage jpeg = readJpeg(output, true);
+    const fixture::DecodedJpeg jpeg = readJpeg(output, JpegPixels::Decode);
     QVERIFY(jpeg.valid);
     QCOMPARE(jpeg.width, ManagedPage::width);
     QCOMPARE(jpeg.components, page.channels() == 1 ? 1 : 3);
@@ -904,7 +860,7 @@ void TestNconvertCorpus::unusableColourProfile_data()
     QTest::addColumn<QByteArray>("profile");
     QByteArray damaged = QByteArray(128, char(0x5a));
     damaged.replace(36, 4, "acsp");
-    const std::vector<std::uint8_t> wide = kestrune::tiffgen::wideGamutRgbProfile();
+    const std::vector<std::uint8_t> wide = fixture::wideGamutRgbProfile();
     const QByteArray rgbProfile(reinterpret_cast<const char *>(wide.data()), qsizetype(wide.size()));
     QTest::newRow("damaged") << int(PHOTOMETRIC_RGB) << damaged;
     QTest::newRow("cut short") << int(PHOTOMETRIC_RGB) << rgbProfile.left(rgbProfile.size() / 2);
@@ -921,8 +877,8 @@ void TestNconvertCorpus::unusableColourProfile()
     const QString plainInput = m_dir->filePath(QStringLiteral("plain.tif"));
     const QString input = m_dir->filePath(QStringLiteral("page.tif"));
     std::string error;
-    QVERIFY(kestrune::tiffgen::writeTiff(QFile::encodeName(plainInput).toStdString(), {page.stored({})}, &error));
-    QVERIFY(kestrune::tiffgen::writeTiff(QFile::encodeName(input).toStdString(),
+    QVERIFY(fixture::writeTiff(QFile::encodeName(plainInput).toStdString(), {page.stored({})}, &error));
+    QVERIFY(fixture::writeTiff(QFile::encodeName(input).toStdString(),
                                          {page.stored(std::vector<std::uint8_t>(profile.begin(), profile.end()))}, &error));
 
     const Run plain = runConverter({QStringLiteral("-out"), QStringLiteral("jpeg"), plainInput});
@@ -982,7 +938,7 @@ void TestNconvertCorpus::keptJpeg()
 
     const QString input = m_dir->filePath(QStringLiteral("page.tif"));
     if (corpusFile.isEmpty()) {
-        kestrune::tiffgen::StoredPage page;
+        fixture::StoredPage page;
         page.width = std::uint32_t(size.width());
         page.height = std::uint32_t(size.height());
         page.photometric = std::uint16_t(photometric);
@@ -1002,7 +958,7 @@ void TestNconvertCorpus::keptJpeg()
             }
         }
         std::string error;
-        QVERIFY2(kestrune::tiffgen::writeTiff(QFile::encodeName(input).toStdString(), {page}, &error), error.c_str());
+        QVERIFY2(fixture::writeTiff(QFile::encodeName(input).toStdString(), {page}, &error), error.c_str());
     } else {
         if (!QDir(QStringLiteral(KESTRUNE_CORPUS_DIR)).exists())
             QSKIP(kNoRealCorpus);
@@ -1016,7 +972,7 @@ void TestNconvertCorpus::keptJpeg()
     verifyConverted(runConverter({QStringLiteral("-out"), QStringLiteral("jpeg"), input}), before, output);
     if (QTest::currentTestFailed())
         return;
-    const JpegImage jpeg = readJpeg(output, true);
+    const fixture::DecodedJpeg jpeg = readJpeg(output, JpegPixels::Decode);
     QVERIFY(jpeg.valid);
     QCOMPARE(jpeg.width, expected.width);
     QCOMPARE(jpeg.height, expected.height);

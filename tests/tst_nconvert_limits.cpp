@@ -2,8 +2,9 @@
 // gigabytes, floating-point samples, turned and mirrored pages kept at one bit per pixel, and the
 // lossless 1-bit PNG output. Also replays a folder of such files through the fuzz harness.
 
-#include "jpegdecode.h"
-#include "toolrun.h"
+#include "fixtures/jpegreader.h"
+#include "fixtures/tiffwriter.h"
+#include "fixtures/toolrun.h"
 
 #include <QDir>
 #include <QFile>
@@ -247,56 +248,38 @@ struct GeneratedPage
 
 bool writeTiff(const QString &path, const GeneratedPage &page)
 {
-    std::unique_ptr<TIFF, decltype(&TIFFClose)> tif(TIFFOpen(QFile::encodeName(path).constData(), "w"), &TIFFClose);
-    if (!tif)
-        return false;
-    TIFF *t = tif.get();
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, std::uint32_t(page.width));
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, std::uint32_t(page.height));
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, std::uint16_t(page.bits));
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, std::uint16_t(page.samples));
-    TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, std::uint16_t(page.sampleFormat));
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, std::uint16_t(page.photometric));
-    TIFFSetField(t, TIFFTAG_COMPRESSION, std::uint16_t(page.compression));
-    TIFFSetField(t, TIFFTAG_ORIENTATION, std::uint16_t(page.orientation));
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, std::uint32_t(page.rowsPerStrip));
-    if (page.resolutionX > 0) {
-        TIFFSetField(t, TIFFTAG_XRESOLUTION, page.resolutionX);
-        TIFFSetField(t, TIFFTAG_YRESOLUTION, page.resolutionY);
-        TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, std::uint16_t(page.resolutionUnit));
-    }
-    if (!page.palette.empty()) {
-        const std::size_t n = page.palette.size() / 3;
-        TIFFSetField(t, TIFFTAG_COLORMAP, page.palette.data(), page.palette.data() + n, page.palette.data() + 2 * n);
-    }
-    if (page.minSample < page.maxSample) {
-        TIFFSetField(t, TIFFTAG_SMINSAMPLEVALUE, page.minSample);
-        TIFFSetField(t, TIFFTAG_SMAXSAMPLEVALUE, page.maxSample);
-    }
-    const std::size_t rowBytes = (std::size_t(page.width) * page.samples * page.bits + 7) / 8;
-    std::vector<std::uint8_t> row(rowBytes);
+    fixture::StoredPage stored;
+    stored.width = std::uint32_t(page.width);
+    stored.height = std::uint32_t(page.height);
+    stored.bitsPerSample = page.bits;
+    stored.samplesPerPixel = page.samples;
+    stored.sampleFormat = std::uint16_t(page.sampleFormat);
+    stored.photometric = std::uint16_t(page.photometric);
+    stored.compression = std::uint16_t(page.compression);
+    stored.orientation = std::uint16_t(page.orientation);
+    stored.rowsPerStrip = std::uint32_t(page.rowsPerStrip);
+    stored.resolutionX = page.resolutionX;
+    stored.resolutionY = page.resolutionY;
+    stored.resolutionUnit = std::uint16_t(page.resolutionUnit);
+    stored.colourMap = page.palette;
+    stored.minSample = page.minSample;
+    stored.maxSample = page.maxSample;
+    const bool floating = page.sampleFormat == SAMPLEFORMAT_IEEEFP;
     for (int y = 0; y < page.height; ++y) {
-        std::fill(row.begin(), row.end(), 0);
         for (int x = 0; x < page.width; ++x) {
             for (int s = 0; s < page.samples; ++s) {
                 const double value = page.pixel(x, y, s);
-                const std::size_t index = std::size_t(x) * page.samples + s;
-                if (page.sampleFormat == SAMPLEFORMAT_IEEEFP && page.bits == 32) {
-                    const float f = float(value);
-                    std::memcpy(&row[index * 4], &f, 4);
-                } else if (page.sampleFormat == SAMPLEFORMAT_IEEEFP) {
-                    std::memcpy(&row[index * 8], &value, 8);
-                } else if (page.bits == 1) {
-                    row[index / 8] |= std::uint8_t((int(value) & 1) << (7 - index % 8));
-                } else {
-                    row[index] = std::uint8_t(value);
-                }
+                if (floating)
+                    stored.floatSamples.push_back(value);
+                else
+                    stored.samples.push_back(std::uint16_t(page.bits == 1 ? int(value) & 1 : int(value)));
             }
         }
-        if (TIFFWriteScanline(t, row.data(), std::uint32_t(y), 0) < 0)
-            return false;
     }
-    return TIFFWriteDirectory(t) != 0;
+    std::string error;
+    if (!fixture::writeTiff(QFile::encodeName(path).toStdString(), {stored}, &error))
+        qWarning("%s", error.c_str());
+    return error.empty();
 }
 
 // Where upright pixel (x, y) of a width x height picture is stored under each Orientation value.
@@ -355,16 +338,16 @@ struct Picture
 // The converter's JPEG as the checks below read it.
 bool decodeJpeg(std::FILE *file, Picture *picture)
 {
-    fixture::DecodedJpeg jpeg;
-    if (!fixture::decodeJpeg(file, true, &jpeg))
+    fixture::DecodedJpeg jpeg = fixture::decodeJpegFile(file, fixture::JpegPixels::Decode);
+    if (!jpeg.valid)
         return false;
     picture->width = jpeg.width;
     picture->height = jpeg.height;
     picture->components = jpeg.components;
     picture->hasDensity = jpeg.sawJfif;
     picture->densityUnit = jpeg.densityUnit;
-    picture->densityX = jpeg.densityX;
-    picture->densityY = jpeg.densityY;
+    picture->densityX = unsigned(jpeg.densityX);
+    picture->densityY = unsigned(jpeg.densityY);
     picture->pixels = std::move(jpeg.pixels);
     return true;
 }

@@ -1,5 +1,5 @@
 #include "convert/pagecount.h"
-#include "pagedtiff.h"
+#include "fixtures/pagedtiff.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 #include "convert/pagepipeline.h"
 #include "convert/toolpayloads.h"
-#include "converterchildren.h"
 #include "core/apperror.h"
-#include "tifffixture.h"
+#include "fixtures/converterchildren.h"
+#include "fixtures/tiffwriter.h"
 
 #include <QDir>
 #include <QElapsedTimer>

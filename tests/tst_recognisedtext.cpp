@@ -2,12 +2,12 @@
 #include "convert/conversionrun.h"
 #include "convert/recognitionlanguages.h"
 #include "document/documentwriter.h"
-#include "libreofficecheck.h"
+#include "fixtures/fakewindow.h"
+#include "fixtures/libreofficecheck.h"
+#include "fixtures/scriptedplatform.h"
+#include "fixtures/textpages.h"
+#include "fixtures/zipmember.h"
 #include "recogniser.h"
-#include "support/fakewindow.h"
-#include "support/scriptedplatform.h"
-#include "support/textpages.h"
-#include "support/zipmember.h"
 
 #include <QDir>
 #include <QFile>

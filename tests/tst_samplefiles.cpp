@@ -3,8 +3,8 @@
 #include "app/settingsstore.h"
 #include "core/errorreport.h"
 #include "filelist/filelistwidget.h"
-#include "support/scriptedplatform.h"
-#include "windowfixture.h"
+#include "fixtures/scriptedplatform.h"
+#include "fixtures/windowfixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,7 +52,7 @@ private slots:
 
         form.loadSamples();
         QCOMPARE(m_platform->shownMessages.size(), 1);
-        QVERIFY(m_platform->shownMessages.first().text.contains(Location::LoadSamples + "at line 100"));
+        QVERIFY(m_platform->shownMessages.first().text.contains(Location::LoadSamples));
         QCOMPARE(control<FileListWidget>(form, "fileList")->topLevelItemCount(), 0);
     }
 

@@ -1,7 +1,7 @@
 #include "app/samplefiles.h"
 #include "app/settingsstore.h"
 #include "core/apperror.h"
-#include "fileaccessoverride.h"
+#include "fixtures/fileaccessoverride.h"
 #include "util/narrowtext.h"
 
 #include <QFile>

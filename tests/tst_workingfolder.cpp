@@ -1,10 +1,10 @@
-#include "fileaccessoverride.h"
-#include "smallmount.h"
+#include "fixtures/fileaccessoverride.h"
+#include "fixtures/smallmount.h"
 
 #include "convert/workingfolder.h"
 
 #include "core/apperror.h"
-#include "support/scriptedplatform.h"
+#include "fixtures/scriptedplatform.h"
 
 #include <QDir>
 #include <QFile>
