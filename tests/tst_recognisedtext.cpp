@@ -125,7 +125,7 @@ private slots:
         QCOMPARE(test::writeCornerWordsPage(tiff, corners, test::samplePageText(3), dpiX, dpiY), QString());
         nconvert::Recogniser recogniser("eng");
         QString text;
-        for (const std::string &paragraph : recogniser.recognise(QFile::encodeName(tiff).toStdString(), 0, {}, std::chrono::minutes(2)))
+        for (const std::string &paragraph : recogniser.recognise(QFile::encodeName(tiff).toStdString(), 0, {}, std::chrono::minutes(2)).paragraphs)
             text += QString::fromStdString(paragraph) + QLatin1Char('\n');
         for (const QString &word : corners)
             QVERIFY2(text.contains(word), qPrintable(word + " not found in:\n" + text));
