@@ -22,6 +22,7 @@ struct FakeWindow : RunObserver
     QString folder;
     BilevelFormat bilevel = BilevelFormat::Jpeg;
     QString language; // of each page's recognised text; "" for pictures only
+    TextPlacement placement = TextPlacement::AfterPage;
     int converters = 0;
     QList<double> progress;
     QStringList progressTexts;
@@ -45,6 +46,7 @@ struct FakeWindow : RunObserver
         request.choices = choices;
         request.bilevelPages = bilevel;
         request.recognitionLanguage = language;
+        request.textPlacement = placement;
         request.converterLimit = converters;
         return request;
     }

@@ -20,6 +20,7 @@ struct ForwardingSession : WordSession
         recorder.addPicture(fileName);
     }
     void setPictureDescription(const QString &text) override { recorder.setPictureDescription(text); }
+    void setPictureWords(const PageWords &words) override { recorder.setPictureWords(words); }
     void setPictureHeight(qint16 points) override { recorder.setPictureHeight(points); }
     void setPictureWidth(qint16 points) override { recorder.setPictureWidth(points); }
     void insertPageBreak() override { recorder.insertPageBreak(); }

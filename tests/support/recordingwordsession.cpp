@@ -25,6 +25,14 @@ void RecordingWordSession::setPictureDescription(const QString &text)
     m_pictureDescriptions.append(text);
 }
 
+void RecordingWordSession::setPictureWords(const PageWords &words)
+{
+    qsizetype count = 0;
+    for (const PageWordLine &line : words.lines)
+        count += line.words.size();
+    record(QStringLiteral("setPictureWords"), {qint64(words.lines.size()), qint64(count)});
+}
+
 void RecordingWordSession::setPictureHeight(qint16 points)
 {
     record(QStringLiteral("setPictureHeight"), {points});

@@ -27,6 +27,8 @@ public:
     void addPicture(const QString &fileName) override;
     // Kept apart from calls(): the alt text is not one of the document's seven operations.
     void setPictureDescription(const QString &text) override;
+    // Recorded with the number of lines and words: setPictureWords(3, 17).
+    void setPictureWords(const PageWords &words) override;
     void setPictureHeight(qint16 points) override;
     void setPictureWidth(qint16 points) override;
     void insertPageBreak() override;

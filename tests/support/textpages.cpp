@@ -6,7 +6,9 @@
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTextOption>
 
 #include <tiffio.h>
@@ -25,6 +27,7 @@ constexpr double A4HeightInches = 297 / 25.4;
 constexpr double MarginInches = 20 / 25.4;
 constexpr int PointSize = 11;
 constexpr double CornerInsetInches = 0.2;
+constexpr double ColumnGapInches = 0.5;
 
 // The pages' font at dpi: Liberation Serif, PointSize points.
 QFont textFont(int dpi)
@@ -34,8 +37,37 @@ QFont textFont(int dpi)
     return font;
 }
 
-// The page set in gray at dpi x dpi, black text on white, edges smoothed as a scanner sees them.
-QImage setPage(const QString &text, int dpi)
+// Adds the words the laid-out document holds, at (left, top) on a page of dpi, to words.
+void collectWords(const QTextDocument &document, double left, double top, int dpi, QList<SetWordBox> &words)
+{
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout *layout = block.layout();
+        const QPointF origin = layout->position() + QPointF(left, top);
+        const QString text = block.text();
+        for (int l = 0; l < layout->lineCount(); ++l) {
+            const QTextLine line = layout->lineAt(l);
+            const int end = line.textStart() + line.textLength();
+            for (int start = line.textStart(); start < end;) {
+                while (start < end && text.at(start).isSpace())
+                    ++start;
+                int stop = start;
+                while (stop < end && !text.at(stop).isSpace())
+                    ++stop;
+                if (stop > start) {
+                    const double x1 = origin.x() + line.cursorToX(start);
+                    const double x2 = origin.x() + line.cursorToX(stop);
+                    const QRectF box(x1 / dpi, (origin.y() + line.y()) / dpi, (x2 - x1) / dpi, line.height() / dpi);
+                    words.append({text.mid(start, stop - start), box});
+                }
+                start = stop;
+            }
+        }
+    }
+}
+
+// The page set in gray at dpi x dpi, black text on white, edges smoothed as a scanner sees them:
+// its columns side by side between the margins. The words set are added to words when given.
+QImage setPage(const QStringList &columns, int dpi, QList<SetWordBox> *words = nullptr)
 {
     QImage page(int(A4WidthInches * dpi), int(A4HeightInches * dpi), QImage::Format_Grayscale8);
     page.fill(Qt::white);
@@ -44,20 +76,29 @@ QImage setPage(const QString &text, int dpi)
     QPainter painter(&page);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    QTextDocument document;
-    document.setDefaultFont(textFont(dpi));
-    document.setDocumentMargin(0);
     const double margin = MarginInches * dpi;
-    document.setTextWidth(page.width() - 2 * margin);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WordWrap);
-    document.setDefaultTextOption(option);
-    QString paragraphs;
-    for (const QString &paragraph : text.split(QLatin1Char('\n')))
-        paragraphs += QStringLiteral("<p style=\"margin-bottom:%1px\">%2</p>").arg(PointSize * dpi / 72).arg(paragraph.toHtmlEscaped());
-    document.setHtml(paragraphs);
-    painter.translate(margin, margin);
-    document.drawContents(&painter);
+    const double gap = columns.size() > 1 ? ColumnGapInches * dpi : 0;
+    const double columnWidth = (page.width() - 2 * margin - gap * double(columns.size() - 1)) / double(columns.size());
+    for (qsizetype c = 0; c < columns.size(); ++c) {
+        QTextDocument document;
+        document.setDefaultFont(textFont(dpi));
+        document.setDocumentMargin(0);
+        document.setTextWidth(columnWidth);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        document.setDefaultTextOption(option);
+        QString paragraphs;
+        for (const QString &paragraph : columns.at(c).split(QLatin1Char('\n')))
+            paragraphs += QStringLiteral("<p style=\"margin-bottom:%1px\">%2</p>").arg(PointSize * dpi / 72).arg(paragraph.toHtmlEscaped());
+        document.setHtml(paragraphs);
+        const double left = margin + double(c) * (columnWidth + gap);
+        painter.save();
+        painter.translate(left, margin);
+        document.drawContents(&painter);
+        painter.restore();
+        if (words)
+            collectWords(document, left, margin, dpi, *words);
+    }
     return page;
 }
 
@@ -121,7 +162,23 @@ QString writeSetPages(const QString &path, int count, const std::function<QImage
 
 QString writeTextPages(const QString &path, const QStringList &pages, int dpiX, int dpiY)
 {
-    return writeSetPages(path, int(pages.size()), [&](int index) { return setPage(pages.at(index), dpiX); }, dpiX, dpiY);
+    return writeSetPages(path, int(pages.size()), [&](int index) { return setPage({pages.at(index)}, dpiX); }, dpiX, dpiY);
+}
+
+QString writeColumnPages(const QString &path, const QList<QStringList> &pages, int dpiX, int dpiY,
+                         QList<QList<SetWordBox>> *words)
+{
+    return writeSetPages(
+        path, int(pages.size()),
+        [&](int index) {
+            if (!words)
+                return setPage(pages.at(index), dpiX);
+            QList<SetWordBox> set;
+            const QImage page = setPage(pages.at(index), dpiX, &set);
+            words->append(set);
+            return page;
+        },
+        dpiX, dpiY);
 }
 
 QString writeCornerWordsPage(const QString &path, const QStringList &corners, const QString &middle, int dpiX, int dpiY)
@@ -129,7 +186,7 @@ QString writeCornerWordsPage(const QString &path, const QStringList &corners, co
     return writeSetPages(
         path, 1,
         [&](int) {
-            QImage page = setPage(middle, dpiX);
+            QImage page = setPage({middle}, dpiX);
             QPainter painter(&page);
             painter.setRenderHint(QPainter::TextAntialiasing);
             painter.setFont(textFont(dpiX));

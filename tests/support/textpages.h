@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 
@@ -11,6 +13,19 @@ namespace kestrune::test {
 // 204 x 98) are set at dpiX and then sampled down to dpiY rows per inch as a fax scanner does.
 // Returns "" or why the file could not be written.
 QString writeTextPages(const QString &path, const QStringList &pages, int dpiX, int dpiY);
+
+// A word as it was set on a page: its text and its box, in inches from the page's top left corner.
+struct SetWordBox
+{
+    QString text;
+    QRectF box;
+};
+
+// Pages as writeTextPages writes them, each of its columns of text (paragraphs separated by "\n")
+// set side by side between the margins with a gap between them; the words set on each page, in
+// the order they were set (column by column), are added to words when given.
+QString writeColumnPages(const QString &path, const QList<QStringList> &pages, int dpiX, int dpiY,
+                         QList<QList<SetWordBox>> *words = nullptr);
 
 // One page stored as writeTextPages stores its pages, with `middle` set as there and the words of
 // `corners` set close to the page's top left, top right, bottom left and bottom right corners.
