@@ -4,8 +4,7 @@
 // LibreOffice lays out. For the text under the pictures, also what a reader meets: each page's mean
 // difference from the same document without text (pdftoppm, 100 dpi), the share of the known words
 // that pdftotext -bbox finds within their line's height of their place on the scan, and whether
-// the two columns are read one after the other (and, where pandoc is installed, as pandoc reads
-// them).
+// the two columns are read one after the other.
 //   placement_bench [PAGES] [ROUNDS]
 // Not part of the test suite: it takes minutes and measures speed.
 
@@ -21,8 +20,6 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -61,18 +58,6 @@ double convert(const QString &tiff, const QString &root, const Placement &placem
     if (!window.messages.last().startsWith(QStringLiteral("Done.")) || !QFile::rename(root + QStringLiteral("/out/convert_result.doc"), document))
         return -1;
     return seconds;
-}
-
-// pandoc's plain text of a document, "" when pandoc is not installed.
-QString pandocText(const QString &document)
-{
-    if (QStandardPaths::findExecutable(QStringLiteral("pandoc")).isEmpty())
-        return {};
-    QProcess pandoc;
-    pandoc.start(QStringLiteral("pandoc"), {QStringLiteral("-f"), QStringLiteral("docx"), QStringLiteral("-t"),
-                                            QStringLiteral("plain"), QStringLiteral("--wrap=none"), document});
-    pandoc.waitForFinished(120000);
-    return QString::fromUtf8(pandoc.readAllStandardOutput());
 }
 
 } // namespace
@@ -152,15 +137,5 @@ int main(int argc, char **argv)
     const QString columns = left.join(QLatin1Char(' ')) + QLatin1Char(' ') + right.join(QLatin1Char(' '));
     std::printf("two columns in reading order: %.1f%% of their characters (document part)\n",
                 100 * charactersFoundInOrder(underPages.last().words.join(QLatin1Char(' ')), columns));
-    const QString pandoc = pandocText(documents.at(1));
-    if (pandoc.isEmpty()) {
-        std::printf("pandoc: not installed\n");
-    } else {
-        // pandoc reads the whole document; the two columns are its last page.
-        const QString leftStart = left.first().section(QLatin1Char(' '), 0, 3);
-        const qsizetype from = pandoc.indexOf(leftStart);
-        std::printf("two columns in reading order: %.1f%% of their characters (pandoc)\n",
-                    100 * charactersFoundInOrder(from >= 0 ? pandoc.mid(from) : pandoc, columns));
-    }
     return 0;
 }

@@ -30,9 +30,6 @@ if [ "${1:-run}" = test ]; then
     packages+=(bindfs)
     # The text recognition benchmark sets Debian's tesseract command and ocrmypdf beside ours.
     packages+=(tesseract-ocr ocrmypdf)
-    # Text laid under the pictures is read back by pandoc as well, a reader of documents that is
-    # neither ours nor LibreOffice.
-    packages+=(pandoc)
 fi
 if [ "${1:-run}" = fuzz ]; then
     # libFuzzer comes with clang's runtime libraries.

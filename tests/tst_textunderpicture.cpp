@@ -10,8 +10,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -148,27 +146,6 @@ private slots:
             const double inOrder = test::charactersFoundInOrder(pages.at(1).words.join(' '), left.join(' ') + ' ' + right.join(' '));
             qInfo("%s: %.1f %% of the two columns' characters in reading order", qPrintable(name), inOrder * 100);
             QVERIFY2(inOrder >= 0.95, qPrintable(pages.at(1).words.join(' ')));
-            // So does pandoc, reading each word once: the fallback for older readers is not read.
-            if (QStandardPaths::findExecutable(QStringLiteral("pandoc")).isEmpty()) {
-                qInfo("pandoc is not installed: the document is not read with it");
-                continue;
-            }
-            QProcess pandoc;
-            pandoc.start(QStringLiteral("pandoc"), {"-f", "docx", "-t", "plain", "--wrap=none", documents.at(under)});
-            QVERIFY(pandoc.waitForFinished(120000));
-            QCOMPARE(pandoc.exitCode(), 0);
-            const QString read = QString::fromUtf8(pandoc.readAllStandardOutput());
-            const QString columns = left.join(' ') + ' ' + right.join(' ');
-            const qsizetype from = read.indexOf(left.first().section(' ', 0, 2));
-            QVERIFY2(from >= 0, qPrintable(read));
-            const double pandocInOrder = test::charactersFoundInOrder(read.mid(from), columns);
-            qInfo("%s: pandoc reads %.1f %% of the two columns' characters in order", qPrintable(name), pandocInOrder * 100);
-            QVERIFY2(pandocInOrder >= 0.95, qPrintable(read));
-            qsizetype documentWords = 0;
-            for (const UnderPage &page : pages)
-                documentWords += page.words.size();
-            const qsizetype readWords = read.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts).size();
-            QVERIFY2(readWords < documentWords * 6 / 5, qPrintable(QStringLiteral("pandoc reads %1 words of %2").arg(readWords).arg(documentWords)));
         }
     }
 

@@ -92,7 +92,7 @@ QList<QList<PdfWord>> pdfWords(const QString &pdf, QString *error)
         "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
     for (const QString &line : QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'))) {
         if (line.contains(page))
-            pages.append({});
+            pages.append(QList<PdfWord>());
         const QRegularExpressionMatch match = word.match(line);
         if (match.hasMatch() && !pages.isEmpty()) {
             const double x1 = match.captured(1).toDouble(), y1 = match.captured(2).toDouble();
