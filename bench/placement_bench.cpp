@@ -124,16 +124,19 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cannot check the text under the pictures: %s\n", qPrintable(error));
         return 1;
     }
-    std::printf("\ntext under the pictures, page by page:\n%-5s %16s %16s\n", "page", "mean difference", "words in place");
-    int inPlace = 0, known = 0;
+    std::printf("\ntext under the pictures, page by page:\n%-5s %16s %16s %22s\n", "page", "mean difference",
+                "words in place", "of those read right");
+    int inPlace = 0, known = 0, readRight = 0;
     for (int page = 0; page < pages; ++page) {
-        QStringList missed;
-        const double share = wordsFoundInPlace(words.at(page), found.at(page), underPages.at(page).picture.box, &missed);
-        inPlace += int(std::lround(share * double(words.at(page).size())));
-        known += int(words.at(page).size());
-        std::printf("%-5d %16.4f %15.1f%%\n", page + 1, meanDifference(withText.at(page), without.at(page)), share * 100);
+        const WordsFound inPage = wordsFoundInPlace(words.at(page), found.at(page), underPages.at(page).picture.box);
+        inPlace += inPage.inPlace;
+        known += inPage.set;
+        readRight += inPage.anywhere;
+        std::printf("%-5d %16.4f %15.1f%% %21.1f%%\n", page + 1, meanDifference(withText.at(page), without.at(page)),
+                    inPage.shareInPlace() * 100, inPage.shareOfReadInPlace() * 100);
     }
-    std::printf("all   %16s %15.1f%% of %d words\n", "", 100.0 * inPlace / std::max(1, known), known);
+    std::printf("all   %16s %15.1f%% %21.1f%%  (%d words set, %d read right)\n", "", 100.0 * inPlace / std::max(1, known),
+                100.0 * inPlace / std::max(1, readRight), known, readRight);
     const QString columns = left.join(QLatin1Char(' ')) + QLatin1Char(' ') + right.join(QLatin1Char(' '));
     std::printf("two columns in reading order: %.1f%% of their characters (document part)\n",
                 100 * charactersFoundInOrder(underPages.last().words.join(QLatin1Char(' ')), columns));

@@ -22,6 +22,8 @@ constexpr int SmallestHalfPoints = 2;
 constexpr int LargestHalfPoints = 3276;
 constexpr int SmallestScale = 1;
 constexpr int LargestScale = 600;
+// How much wider than its line a line's text box is, besides an em.
+constexpr double LineWidthSlack = 0.1;
 
 QString number(qint64 value)
 {
@@ -88,7 +90,11 @@ SetLine setLine(const PageWordLine &line, const PageWords &words, const Document
     const double baseline = originY + (line.baselineLeft + line.baselineRight) / 2.0 * down;
     set.left = std::llround(originX + line.box.left * across);
     set.top = std::llround(baseline - WordFontAscentEm * em);
-    set.width = std::max<qint64>(1, std::llround((line.box.right - line.box.left) * across));
+    // The box is wider than the line: a word set a little wider than the width table says (its
+    // scale is whole percent, its font hinted) must not be wrapped onto a second line, which
+    // LibreOffice does despite wrap="none". Nothing shows the box, so its width costs nothing.
+    const double lineWidth = (line.box.right - line.box.left) * across;
+    set.width = std::max<qint64>(1, std::llround(lineWidth * (1 + LineWidthSlack) + WordFontLineEm * em));
     set.height = std::max<qint64>(1, std::llround(WordFontLineEm * em));
 
     // Each word is scaled to its width on the scan, and the blank after it widened or narrowed so

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kestrune::test {
@@ -105,37 +106,36 @@ QList<QList<PdfWord>> pdfWords(const QString &pdf, QString *error)
     return pages;
 }
 
-double wordsFoundInPlace(const QList<SetWordBox> &set, const QList<PdfWord> &found, const QRectF &picture,
-                         QStringList *missed)
+WordsFound wordsFoundInPlace(const QList<SetWordBox> &set, const QList<PdfWord> &found, const QRectF &picture)
 {
-    if (set.isEmpty())
-        return 1;
+    WordsFound result;
+    result.set = int(set.size());
     QList<bool> used(found.size(), false);
-    int inPlace = 0;
+    const double scaleX = picture.width() / A4WidthInches;
+    const double scaleY = picture.height() / A4HeightInches;
     for (const SetWordBox &word : set) {
-        const double scaleX = picture.width() / A4WidthInches;
-        const double scaleY = picture.height() / A4HeightInches;
         const QRectF expected(picture.left() + word.box.left() * scaleX, picture.top() + word.box.top() * scaleY,
                               word.box.width() * scaleX, word.box.height() * scaleY);
         const double tolerance = expected.height();
-        qsizetype best = -1;
-        for (qsizetype i = 0; i < found.size(); ++i) {
-            if (used[i] || found[i].text != word.text)
-                continue;
-            if (std::abs(found[i].box.left() - expected.left()) <= tolerance
-                && std::abs(found[i].box.center().y() - expected.center().y()) <= tolerance) {
-                best = i;
-                break;
-            }
+        const auto onItsLine = [&](const PdfWord &pdfWord) {
+            return pdfWord.text == word.text && std::abs(pdfWord.box.center().y() - expected.center().y()) <= tolerance;
+        };
+        if (std::any_of(found.begin(), found.end(), onItsLine))
+            ++result.anywhere;
+        qsizetype match = -1;
+        for (qsizetype i = 0; i < found.size() && match < 0; ++i) {
+            if (!used[i] && found[i].text == word.text && std::abs(found[i].box.left() - expected.left()) <= tolerance
+                && std::abs(found[i].box.center().y() - expected.center().y()) <= tolerance)
+                match = i;
         }
-        if (best >= 0) {
-            used[best] = true;
-            ++inPlace;
-        } else if (missed->size() < 10) {
-            *missed << QStringLiteral("%1 at %2,%3").arg(word.text).arg(expected.left(), 0, 'f', 1).arg(expected.top(), 0, 'f', 1);
+        if (match >= 0) {
+            used[match] = true;
+            ++result.inPlace;
+        } else if (result.missed.size() < 10) {
+            result.missed << QStringLiteral("%1 at %2,%3").arg(word.text).arg(expected.left(), 0, 'f', 1).arg(expected.top(), 0, 'f', 1);
         }
     }
-    return double(inPlace) / double(set.size());
+    return result;
 }
 
 QList<QImage> renderPages(const QString &pdf, const QString &folder, QString *error)

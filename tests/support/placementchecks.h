@@ -37,11 +37,21 @@ struct PdfWord
 // The words of each page of a PDF as pdftotext -bbox finds them.
 QList<QList<PdfWord>> pdfWords(const QString &pdf, QString *error);
 
-// The share of the words set on an A4 scan page that the PDF's page holds, each within its line's
-// height of the place where the picture (at `picture` on the page) shows it; up to ten words
-// missed are named in missed.
-double wordsFoundInPlace(const QList<SetWordBox> &set, const QList<PdfWord> &found, const QRectF &picture,
-                         QStringList *missed);
+// How many of the words set on an A4 scan page the PDF's page holds.
+struct WordsFound
+{
+    int set = 0;
+    int inPlace = 0;  // within their line's height of the place where the picture shows them
+    int anywhere = 0; // with the same text on their line: the words the recogniser read right
+    QStringList missed; // up to ten words not in place, with the places they were looked for at
+    double shareInPlace() const { return set > 0 ? double(inPlace) / set : 1; }
+    // Of the words read right, the share found in place: how well the words are placed, whatever
+    // the recogniser made of the others.
+    double shareOfReadInPlace() const { return anywhere > 0 ? double(inPlace) / anywhere : 1; }
+};
+
+// Looks for each word set on the page, the picture standing at `picture` (points) on the page.
+WordsFound wordsFoundInPlace(const QList<SetWordBox> &set, const QList<PdfWord> &found, const QRectF &picture);
 
 // Renders a PDF's pages to gray pictures at 100 dpi, with pdftoppm, in folder.
 QList<QImage> renderPages(const QString &pdf, const QString &folder, QString *error);
