@@ -15,8 +15,9 @@ namespace {
 // z-orders: every text box below every picture. Word's own pictures start near this value.
 constexpr qint64 PictureRelativeHeight = 251659264;
 constexpr qint64 TextBoxRelativeHeight = 1024;
-// Text boxes take ids of their own, above those of the pictures (two per picture).
-constexpr qint64 FirstTextBoxId = qint64(1) << 31;
+// Text boxes take ids of their own, above those of the pictures (two per picture) and below 2^31,
+// since readers may hold an id in a signed 32-bit number.
+constexpr qint64 FirstTextBoxId = qint64(1) << 30;
 // The sizes and scales Word allows.
 constexpr int SmallestHalfPoints = 2;
 constexpr int LargestHalfPoints = 3276;
