@@ -3,6 +3,7 @@
 #include "convert/recognitionlanguages.h"
 #include "document/documentwriter.h"
 #include "libreofficecheck.h"
+#include "pixelmapping.h"
 #include "recogniser.h"
 #include "support/fakewindow.h"
 #include "support/scriptedplatform.h"
@@ -11,12 +12,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPointF>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
 
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -108,6 +111,27 @@ private slots:
         const QString text = pages.at(1).paragraphs.join(' ');
         const double found = test::charactersFoundInOrder(text, paragraph);
         QVERIFY2(found >= 0.95, qPrintable(QStringLiteral("%1 % of the characters found in: %2").arg(found * 100).arg(text)));
+    }
+
+    // A point found on the picture handed to the recogniser maps back to the upright picture's
+    // point it came from, through a cut, a scale and a turn taken one after the other.
+    void pixelMappingUndoesEachStep()
+    {
+        const QPointF upright(812.5, 1333.25);
+        const double left = 100, top = 50, scaleX = 2, scaleY = 0.5, radians = 0.03;
+        const double width = 2000, height = 1500; // of the scaled picture, which the turn keeps
+        QPointF p = upright - QPointF(left, top);
+        p = QPointF(p.x() * scaleX, p.y() * scaleY);
+        const QPointF centre(width / 2, height / 2);
+        const QPointF d = p - centre;
+        p = centre + QPointF(std::cos(radians) * d.x() - std::sin(radians) * d.y(),
+                             std::sin(radians) * d.x() + std::cos(radians) * d.y());
+        nconvert::PixelMapping mapping;
+        mapping.cropped(left, top);
+        mapping.scaled(scaleX, scaleY);
+        mapping.rotated(radians, width, height);
+        QVERIFY(std::abs(mapping.x(p.x(), p.y()) - upright.x()) < 1e-6);
+        QVERIFY(std::abs(mapping.y(p.x(), p.y()) - upright.y()) < 1e-6);
     }
 
     // Words set close to the page's four corners are read with the text between them: the page is

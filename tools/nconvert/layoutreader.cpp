@@ -20,9 +20,19 @@ int rounded(double value)
     return int(std::lround(value));
 }
 
+// The box around the four corners of a recognised box on the upright picture.
 PixelBox mappedBox(const PixelMapping &mapping, int left, int top, int right, int bottom)
 {
-    return {rounded(mapping.x(left)), rounded(mapping.y(top)), rounded(mapping.x(right)), rounded(mapping.y(bottom))};
+    double xs[4], ys[4];
+    int i = 0;
+    for (const int x : {left, right}) {
+        for (const int y : {top, bottom}) {
+            xs[i] = mapping.x(x, y);
+            ys[i++] = mapping.y(x, y);
+        }
+    }
+    return {rounded(*std::min_element(xs, xs + 4)), rounded(*std::min_element(ys, ys + 4)),
+            rounded(*std::max_element(xs, xs + 4)), rounded(*std::max_element(ys, ys + 4))};
 }
 
 // The word without white space around it and with no line break inside, so it fits its line.
@@ -48,10 +58,15 @@ RecognisedLine lineAt(const tesseract::ResultIterator &it, const PixelMapping &m
     it.BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom);
     line.box = mappedBox(mapping, left, top, right, bottom);
     int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    if (it.Baseline(tesseract::RIL_TEXTLINE, &x1, &y1, &x2, &y2) && x2 != x1) {
-        const double slope = double(y2 - y1) / double(x2 - x1);
-        line.baselineLeft = rounded(mapping.y(y1 + slope * (left - x1)));
-        line.baselineRight = rounded(mapping.y(y1 + slope * (right - x1)));
+    const bool hasBaseline = it.Baseline(tesseract::RIL_TEXTLINE, &x1, &y1, &x2, &y2);
+    // The baseline's two points on the upright picture, and where the line through them crosses
+    // the mapped box's left and right edges.
+    const double ux1 = mapping.x(x1, y1), uy1 = mapping.y(x1, y1);
+    const double ux2 = mapping.x(x2, y2), uy2 = mapping.y(x2, y2);
+    if (hasBaseline && std::abs(ux2 - ux1) >= 1) {
+        const double slope = (uy2 - uy1) / (ux2 - ux1);
+        line.baselineLeft = rounded(uy1 + slope * (line.box.left - ux1));
+        line.baselineRight = rounded(uy1 + slope * (line.box.right - ux1));
     } else {
         line.baselineLeft = line.baselineRight = line.box.bottom;
     }
