@@ -26,6 +26,7 @@ kestrune "it's/\t|<it's/fax.tif>
 kestrune --output out\t box\t\t|<--output><out dir/><box 6/scan 1.tif>
 kestrune --report box\\ 6/s\t|<--report><box 6/scan 1.tif>
 kestrune --exi\t sk\t --list-in\t|<--existing><skip><--list-inputs>
+kestrune --ocr-pl\t un\t|<--ocr-placement><under>
 END
 failed=0
 while IFS='|' read -r typed expected; do

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -9,6 +10,7 @@ using namespace kestrune;
 
 Q_DECLARE_METATYPE(CommandLine::Action)
 Q_DECLARE_METATYPE(kestrune::ExistingDocuments)
+Q_DECLARE_METATYPE(kestrune::TextPlacement)
 
 // Reading the command line: which action, which inputs and options, and the one-line message of
 // every usage error. Relative paths are taken from a folder of the test's own.
@@ -143,6 +145,34 @@ private slots:
         QCOMPARE(commandLine.batch.bilevelPages, bilevelPages);
     }
 
+    // --ocr-placement takes where the recognised text goes, in any letter case; after, unless given.
+    void ocrPlacementOption_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<TextPlacement>("placement");
+
+        QTest::newRow("default") << QStringList{} << TextPlacement::AfterPage;
+        QTest::newRow("after") << QStringList{"--ocr-placement", "after"} << TextPlacement::AfterPage;
+        QTest::newRow("under") << QStringList{"--ocr-placement", "under"} << TextPlacement::UnderPicture;
+        QTest::newRow("any letter case") << QStringList{"--ocr-placement=Under"} << TextPlacement::UnderPicture;
+    }
+
+    void ocrPlacementOption()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(TextPlacement, placement);
+        QTemporaryDir data;
+        QFile language(data.filePath("eng.traineddata"));
+        QVERIFY(language.open(QIODevice::WriteOnly));
+        const QByteArray before = qgetenv("TESSDATA_PREFIX");
+        qputenv("TESSDATA_PREFIX", QFile::encodeName(data.path()));
+        const auto restore = qScopeGuard([&] { qputenv("TESSDATA_PREFIX", before); });
+
+        const CommandLine commandLine = parse(QStringList{"--convert", "--ocr", "eng"} + options + QStringList{"scan.tif"});
+        QVERIFY2(commandLine.error.isEmpty(), qPrintable(commandLine.error));
+        QCOMPARE(commandLine.batch.ocrPlacement, placement);
+    }
+
     void listShardAndJobOptions_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -243,6 +273,10 @@ private slots:
                                                << "--bilevel takes png or jpeg";
         QTest::newRow("--bilevel without --convert") << QStringList{"--bilevel", "png", "a.tif"}
                                                      << "--bilevel works only";
+        QTest::newRow("unknown text placement") << QStringList{"--convert", "--ocr-placement", "beside", "a.tif"}
+                                                << "--ocr-placement takes after or under";
+        QTest::newRow("text placement without --ocr") << QStringList{"--convert", "--ocr-placement", "under", "a.tif"}
+                                                      << "give --ocr LANG as well";
         for (const char *option : {"--separate", "--autosize", "--beside", "--quiet"})
             QTest::addRow("%s without --convert", option) << QStringList{option, "a.tif"}
                                                           << QString(option) + " works only with --convert";
@@ -286,7 +320,8 @@ private slots:
         for (const char *option : {"--convert", "--list-inputs", "--separate", "--autosize", "--output <DIR>", "--beside",
                                    "--extension <EXT>", "--quiet", "--bilevel <png|jpeg>", "--files-from <FILE>", "--null",
                                    "--shard <K/N>", "--jobs <N>", "--existing <replace|skip|number>", "--mirror",
-                                   "--name <NAME>", "--report <FILE>", "--help", "--version"})
+                                   "--name <NAME>", "--report <FILE>", "--ocr <LANG>", "--ocr-placement <after|under>",
+                                   "--help", "--version"})
             QVERIFY2(help.contains(QLatin1String(option)), option);
     }
 

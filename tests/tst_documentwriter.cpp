@@ -316,6 +316,7 @@ private slots:
     void pngPictures();
     void nameWithoutFolderWritesNothing_data();
     void nameWithoutFolderWritesNothing();
+    void wordsLieUnderTheirPicture();
     void opensInLibreOffice();
 
 private:
@@ -1218,6 +1219,98 @@ void DocumentWriterTest::nameWithoutFolderWritesNothing()
     }
     QCOMPARE(folderEntries(m_out->path()), QStringList{QStringLiteral("sub")});
     QVERIFY(QDir(m_out->filePath(QStringLiteral("sub"))).isEmpty());
+}
+
+// A picture given words is anchored in front of text where an inline picture stands, above the
+// text boxes of its lines (one per line, no fill, no outline, no insets, no wrapping, each with the
+// same words as a fallback for older readers), the words in the size their line has on the page;
+// a picture without words stays inline, and a document without words names no text box namespace.
+void DocumentWriterTest::wordsLieUnderTheirPicture()
+{
+    PageWords words;
+    words.width = 400;
+    words.height = 300;
+    // A line 30 pixels high on a 100-dpi picture shown at its own size: 0.3 inch, 21.6 points.
+    words.lines.append({{20, 40, 220, 70}, 64, 64, 30, {{{20, 40, 90, 70}, "Harbour"}, {{110, 40, 220, 70}, "walls"}}});
+    words.lines.append({{20, 100, 120, 130}, 124, 124, 30, {{{20, 100, 120, 130}, "tide"}}});
+    const QString target = out(QStringLiteral("under.doc"));
+    const QString plain = out(QStringLiteral("plain.doc"));
+    for (const QString &document : {target, plain}) {
+        DocumentWriter writer(PageSetup::a4());
+        writer.start();
+        writer.addDocument();
+        writer.addPicture(jpeg(400, 300, 100, 100));
+        if (document == target)
+            writer.setPictureWords(words);
+        writer.insertPageBreak();
+        writer.addPicture(jpeg(400, 300, 100, 100));
+        writer.saveAs(document);
+        writer.quit();
+    }
+    QVERIFY(!readPackage(plain).value(QStringLiteral("word/document.xml")).data.contains("wordprocessingShape"));
+
+    QXmlStreamReader xml(readPackage(target).value(QStringLiteral("word/document.xml")).data);
+    QList<qint64> textBoxHeights;
+    qint64 pictureHeight = -1;
+    int inlinePictures = 0, insets = 0, fills = 0;
+    QStringList choiceWords, fallbackWords, sizes, offsets;
+    bool inFallback = false, inAnchor = false, pictureAnchor = false;
+    qint64 anchorHeight = 0;
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        const auto name = xml.name();
+        if (token == QXmlStreamReader::EndElement) {
+            if (name == u"Fallback")
+                inFallback = false;
+            if (name == u"anchor") {
+                (pictureAnchor ? pictureHeight : textBoxHeights.emplace_back()) = anchorHeight;
+                inAnchor = pictureAnchor = false;
+            }
+            continue;
+        }
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        const QXmlStreamAttributes attributes = xml.attributes();
+        if (name == u"Fallback") {
+            inFallback = true;
+        } else if (name == u"anchor") {
+            inAnchor = true;
+            anchorHeight = attributes.value("relativeHeight").toLongLong();
+            QCOMPARE(attributes.value("behindDoc"), u"0");
+        } else if (name == u"inline") {
+            ++inlinePictures;
+        } else if (name == u"pic" && inAnchor) {
+            pictureAnchor = true;
+        } else if (name == u"posOffset" && inAnchor && textBoxHeights.isEmpty() && pictureHeight < 0) {
+            offsets << xml.readElementText();
+        } else if (name == u"bodyPr") {
+            QCOMPARE(attributes.value("wrap"), u"none");
+            for (const char *inset : {"lIns", "tIns", "rIns", "bIns"})
+                insets += attributes.value(QLatin1String(inset)) == u"0";
+        } else if (name == u"noFill") {
+            ++fills;
+        } else if (name == u"sz" && !inFallback) {
+            sizes << attributes.value(WordNs, "val").toString();
+        } else if (name == u"t") {
+            const QString text = xml.readElementText();
+            if (!text.trimmed().isEmpty())
+                (inFallback ? fallbackWords : choiceWords) << text;
+        }
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QCOMPARE(inlinePictures, 1);
+    QCOMPARE(offsets, (QStringList{"914400", "914400"})); // the margins' corner, one inch in
+    QCOMPARE(textBoxHeights.size(), 2);
+    for (qint64 height : textBoxHeights)
+        QVERIFY(height < pictureHeight);
+    QCOMPARE(insets, 8);
+    QCOMPARE(fills, 4);
+    QCOMPARE(choiceWords, (QStringList{"Harbour", "walls", "tide"}));
+    QCOMPARE(fallbackWords, choiceWords);
+    // 21.6 points from descenders to ascenders make a font of 23 points: 46 half points, for
+    // each word, blank and paragraph mark.
+    QCOMPARE(sizes, QStringList(sizes.size(), QStringLiteral("46")));
+    QCOMPARE(sizes.size(), 3 + 1 + 2);
 }
 
 void DocumentWriterTest::opensInLibreOffice()

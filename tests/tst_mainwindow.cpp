@@ -1008,7 +1008,8 @@ private slots:
     }
 
     // Options > Recognise Text offers "Off" and each language whose data is installed, and keeps
-    // a stored language that is not (a run then says what to install).
+    // a stored language that is not (a run then says what to install); below them where the text
+    // goes, after each page unless "under" is stored, each choice stored at once.
     void recogniseTextFromTheMenu()
     {
         QTemporaryDir data;
@@ -1025,14 +1026,24 @@ private slots:
         QMenu *menu = control<QMenu>(form, "RecogniseTextMenu");
         QCOMPARE(menu->title(), QStringLiteral("Recognise &Text"));
         QStringList entries;
-        QString checked;
+        QStringList checked;
         for (QAction *action : menu->actions()) {
-            entries << action->text();
+            entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
             if (action->isChecked())
-                checked = action->text();
+                checked << action->text();
         }
-        QCOMPARE(entries, (QStringList{"&Off", "deu", "eng", "fra"}));
-        QCOMPARE(checked, QStringLiteral("fra"));
+        QCOMPARE(entries, (QStringList{"&Off", "deu", "eng", "fra", "-", "Text &after each page",
+                                       "Text &under each page picture"}));
+        QCOMPARE(checked, (QStringList{"fra", "Text &after each page"}));
+        form.findChild<QAction *>("TextPlacement_under")->trigger();
+        QCOMPARE(m_settings->read(SettingKey::RecognisedTextPlacement, "unset"), QStringLiteral("under"));
+        QVERIFY(!form.findChild<QAction *>("TextPlacement_after")->isChecked());
+        form.findChild<QAction *>("TextPlacement_after")->trigger();
+        QCOMPARE(m_settings->read(SettingKey::RecognisedTextPlacement, "unset"), QStringLiteral("after"));
+        m_settings->write(SettingKey::RecognisedTextPlacement, "under");
+        MainWindow restored(*m_platform, *m_settings);
+        restored.startUp();
+        QVERIFY(restored.findChild<QAction *>("TextPlacement_under")->isChecked());
         form.findChild<QAction *>("RecogniseText_eng")->trigger();
         QCOMPARE(m_settings->read(SettingKey::RecogniseText, "unset"), QStringLiteral("eng"));
         QCOMPARE(m_settings->recogniseText(), QStringLiteral("eng"));

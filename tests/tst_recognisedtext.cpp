@@ -7,16 +7,19 @@
 #include "fixtures/scriptedplatform.h"
 #include "fixtures/textpages.h"
 #include "fixtures/zipmember.h"
+#include "pixelmapping.h"
 #include "recogniser.h"
 
 #include <QDir>
 #include <QFile>
+#include <QPointF>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
 
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -110,6 +113,27 @@ private slots:
         QVERIFY2(found >= 0.95, qPrintable(QStringLiteral("%1 % of the characters found in: %2").arg(found * 100).arg(text)));
     }
 
+    // A point found on the picture handed to the recogniser maps back to the upright picture's
+    // point it came from, through a cut, a scale and a turn taken one after the other.
+    void pixelMappingUndoesEachStep()
+    {
+        const QPointF upright(812.5, 1333.25);
+        const double left = 100, top = 50, scaleX = 2, scaleY = 0.5, radians = 0.03;
+        const double width = 2000, height = 1500; // of the scaled picture, which the turn keeps
+        QPointF p = upright - QPointF(left, top);
+        p = QPointF(p.x() * scaleX, p.y() * scaleY);
+        const QPointF centre(width / 2, height / 2);
+        const QPointF d = p - centre;
+        p = centre + QPointF(std::cos(radians) * d.x() - std::sin(radians) * d.y(),
+                             std::sin(radians) * d.x() + std::cos(radians) * d.y());
+        nconvert::PixelMapping mapping;
+        mapping.cropped(left, top);
+        mapping.scaled(scaleX, scaleY);
+        mapping.rotated(radians, width, height);
+        QVERIFY(std::abs(mapping.x(p.x(), p.y()) - upright.x()) < 1e-6);
+        QVERIFY(std::abs(mapping.y(p.x(), p.y()) - upright.y()) < 1e-6);
+    }
+
     // Words set close to the page's four corners are read with the text between them: the page is
     // handed to Tesseract cut to its ink, and the cut never reaches into it.
     void wordsInTheCornersAreRead_data() { addScanResolutions(); }
@@ -125,7 +149,7 @@ private slots:
         QCOMPARE(test::writeCornerWordsPage(tiff, corners, test::samplePageText(3), dpiX, dpiY), QString());
         nconvert::Recogniser recogniser("eng");
         QString text;
-        for (const std::string &paragraph : recogniser.recognise(QFile::encodeName(tiff).toStdString(), 0, {}, std::chrono::minutes(2)))
+        for (const std::string &paragraph : recogniser.recognise(QFile::encodeName(tiff).toStdString(), 0, {}, std::chrono::minutes(2)).paragraphs)
             text += QString::fromStdString(paragraph) + QLatin1Char('\n');
         for (const QString &word : corners)
             QVERIFY2(text.contains(word), qPrintable(word + " not found in:\n" + text));

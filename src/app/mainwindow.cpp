@@ -127,6 +127,7 @@ public:
         }
         try {
             request.recognitionLanguage = m_window.m_settings.recogniseText();
+            request.textPlacement = m_window.m_settings.recognisedTextPlacement();
         } catch (const AppError &) {
             // A store that cannot be read has been reported; the run makes pictures only.
         }
@@ -476,6 +477,8 @@ QMenuBar *MainWindow::createMenuBar()
     m_recogniseText->setObjectName(QStringLiteral("RecogniseTextMenu"));
     m_recogniseTextChoices = new QActionGroup(m_recogniseText);
     m_recogniseTextChoices->setExclusive(true);
+    m_textPlacementChoices = new QActionGroup(m_recogniseText);
+    m_textPlacementChoices->setExclusive(true);
     QMenu *help = menuBar->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("HelpMenu"));
     // Menus open as windows of their own, which take neither the window's font nor its colours.
@@ -487,6 +490,7 @@ QMenuBar *MainWindow::createMenuBar()
     about->setObjectName(QStringLiteral("AboutKestrune"));
     connect(m_losslessBilevel, &QAction::triggered, this, &MainWindow::losslessBilevelPagesToggled);
     connect(m_recogniseTextChoices, &QActionGroup::triggered, this, &MainWindow::recognitionLanguageChosen);
+    connect(m_textPlacementChoices, &QActionGroup::triggered, this, &MainWindow::textPlacementChosen);
     connect(about, &QAction::triggered, this, &MainWindow::showAbout);
     return menuBar;
 }
@@ -590,12 +594,39 @@ void MainWindow::showRecogniseTextSetting()
     addChoice(QStringLiteral("&Off"), QString(), stored.isEmpty());
     for (const QString &language : std::as_const(languages))
         addChoice(language, language, language == stored);
+
+    TextPlacement placement = DefaultTextPlacement;
+    try {
+        placement = m_settings.recognisedTextPlacement();
+    } catch (const AppError &) {
+        // Reported with the language above; the menu shows the default.
+    }
+    m_recogniseText->addSeparator();
+    const auto addPlacement = [&](const QString &text, TextPlacement choicePlacement) {
+        QAction *choice = m_recogniseText->addAction(text);
+        choice->setObjectName(QStringLiteral("TextPlacement_") + textPlacementName(choicePlacement));
+        choice->setData(textPlacementName(choicePlacement));
+        choice->setCheckable(true);
+        choice->setChecked(choicePlacement == placement);
+        m_textPlacementChoices->addAction(choice);
+    };
+    addPlacement(QStringLiteral("Text &after each page"), TextPlacement::AfterPage);
+    addPlacement(QStringLiteral("Text &under each page picture"), TextPlacement::UnderPicture);
 }
 
 void MainWindow::recognitionLanguageChosen(QAction *choice)
 {
     try {
         m_settings.setRecogniseText(choice->data().toString());
+    } catch (const AppError &failure) {
+        showMessage(notStoredMessage(failure));
+    }
+}
+
+void MainWindow::textPlacementChosen(QAction *choice)
+{
+    try {
+        m_settings.setRecognisedTextPlacement(parseTextPlacement(choice->data().toString()).value_or(DefaultTextPlacement));
     } catch (const AppError &failure) {
         showMessage(notStoredMessage(failure));
     }

@@ -59,6 +59,8 @@ public:
     void losslessBilevelPagesToggled();
     // Options > Recognise Text > Off or a language: stores the choice for the next run.
     void recognitionLanguageChosen(QAction *choice);
+    // Options > Recognise Text > Text after each page or under each page picture: stores it.
+    void textPlacementChosen(QAction *choice);
     void showAbout();
     // Says for a while, in the idle progress bar, that files were passed over as listed already.
     void reportAlreadyListed(int count);
@@ -93,7 +95,8 @@ private:
     // (smaller on a small screen) in the middle of the primary screen.
     void placeOnScreen();
     void showBilevelPagesSetting();
-    // Fills Options > Recognise Text: "Off", every installed language, and the stored choice.
+    // Fills Options > Recognise Text: "Off", every installed language, and the stored choice; then
+    // where the text goes.
     void showRecogniseTextSetting();
     QMargins windowFrameMargins() const;
     // Lets the pointer rule see the mouse moving over a control, and over it alone.
@@ -114,6 +117,7 @@ private:
     QAction *m_losslessBilevel = nullptr;
     QMenu *m_recogniseText = nullptr;
     QActionGroup *m_recogniseTextChoices = nullptr;
+    QActionGroup *m_textPlacementChoices = nullptr;
     bool m_placedWithFrame = false;
     FileListWidget *m_fileList = nullptr;
     TextProgressBar *m_progressBar = nullptr;

@@ -59,6 +59,7 @@ QString settingKeyName(SettingKey key)
     case SettingKey::ScrambleKey: return QStringLiteral("ScrambleKey");
     case SettingKey::BilevelPages: return QStringLiteral("BilevelPages");
     case SettingKey::RecogniseText: return QStringLiteral("RecogniseText");
+    case SettingKey::RecognisedTextPlacement: return QStringLiteral("RecognisedTextPlacement");
     case SettingKey::WindowLeft: return QStringLiteral("WindowLeft");
     case SettingKey::WindowTop: return QStringLiteral("WindowTop");
     case SettingKey::WindowWidth: return QStringLiteral("WindowWidth");
@@ -278,6 +279,18 @@ QString SettingsStore::recogniseText() const
 void SettingsStore::setRecogniseText(const QString &language)
 {
     write(SettingKey::RecogniseText, language.isEmpty() ? RecogniseTextOff : language);
+}
+
+TextPlacement SettingsStore::recognisedTextPlacement() const
+{
+    // A value the program does not know keeps the default.
+    return parseTextPlacement(read(SettingKey::RecognisedTextPlacement, textPlacementName(DefaultTextPlacement)))
+        .value_or(DefaultTextPlacement);
+}
+
+void SettingsStore::setRecognisedTextPlacement(TextPlacement placement)
+{
+    write(SettingKey::RecognisedTextPlacement, textPlacementName(placement));
 }
 
 std::optional<QRect> SettingsStore::windowGeometry() const

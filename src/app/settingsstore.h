@@ -1,6 +1,7 @@
 #pragma once
 
 #include "convert/bilevelformat.h"
+#include "convert/textplacement.h"
 
 #include <QHash>
 #include <QRect>
@@ -14,7 +15,7 @@ namespace kestrune {
 enum class SettingKey {
     CombineFiles, SeparateFiles, KeepPictureSize, AutosizePictures, SaveToFolder, SaveBesideOriginal,
     OutputFolder, LastFolderDot, Extension, LastFolder, Snapshot, ScrambleKey, BilevelPages, RecogniseText,
-    WindowLeft, WindowTop, WindowWidth, WindowHeight,
+    RecognisedTextPlacement, WindowLeft, WindowTop, WindowWidth, WindowHeight,
 };
 
 QString settingKeyName(SettingKey key);
@@ -55,6 +56,10 @@ public:
     QString recogniseText() const;
     void setRecogniseText(const QString &language);
 
+    // Where recognised text goes: "after" each page's picture (the default) or "under" it.
+    TextPlacement recognisedTextPlacement() const;
+    void setRecognisedTextPlacement(TextPlacement placement);
+
     // The window's place and size as it was closed (client area, screen pixels); none when any
     // of its four keys is missing or not a number.
     std::optional<QRect> windowGeometry() const;
@@ -87,5 +92,6 @@ inline constexpr char DefaultScrambleKey[] = "tarnwick";
 inline const QString RecogniseTextOff = QStringLiteral("off");
 // The default way of storing one-bit pages.
 inline constexpr BilevelFormat DefaultBilevelPages = BilevelFormat::Jpeg;
+inline constexpr TextPlacement DefaultTextPlacement = TextPlacement::AfterPage;
 
 } // namespace kestrune

@@ -127,6 +127,7 @@ ConversionRequest batchRequest(const BatchOptions &options, const QStringList &f
     request.choices = std::make_shared<RunChoices>(std::move(choices));
     request.bilevelPages = options.bilevelPages;
     request.recognitionLanguage = options.ocrLanguage;
+    request.textPlacement = options.ocrPlacement;
     request.converterLimit = options.jobs;
     request.existingDocuments = options.existing;
     if (!options.documentName.isEmpty())

@@ -28,13 +28,15 @@ const QString MirrorOption = QStringLiteral("mirror");
 const QString NameOption = QStringLiteral("name");
 const QString ReportOption = QStringLiteral("report");
 const QString OcrOption = QStringLiteral("ocr");
+const QString OcrPlacementOption = QStringLiteral("ocr-placement");
 const QString HelpOption = QStringLiteral("help");
 const QString VersionOption = QStringLiteral("version");
 
 // The options that only mean something to a conversion without a window.
 const QStringList BatchOnlyOptions{SeparateOption, AutosizeOption, OutputOption, BesideOption, ExtensionOption,
                                    QuietOption, BilevelOption, FilesFromOption, NullOption, ShardOption, JobsOption,
-                                   ExistingOption, MirrorOption, NameOption, ReportOption, OcrOption};
+                                   ExistingOption, MirrorOption, NameOption, ReportOption, OcrOption,
+                                   OcrPlacementOption};
 
 void describeOptions(QCommandLineParser &parser)
 {
@@ -92,6 +94,11 @@ void describeOptions(QCommandLineParser &parser)
          QStringLiteral("Recognise each page's text in LANG (eng, or several such as deu+eng) and put it after the "
                         "page's picture, on a page of its own."),
          QStringLiteral("LANG")},
+        {OcrPlacementOption,
+         QStringLiteral("Where --ocr puts each page's text: after (default) the page's picture, on a page of its own, "
+                        "or under it, each word hidden at its place, so the page looks like the scan and its words "
+                        "can be found."),
+         QStringLiteral("after|under")},
     });
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("TIFF files and folders (folders are searched with all folders below them)."),
                                  QStringLiteral("FILE|FOLDER..."));
@@ -223,6 +230,14 @@ CommandLine parseCommandLine(const QStringList &arguments, const QString &curren
         if (!problem.isEmpty())
             return usageError(problem);
         batch.ocrLanguage = parser.value(OcrOption);
+    }
+    if (parser.isSet(OcrPlacementOption)) {
+        const std::optional<TextPlacement> placement = parseTextPlacement(parser.value(OcrPlacementOption));
+        if (!placement)
+            return usageError(QStringLiteral("--ocr-placement takes after or under."));
+        if (batch.ocrLanguage.isEmpty())
+            return usageError(QStringLiteral("--ocr-placement places recognised text: give --ocr LANG as well."));
+        batch.ocrPlacement = *placement;
     }
     batch.mirror = parser.isSet(MirrorOption);
     if (batch.mirror && !batch.separate)

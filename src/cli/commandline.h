@@ -1,6 +1,7 @@
 #pragma once
 
 #include "convert/bilevelformat.h"
+#include "convert/textplacement.h"
 #include "convert/conversionrun.h"
 
 #include <QString>
@@ -31,6 +32,7 @@ struct BatchOptions
     QString documentName;      // the combined document's file name; "" for convert_result.doc
     QString report;            // where the per-file report goes ("-": standard output); "" for none
     QString ocrLanguage;       // the language of each page's recognised text; "" for pictures only
+    TextPlacement ocrPlacement = TextPlacement::AfterPage; // where that text goes
 };
 
 // What the program was asked to do.

@@ -2,6 +2,7 @@
 
 #include "convert/bilevelformat.h"
 #include "convert/runchoices.h"
+#include "convert/textplacement.h"
 
 #include <QString>
 
@@ -29,6 +30,8 @@ struct ConversionRequest
     // The language of the text recognised on each page (Tesseract's "eng", "deu+eng"); "" for
     // pictures only.
     QString recognitionLanguage;
+    // Where the recognised text goes: after each page's picture, or under it.
+    TextPlacement textPlacement = TextPlacement::AfterPage;
     // How many converters may work at once; 0 lets the run use one per core.
     int converterLimit = 0;
     // What to do with documents that exist already; unset: the observer is asked once before the run.

@@ -66,7 +66,8 @@ struct ConversionRun::Context
     QString language;
     // What a save does when its name has been taken since the run began.
     ExistingDocuments whenNameTaken = ExistingDocuments::KeepBoth;
-    // The document's last page is a text page: the next picture starts a page of its own.
+    // The document's last page holds text, after its picture or under it: the next picture starts
+    // a page of its own.
     bool textBefore = false;
 };
 
@@ -383,29 +384,41 @@ int ConversionRun::placePages(Context &context, WordSession *word, int position,
         context.progress.pageFinished();
         if (!ready)
             continue;
+        const bool under = !context.language.isEmpty() && m_request.textPlacement == TextPlacement::UnderPicture;
         QStringList paragraphs;
+        PageWords words;
         if (!context.language.isEmpty()) {
             QString failure = file->textFailure(page);
             if (failure.isEmpty() && !file->textFile(page).isEmpty()) {
                 try {
                     paragraphs = readPageText(file->textFile(page));
+                    if (under && !paragraphs.isEmpty())
+                        words = readPageWords(file->wordsFile(page));
                 } catch (const AppError &error) {
                     failure = error.description();
+                    paragraphs.clear();
                 }
             }
             if (!failure.isEmpty())
                 outcome.textProblems.append(QStringLiteral("page %1: %2").arg(page).arg(failure));
         }
         // A page that gave no picture leaves no break behind: breaks stand only between pictures,
-        // and after a text page, so text and pictures never share a page.
+        // and after a page of text, so text and pictures never share a page.
         if (pictureBefore || context.textBefore)
             proc.step(146, [&] { openDocument(word).insertPageBreak(); });
         pictureBefore = true;
         context.textBefore = false;
+        PictureText pictureText = PictureText::None;
+        if (under && !words.isEmpty())
+            pictureText = PictureText::Under;
+        else if (!under && !paragraphs.isEmpty())
+            pictureText = PictureText::Follows;
         const bool placed = proc.step(136, [&] {
             WordSession &document = openDocument(word);
             document.addPicture(file->image(page));
-            document.setPictureDescription(pictureDescription(page, outcome.pagesInFile, tiffPath, !paragraphs.isEmpty()));
+            document.setPictureDescription(pictureDescription(page, outcome.pagesInFile, tiffPath, pictureText));
+            if (under && !words.isEmpty())
+                document.setPictureWords(words);
         });
         if (placed)
             ++outcome.pagesPlaced;
@@ -414,7 +427,11 @@ int ConversionRun::placePages(Context &context, WordSession *word, int position,
             proc.step(142, [&] { openDocument(word).setPictureWidth(AutosizeWidth); });
         }
         // The page's text follows its picture on a page of its own; a page without text has none.
-        if (placed && !paragraphs.isEmpty()) {
+        // Text laid under its picture takes no room, yet the picture is placed on the page, not in
+        // the line: every page then stands on a page of its own, so no two share one.
+        if (placed && under) {
+            context.textBefore = true;
+        } else if (placed && !paragraphs.isEmpty()) {
             proc.step(136, [&] {
                 WordSession &document = openDocument(word);
                 document.insertPageBreak();

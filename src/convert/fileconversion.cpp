@@ -1,6 +1,7 @@
 #include "convert/fileconversion.h"
 
 #include "convert/pagecount.h"
+#include "nconvert/protocol.h"
 #include "util/filecopy.h"
 #include "util/paths.h"
 
@@ -115,8 +116,10 @@ void FileConversion::pageEnded(const PageRequest &request, const PageAnswer &ans
         entry.image = image;
         entry.warnings = answer.warnings;
         const QString text = request.outputStem + QStringLiteral(".txt");
-        if (answer.textRecognised && QFile::exists(text))
+        if (answer.textRecognised && QFile::exists(text)) {
             entry.text = text;
+            entry.words = request.outputStem + QString::fromLatin1(protocol::WordLayoutSuffix);
+        }
         else if (!request.language.isEmpty())
             entry.textFailure = answer.textFailure.isEmpty() ? QStringLiteral("the converter gave no text") : answer.textFailure;
         if (answer.directoryOffset != 0)
@@ -200,10 +203,13 @@ void FileConversion::removeImage(int page)
     Page &entry = m_pages[std::size_t(page - 1)];
     if (!entry.image.isEmpty())
         QFile::remove(entry.image);
-    if (!entry.text.isEmpty())
-        QFile::remove(entry.text);
+    for (const QString *file : {&entry.text, &entry.words}) {
+        if (!file->isEmpty())
+            QFile::remove(*file);
+    }
     entry.image.clear();
     entry.text.clear();
+    entry.words.clear();
 }
 
 void FileConversion::removeFiles()

@@ -54,6 +54,9 @@ public:
     // The file with a ready page's recognised paragraphs, one a line; "" when none was asked for
     // or recognised.
     QString textFile(int page) const { return m_pages.at(std::size_t(page - 1)).text; }
+    // The file with where the words of textFile() stand on the page's picture (protocol.h's words
+    // file); "" when textFile() is.
+    QString wordsFile(int page) const { return m_pages.at(std::size_t(page - 1)).words; }
     // Why the text of a ready page could not be recognised; "" when it was, or was not asked for.
     QString textFailure(int page) const { return m_pages.at(std::size_t(page - 1)).textFailure; }
     // What ready pages were converted without, as the converter warned: "page 2: why", in page order.
@@ -97,6 +100,7 @@ private:
         QString failure;
         bool retried = false;
         QString text;
+        QString words;
         QString textFailure;
         QStringList warnings;
     };

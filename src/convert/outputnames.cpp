@@ -35,13 +35,21 @@ QString stripExtension(const QString &name)
     return dot >= 1 ? name.left(dot) : name;
 }
 
-QString pictureDescription(int page, int pages, const QString &tiffPath, bool textFollows)
+QString pictureDescription(int page, int pages, const QString &tiffPath, PictureText text)
 {
     const QString description = QStringLiteral("Page %1 of %2 from %3")
                                     .arg(page)
                                     .arg(pages)
                                     .arg(shownPath(stripExtension(fileNameOfPath(tiffPath))));
-    return textFollows ? description + QStringLiteral("; its text follows") : description;
+    switch (text) {
+    case PictureText::Follows:
+        return description + QStringLiteral("; its text follows");
+    case PictureText::Under:
+        return description + QStringLiteral("; its text is searchable");
+    case PictureText::None:
+        break;
+    }
+    return description;
 }
 
 QString combinedOutputPath(const QString &folder, const QString &name)

@@ -9,9 +9,16 @@ namespace kestrune {
 // The name without its last "." and what follows, when that dot is not the first character.
 QString stripExtension(const QString &name);
 
+// What a picture's alt text says of the page's text.
+enum class PictureText {
+    None,
+    Follows, // "; its text follows"
+    Under,   // "; its text is searchable"
+};
+
 // The alt text of a page's picture: "Page P of N from NAME", NAME being the file's name without
 // its folder or extension (accessibility checkers take a file extension for a missing description).
-QString pictureDescription(int page, int pages, const QString &tiffPath, bool textFollows = false);
+QString pictureDescription(int page, int pages, const QString &tiffPath, PictureText text = PictureText::None);
 
 // The document path for combine mode: "convert_result.doc" (or the name given) in the chosen folder.
 QString combinedOutputPath(const QString &folder, const QString &name = QStringLiteral("convert_result.doc"));

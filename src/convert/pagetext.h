@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/pagewords.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -9,5 +11,10 @@ namespace kestrune {
 // line), with characters a document cannot hold left out and empty lines dropped. Throws AppError
 // when the file cannot be read.
 QStringList readPageText(const QString &path);
+
+// Where the page's recognised words stand on its picture, from the converter's words file, with
+// characters a document cannot hold left out and words left empty dropped. Throws AppError when
+// the file cannot be read or is not such a file.
+PageWords readPageWords(const QString &path);
 
 } // namespace kestrune

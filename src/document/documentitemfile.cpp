@@ -52,6 +52,13 @@ void DocumentItemFile::append(const DocumentItem &item, const QStringList &parag
     m_held.append(kept);
 }
 
+void DocumentItemFile::attachText(DocumentItem &item, const QStringList &lines)
+{
+    const QByteArray text = lines.join(QLatin1Char('\n')).toUtf8();
+    item.textOffset = text.isEmpty() ? 0 : appendText(text);
+    item.textBytes = text.size();
+}
+
 DocumentItem *DocumentItemFile::lastPicture()
 {
     if (m_held.isEmpty() || m_held.first().kind != DocumentItem::Kind::Picture)

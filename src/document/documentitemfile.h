@@ -20,9 +20,12 @@ public:
 
     // Adds an item with its paragraphs (for text); throws AppError.
     void append(const DocumentItem &item, const QStringList &paragraphs = {});
+    // Gives an item held in memory (the last picture) its text, kept as append keeps a text
+    // item's paragraphs; throws AppError.
+    void attachText(DocumentItem &item, const QStringList &lines);
     // The last picture added, to change; nullptr before the first.
     DocumentItem *lastPicture();
-    // The paragraphs of a text item; throws AppError.
+    // The paragraphs of a text item, or the lines of a picture's text; throws AppError.
     QStringList textOf(const DocumentItem &text);
     // Whether forEach reads the alt texts back: only the document part shows them, so the passes
     // that count pages or list pictures need not read a text per picture.

@@ -142,6 +142,18 @@ void DocumentWriter::setPictureDescription(const QString &text)
     lastPicture(QStringLiteral("set the picture's alt text")).description = text;
 }
 
+void DocumentWriter::setPictureWords(const PageWords &words)
+{
+    const QString action = QStringLiteral("lay the recognised words under the picture");
+    DocumentItem &picture = lastPicture(action);
+    if (words.isEmpty())
+        return;
+    if (words.width <= 0 || words.height <= 0)
+        throw AppError(ErrorNumber::InvalidCall, QStringLiteral("Cannot %1: the words name no picture size").arg(action));
+    items(action).attachText(picture, pageWordsLines(words));
+    m_anyWords = true;
+}
+
 void DocumentWriter::setPictureHeight(qint16 points)
 {
     setPictureExtent(QStringLiteral("height"), points, &DocumentItem::heightEmu);
@@ -276,6 +288,7 @@ void DocumentWriter::discardDocument()
     m_documentOpen = false;
     m_pictureCount = 0;
     m_anyPng = false;
+    m_anyWords = false;
 }
 
 void DocumentWriter::requireDocument(const QString &action) const
@@ -399,8 +412,9 @@ void DocumentWriter::writeParts(PackageFile &package, const QString &target)
     package.addData(QStringLiteral("docProps/app.xml"), ooxml::appProperties(properties));
     // The two parts that grow with the pictures are written straight into the package.
     package.addStream(QStringLiteral("word/document.xml"), [&](QIODevice *device) {
-        return ooxml::writeDocument(device, itemsWithAltTexts, m_page,
-                                    [this](const DocumentItem &text) { return m_items->textOf(text); });
+        return ooxml::writeDocument(
+            device, itemsWithAltTexts, m_page, [this](const DocumentItem &text) { return m_items->textOf(text); },
+            m_anyWords);
     });
     package.addStream(QStringLiteral("word/_rels/document.xml.rels"), [&](QIODevice *device) {
         return ooxml::writeDocumentRelationships(device, itemsWithoutAltTexts);

@@ -36,6 +36,7 @@ public:
     void addDocument() override;
     void addPicture(const QString &fileName) override;
     void setPictureDescription(const QString &text) override;
+    void setPictureWords(const PageWords &words) override;
     void setPictureHeight(qint16 points) override;
     void setPictureWidth(qint16 points) override;
     void insertPageBreak() override;
@@ -83,6 +84,7 @@ private:
     std::unique_ptr<DocumentItemFile> m_items; // in the staging folder
     qint32 m_pictureCount = 0;
     bool m_anyPng = false;
+    bool m_anyWords = false; // some picture has words laid under it
     std::stop_token m_saveStop;
 };
 

@@ -1,5 +1,7 @@
 #include "document/ooxmlparts.h"
 
+#include "document/ooxmlnamespaces.h"
+#include "document/underpicture.h"
 #include "document/wordsession.h"
 #include "document/xmlpart.h"
 
@@ -8,13 +10,6 @@
 namespace kestrune::ooxml {
 
 namespace {
-
-const QString PackageRelationshipsNs = QStringLiteral("http://schemas.openxmlformats.org/package/2006/relationships");
-const QString OfficeRelationshipsNs = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
-const QString WordNs = QStringLiteral("http://schemas.openxmlformats.org/wordprocessingml/2006/main");
-const QString DrawingNs = QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing");
-const QString DrawingMainNs = QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/main");
-const QString PictureNs = QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/picture");
 
 QString number(qint64 value)
 {
@@ -63,33 +58,12 @@ QString pictureObjectId(const DocumentItem &picture)
     return number(2 * qint64(picture.pictureNumber));
 }
 
-void writePicture(QXmlStreamWriter &xml, const DocumentItem &picture)
+} // namespace
+
+void writePictureGraphic(QXmlStreamWriter &xml, const DocumentItem &picture)
 {
     const QString cx = number(picture.widthEmu);
     const QString cy = number(picture.heightEmu);
-
-    xml.writeStartElement(WordNs, QStringLiteral("r"));
-    xml.writeStartElement(WordNs, QStringLiteral("drawing"));
-    xml.writeStartElement(DrawingNs, QStringLiteral("inline"));
-    for (const char *side : {"distT", "distB", "distL", "distR"})
-        xml.writeAttribute(QLatin1String(side), QStringLiteral("0"));
-
-    xml.writeEmptyElement(DrawingNs, QStringLiteral("extent"));
-    xml.writeAttribute(QStringLiteral("cx"), cx);
-    xml.writeAttribute(QStringLiteral("cy"), cy);
-    xml.writeEmptyElement(DrawingNs, QStringLiteral("effectExtent"));
-    for (const char *side : {"l", "t", "r", "b"})
-        xml.writeAttribute(QLatin1String(side), QStringLiteral("0"));
-    xml.writeEmptyElement(DrawingNs, QStringLiteral("docPr"));
-    xml.writeAttribute(QStringLiteral("id"), drawingId(picture));
-    xml.writeAttribute(QStringLiteral("name"), QStringLiteral("Picture %1").arg(picture.pictureNumber));
-    if (!picture.description.isEmpty())
-        xml.writeAttribute(QStringLiteral("descr"), picture.description);
-    xml.writeStartElement(DrawingNs, QStringLiteral("cNvGraphicFramePr"));
-    xml.writeEmptyElement(DrawingMainNs, QStringLiteral("graphicFrameLocks"));
-    xml.writeAttribute(QStringLiteral("noChangeAspect"), QStringLiteral("1"));
-    xml.writeEndElement();
-
     xml.writeStartElement(DrawingMainNs, QStringLiteral("graphic"));
     xml.writeStartElement(DrawingMainNs, QStringLiteral("graphicData"));
     xml.writeAttribute(QStringLiteral("uri"), PictureNs);
@@ -128,6 +102,42 @@ void writePicture(QXmlStreamWriter &xml, const DocumentItem &picture)
     xml.writeEndElement(); // pic
     xml.writeEndElement(); // graphicData
     xml.writeEndElement(); // graphic
+}
+
+void writePictureProperties(QXmlStreamWriter &xml, const DocumentItem &picture)
+{
+    xml.writeEmptyElement(DrawingNs, QStringLiteral("docPr"));
+    xml.writeAttribute(QStringLiteral("id"), drawingId(picture));
+    xml.writeAttribute(QStringLiteral("name"), QStringLiteral("Picture %1").arg(picture.pictureNumber));
+    if (!picture.description.isEmpty())
+        xml.writeAttribute(QStringLiteral("descr"), picture.description);
+    xml.writeStartElement(DrawingNs, QStringLiteral("cNvGraphicFramePr"));
+    xml.writeEmptyElement(DrawingMainNs, QStringLiteral("graphicFrameLocks"));
+    xml.writeAttribute(QStringLiteral("noChangeAspect"), QStringLiteral("1"));
+    xml.writeEndElement();
+}
+
+namespace {
+
+void writePicture(QXmlStreamWriter &xml, const DocumentItem &picture)
+{
+    const QString cx = number(picture.widthEmu);
+    const QString cy = number(picture.heightEmu);
+
+    xml.writeStartElement(WordNs, QStringLiteral("r"));
+    xml.writeStartElement(WordNs, QStringLiteral("drawing"));
+    xml.writeStartElement(DrawingNs, QStringLiteral("inline"));
+    for (const char *side : {"distT", "distB", "distL", "distR"})
+        xml.writeAttribute(QLatin1String(side), QStringLiteral("0"));
+
+    xml.writeEmptyElement(DrawingNs, QStringLiteral("extent"));
+    xml.writeAttribute(QStringLiteral("cx"), cx);
+    xml.writeAttribute(QStringLiteral("cy"), cy);
+    xml.writeEmptyElement(DrawingNs, QStringLiteral("effectExtent"));
+    for (const char *side : {"l", "t", "r", "b"})
+        xml.writeAttribute(QLatin1String(side), QStringLiteral("0"));
+    writePictureProperties(xml, picture);
+    writePictureGraphic(xml, picture);
     xml.writeEndElement(); // inline
     xml.writeEndElement(); // drawing
     xml.writeEndElement(); // r
@@ -217,7 +227,8 @@ QByteArray packageRelationships()
     });
 }
 
-bool writeDocument(QIODevice *device, const ItemSource &items, const PageSetup &page, const TextOfItem &textOf)
+bool writeDocument(QIODevice *device, const ItemSource &items, const PageSetup &page, const TextOfItem &textOf,
+                   bool withTextUnderPictures)
 {
     QXmlStreamWriter xml(device);
     xml.writeStartDocument(QStringLiteral("1.0"), true);
@@ -226,6 +237,9 @@ bool writeDocument(QIODevice *device, const ItemSource &items, const PageSetup &
     xml.writeNamespace(DrawingNs, QStringLiteral("wp"));
     xml.writeNamespace(DrawingMainNs, QStringLiteral("a"));
     xml.writeNamespace(PictureNs, QStringLiteral("pic"));
+    // Only a document that holds them names the text boxes' namespaces.
+    if (withTextUnderPictures)
+        declareTextUnderPictureNamespaces(xml);
     xml.writeStartElement(WordNs, QStringLiteral("document"));
     xml.writeStartElement(WordNs, QStringLiteral("body"));
 
@@ -242,10 +256,19 @@ bool writeDocument(QIODevice *device, const ItemSource &items, const PageSetup &
     };
     openParagraph();
     bool paragraphEmpty = true;
+    TextUnderPictureWriter under(xml, page);
     items([&](const DocumentItem &item) {
         switch (item.kind) {
         case DocumentItem::Kind::Picture:
             openParagraph();
+            if (item.textBytes > 0) {
+                const std::optional<PageWords> words = pageWordsOfLines(textOf(item));
+                if (words && !words->isEmpty()) {
+                    under.write(item, *words);
+                    paragraphEmpty = false;
+                    break;
+                }
+            }
             writePicture(xml, item);
             paragraphEmpty = false;
             break;

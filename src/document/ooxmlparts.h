@@ -10,6 +10,7 @@
 #include <functional>
 
 class QIODevice;
+class QXmlStreamWriter;
 
 namespace kestrune {
 
@@ -25,7 +26,8 @@ struct DocumentItemValues
     qint64 widthEmu = 0;
     qint64 heightEmu = 0;
     // Text is kept by the writer outside the item, so memory does not grow with pages: where it
-    // lies, and the lines it takes on a page (an estimate, for the document's page count).
+    // lies, and the lines it takes on a page (an estimate, for the document's page count). A
+    // picture's text is the words laid under it (pageWordsLines), when it has any.
     qint64 textOffset = 0;
     qint64 textBytes = 0;
     qint64 textLines = 0;
@@ -58,8 +60,15 @@ using ItemSource = std::function<void(const ItemVisitor &)>;
 using TextOfItem = std::function<QStringList(const DocumentItem &)>;
 
 // The two parts that grow with the number of pictures are streamed; false when the device fails.
-bool writeDocument(QIODevice *device, const ItemSource &items, const PageSetup &page, const TextOfItem &textOf);
+// withTextUnderPictures: some picture has words laid under it.
+bool writeDocument(QIODevice *device, const ItemSource &items, const PageSetup &page, const TextOfItem &textOf,
+                   bool withTextUnderPictures = false);
 bool writeDocumentRelationships(QIODevice *device, const ItemSource &items);
+
+// The picture's object properties (its ids, name and alt text) and its graphic, as an inline or an
+// anchored drawing holds them.
+void writePictureProperties(QXmlStreamWriter &xml, const DocumentItem &picture);
+void writePictureGraphic(QXmlStreamWriter &xml, const DocumentItem &picture);
 
 } // namespace ooxml
 } // namespace kestrune

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/pagewords.h"
+
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -23,6 +25,10 @@ public:
     virtual void addPicture(const QString &fileName) = 0;
     // Alt text of the picture inserted last, which screen readers announce.
     virtual void setPictureDescription(const QString &text) = 0;
+    // Lays the page's recognised words under the picture inserted last, each at its place on the
+    // picture, hidden by it: the page then looks like the picture alone, and its words can be
+    // found, selected and read. The picture keeps its size and place, and takes its page alone.
+    virtual void setPictureWords(const PageWords &words) = 0;
     // Size of the picture inserted last, in points.
     virtual void setPictureHeight(qint16 points) = 0;
     virtual void setPictureWidth(qint16 points) = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tiffpage.h"
+#include "wordlayout.h"
 
 #include <chrono>
 #include <cstdint>
@@ -12,6 +13,14 @@
 
 namespace kestrune::nconvert {
 
+// What a page's text came to: its paragraphs, and where its words stand on its picture, both from
+// one recognition.
+struct RecognisedText
+{
+    std::vector<std::string> paragraphs;
+    PageWordLayout words;
+};
+
 // Reads the text of a page, for requests that ask for it. Only the recognising converter has
 // one, so the converter that makes pictures alone never loads the recognition libraries.
 class PageTextReader
@@ -20,10 +29,10 @@ public:
     virtual ~PageTextReader() = default;
 
     virtual const std::string &language() const = 0;
-    // The paragraphs of the page with the 0-based index pageIndex (hint as for TiffPage), one a
-    // line; none when the page holds no text. Gives up after timeLeft. Throws ConvertError or
-    // std::bad_alloc.
-    virtual std::vector<std::string> recognise(const std::filesystem::path &input, std::uint32_t pageIndex,
+    // The text of the page with the 0-based index pageIndex (hint as for TiffPage): its paragraphs,
+    // one a line, none when the page holds no text, and its words' places. Gives up after
+    // timeLeft. Throws ConvertError or std::bad_alloc.
+    virtual RecognisedText recognise(const std::filesystem::path &input, std::uint32_t pageIndex,
                                                DirectoryHint hint, std::chrono::milliseconds timeLeft) = 0;
 };
 

@@ -8,10 +8,21 @@
 // standard output, after any number of warning lines about the same page:
 //   warning REASON                 something was ignored; the page still converts
 //   ok jpg|png OFFSET              the picture was written; OFFSET is the page's directory
-//   ok jpg|png OFFSET text         ... and its paragraphs, one a line, are in the output path + ".txt"
+//   ok jpg|png OFFSET text         ... and its paragraphs, one a line, are in the output path + ".txt",
+//                                  its words with their places in the output path + ".words"
 //   ok jpg|png OFFSET notext REASON  ... and its text could not be recognised
 //   error REASON                   nothing was written
 // A REASON is the rest of its line.
+//
+// The words file says where the page's words stand on its upright picture, in pixels from the
+// picture's top left corner (right and bottom just outside a box), one item a line:
+//   page WIDTH HEIGHT                                   the picture's size, first
+//   line LEFT TOP RIGHT BOTTOM BASELINE_LEFT BASELINE_RIGHT HEIGHT
+//                                  a line of text: its box, where its baseline crosses the box's
+//                                  left and right edges, its height from descenders to ascenders
+//   word LEFT TOP RIGHT BOTTOM TEXT  a word of the line above, in reading order (UTF-8, the rest
+//                                  of its line)
+// Lines come in reading order: block by block, paragraph by paragraph.
 
 #include <array>
 #include <cstddef>
@@ -34,6 +45,12 @@ std::optional<BilevelFormat> bilevelFormatOfWord(std::string_view word);
 namespace protocol {
 
 inline constexpr std::string_view ReadyWord = "ready";
+
+// The words file: its name beside the picture's stem, and the words its lines begin with.
+inline constexpr std::string_view WordLayoutSuffix = ".words";
+inline constexpr std::string_view WordLayoutPageWord = "page";
+inline constexpr std::string_view WordLayoutLineWord = "line";
+inline constexpr std::string_view WordLayoutWordWord = "word";
 
 // One page to convert. Paths are the file system's bytes.
 struct Request

@@ -1,6 +1,7 @@
 #include "recogniser.h"
 
 #include "converterror.h"
+#include "layoutreader.h"
 #include "memorybudget.h"
 #include "orienter.h"
 #include "rowsink.h"
@@ -108,7 +109,7 @@ Dpi uprightDpi(const TiffPage &page)
     return dpi;
 }
 
-// Reads the page upright at its stored pixels.
+// Reads the page upright at its stored pixels: the pixels of the page's picture.
 PixPtr readUpright(TiffPage &page, MemoryBudget &budget)
 {
     page.readBlackWhitePaletteAsGray();
@@ -131,8 +132,9 @@ PixPtr readUpright(TiffPage &page, MemoryBudget &budget)
 // A one-bit page cut to the rectangle that holds its ink, with a margin: blank margins hold no text,
 // yet Tesseract's layout analysis (its search for rules runs morphology over every pixel) costs in
 // proportion to the area it is given. Returns null for a page without ink. Gray and colour pages
-// are left whole: where their ink ends depends on a threshold Tesseract chooses itself.
-PixPtr cutToInk(PixPtr pix, Dpi dpi, MemoryBudget &budget)
+// are left whole: where their ink ends depends on a threshold Tesseract chooses itself. The cut is
+// recorded in mapping.
+PixPtr cutToInk(PixPtr pix, Dpi dpi, MemoryBudget &budget, PixelMapping &mapping)
 {
     if (pixGetDepth(pix.get()) != 1)
         return pix;
@@ -151,6 +153,7 @@ PixPtr cutToInk(PixPtr pix, Dpi dpi, MemoryBudget &budget)
     if (left == 0 && top == 0 && right == pixGetWidth(pix.get()) && bottom == pixGetHeight(pix.get()))
         return pix;
     budget.reserve((std::uint64_t(right - left) + 31) / 32 * 4, std::uint64_t(bottom - top));
+    mapping.cropped(left, top);
     BOX *ink = boxCreate(left, top, right - left, bottom - top);
     PixPtr cut(pixClipRectangle(pix.get(), ink, nullptr));
     boxDestroy(&ink);
@@ -161,7 +164,8 @@ PixPtr cutToInk(PixPtr pix, Dpi dpi, MemoryBudget &budget)
 
 // Square pixels of at least kLowestDpi: fax pages (204 x 98 dpi) are stretched to square, small
 // scans scaled up to kUsualDpi. Returns the page itself when it needs neither, with its resolution.
-PixPtr squarePixels(PixPtr pix, Dpi dpi, MemoryBudget &budget, int &resolution)
+// The scale is recorded in mapping.
+PixPtr squarePixels(PixPtr pix, Dpi dpi, MemoryBudget &budget, int &resolution, PixelMapping &mapping)
 {
     double target = std::max(dpi.x, dpi.y);
     if (target < kLowestDpi)
@@ -187,6 +191,9 @@ PixPtr squarePixels(PixPtr pix, Dpi dpi, MemoryBudget &budget, int &resolution)
     PixPtr scaled(pixScaleGeneral(pix.get(), float(scaleX), float(scaleY), 0, 0));
     if (!scaled)
         throw std::bad_alloc();
+    // The scaled size is rounded to whole pixels: the scale that maps back is the one it has.
+    mapping.scaled(double(pixGetWidth(scaled.get())) / pixGetWidth(pix.get()),
+                   double(pixGetHeight(scaled.get())) / pixGetHeight(pix.get()));
     return scaled;
 }
 
@@ -234,8 +241,8 @@ Recogniser::Recogniser(std::string language)
 
 Recogniser::~Recogniser() = default;
 
-std::vector<std::string> Recogniser::recognise(const fs::path &input, std::uint32_t pageIndex, DirectoryHint hint,
-                                               std::chrono::milliseconds timeLeft)
+RecognisedText Recogniser::recognise(const fs::path &input, std::uint32_t pageIndex, DirectoryHint hint,
+                                     std::chrono::milliseconds timeLeft)
 {
     std::error_code error;
     if (!fs::is_regular_file(input, error))
@@ -243,11 +250,18 @@ std::vector<std::string> Recogniser::recognise(const fs::path &input, std::uint3
     TiffPage page(input.string().c_str(), pageIndex, hint);
     MemoryBudget budget;
     const Dpi dpi = uprightDpi(page);
-    PixPtr ink = cutToInk(readUpright(page, budget), dpi, budget);
+    PixPtr upright = readUpright(page, budget);
+    RecognisedText recognised;
+    recognised.words.width = std::uint32_t(pixGetWidth(upright.get()));
+    recognised.words.height = std::uint32_t(pixGetHeight(upright.get()));
+    // Every change made to the page for recognition is recorded here, so the words' places are
+    // mapped back onto the picture the document shows.
+    PixelMapping mapping;
+    PixPtr ink = cutToInk(std::move(upright), dpi, budget, mapping);
     if (!ink)
-        return {};
+        return recognised;
     int resolution = 0;
-    PixPtr pix = squarePixels(std::move(ink), dpi, budget, resolution);
+    PixPtr pix = squarePixels(std::move(ink), dpi, budget, resolution, mapping);
 
     if (!m_api) {
         auto api = std::make_unique<tesseract::TessBaseAPI>();
@@ -268,17 +282,17 @@ std::vector<std::string> Recogniser::recognise(const fs::path &input, std::uint3
     pix.reset();
     tesseract::ETEXT_DESC monitor;
     monitor.set_deadline_msecs(int(std::max<std::chrono::milliseconds::rep>(1, timeLeft.count())));
-    const int recognised = m_api->Recognize(&monitor);
+    const int failed = m_api->Recognize(&monitor);
     if (monitor.deadline_exceeded()) {
         m_api->Clear();
         throw ConvertError("recognising the text took longer than the page may take");
     }
-    if (recognised != 0) {
+    if (failed != 0) {
         m_api->Clear();
         throw ConvertError("the text could not be recognised");
     }
 
-    std::vector<std::string> paragraphs;
+    std::vector<std::string> &paragraphs = recognised.paragraphs;
     std::unique_ptr<tesseract::ResultIterator> it(m_api->GetIterator());
     if (it) {
         do {
@@ -294,10 +308,12 @@ std::vector<std::string> Recogniser::recognise(const fs::path &input, std::uint3
             if (!paragraph.empty())
                 paragraphs.push_back(std::move(paragraph));
         } while (it->Next(tesseract::RIL_PARA));
+        // The same result once more, word by word: where each stands, for text laid under the picture.
+        recognised.words.lines = readWordLayout(*it, mapping);
     }
     it.reset();
     m_api->Clear();
-    return paragraphs;
+    return recognised;
 }
 
 } // namespace kestrune::nconvert

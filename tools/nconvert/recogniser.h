@@ -29,11 +29,11 @@ public:
 
     const std::string &language() const override { return m_language; }
 
-    // The paragraphs of the page with the 0-based index pageIndex (hint as for TiffPage), read
-    // from its own pixels upright, with square pixels of at least 150 dpi. Each paragraph is one
-    // line of text; none when the page holds no text. Recognition still running after timeLeft
-    // is given up. Throws ConvertError or std::bad_alloc.
-    std::vector<std::string> recognise(const std::filesystem::path &input, std::uint32_t pageIndex,
+    // The text of the page with the 0-based index pageIndex (hint as for TiffPage), read from its
+    // own pixels upright, with square pixels of at least 150 dpi: its paragraphs, each one line of
+    // text, none when the page holds no text, and its words' places on the upright picture.
+    // Recognition still running after timeLeft is given up. Throws ConvertError or std::bad_alloc.
+    RecognisedText recognise(const std::filesystem::path &input, std::uint32_t pageIndex,
                                        DirectoryHint hint, std::chrono::milliseconds timeLeft) override;
 
 private:

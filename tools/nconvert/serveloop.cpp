@@ -50,14 +50,24 @@ ConvertOptions convertOptions(const protocol::Request &request, std::FILE *out)
     return options;
 }
 
-void writeText(const std::filesystem::path &path, const std::vector<std::string> &paragraphs)
+void writeTextFile(const std::filesystem::path &path, const std::string &text)
 {
     OutputFile file(path);
-    for (const std::string &paragraph : paragraphs) {
-        if (std::fputs(paragraph.c_str(), file.stream()) < 0 || std::fputc('\n', file.stream()) == EOF)
-            throw ConvertError("cannot write the recognised text");
-    }
+    if (std::fwrite(text.data(), 1, text.size(), file.stream()) != text.size())
+        throw ConvertError("cannot write the recognised text");
     file.commit();
+}
+
+// The paragraphs, one a line, beside the picture, and the words' places in a file of their own.
+void writeText(const std::string &outputStem, const RecognisedText &text)
+{
+    std::string paragraphs;
+    for (const std::string &paragraph : text.paragraphs) {
+        paragraphs += paragraph;
+        paragraphs += '\n';
+    }
+    writeTextFile(std::filesystem::path(outputStem) += ".txt", paragraphs);
+    writeTextFile(std::filesystem::path(outputStem) += protocol::WordLayoutSuffix, wordLayoutText(text.words));
 }
 
 } // namespace
@@ -99,8 +109,7 @@ int serveRequests(std::istream &in, std::FILE *out, const PageTextReaders &textR
                 const DirectoryHint here{options.pageIndex, page.directoryOffset};
                 const auto timeLeft = std::chrono::duration_cast<std::chrono::milliseconds>(
                     kPageTimeLimit - (std::chrono::steady_clock::now() - started));
-                writeText(std::filesystem::path(request->outputStem) += ".txt",
-                          recogniser->recognise(request->input, options.pageIndex, here, timeLeft));
+                writeText(request->outputStem, recogniser->recognise(request->input, options.pageIndex, here, timeLeft));
                 converted.text = protocol::PageText::Recognised;
                 answer(out, converted);
             } catch (const std::bad_alloc &) {
