@@ -12,6 +12,8 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -117,7 +119,184 @@ QString writeSetPages(const QString &path, int count, const std::function<QImage
     return {};
 }
 
+// A paragraph with tabs is a table row, its cells between them.
+bool isTableRow(const QString &paragraph)
+{
+    return paragraph.contains(QLatin1Char('\t'));
+}
+
+// The HTML for paragraphs as writeScanPage sets them: consecutive table rows make one table.
+QString scanHtml(const QStringList &paragraphs, int pixelSize)
+{
+    QString html;
+    bool inTable = false;
+    for (const QString &paragraph : paragraphs) {
+        if (isTableRow(paragraph) != inTable) {
+            html += inTable ? QStringLiteral("</table>")
+                            : QStringLiteral("<table cellspacing=\"0\" cellpadding=\"%1\" style=\"margin-bottom:%2px\">")
+                                  .arg(pixelSize / 3)
+                                  .arg(pixelSize);
+            inTable = !inTable;
+        }
+        if (inTable) {
+            html += QStringLiteral("<tr>");
+            for (const QString &cell : paragraph.split(QLatin1Char('\t')))
+                html += QStringLiteral("<td style=\"padding-right:%1px\">%2</td>").arg(pixelSize / 4).arg(cell.toHtmlEscaped());
+            html += QStringLiteral("</tr>");
+        } else {
+            html += QStringLiteral("<p style=\"margin-bottom:%1px\">%2</p>").arg(pixelSize).arg(paragraph.toHtmlEscaped());
+        }
+    }
+    if (inTable)
+        html += QStringLiteral("</table>");
+    return html;
+}
+
+// The paragraphs split into `columns` runs of about the same length, in reading order.
+QList<QStringList> fillColumns(const QStringList &paragraphs, int columns)
+{
+    qsizetype total = 0;
+    for (const QString &paragraph : paragraphs)
+        total += paragraph.size();
+    QList<QStringList> filled(columns);
+    qsizetype placed = 0;
+    for (const QString &paragraph : paragraphs) {
+        const int column = std::min<int>(columns - 1, int(placed * columns / std::max<qsizetype>(1, total)));
+        filled[column] << paragraph;
+        placed += paragraph.size();
+    }
+    return filled;
+}
+
+// The page set upright in gray at dpi x dpi, black on white, then turned by skewDegrees.
+QImage setScanPage(const QString &text, const ScanLook &look)
+{
+    const int dpi = look.dpiX;
+    QImage page(int(A4WidthInches * dpi), int(A4HeightInches * dpi), QImage::Format_Grayscale8);
+    page.fill(Qt::white);
+    {
+        QPainter painter(&page);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        const int pixelSize = std::max(1, int(std::lround(look.pointSize * dpi / 72)));
+        QFont font(QStringLiteral("Liberation Serif"));
+        font.setPixelSize(pixelSize);
+        const double margin = MarginInches * dpi;
+        const double gap = 0.3 * dpi;
+        const int columns = std::max(1, look.columns);
+        const double columnWidth = (page.width() - 2 * margin - gap * (columns - 1)) / columns;
+        const QList<QStringList> filled = fillColumns(text.split(QLatin1Char('\n')), columns);
+        for (int column = 0; column < columns; ++column) {
+            QTextDocument document;
+            document.setDefaultFont(font);
+            document.setDocumentMargin(0);
+            document.setTextWidth(columnWidth);
+            document.setHtml(scanHtml(filled.at(column), pixelSize));
+            painter.save();
+            painter.translate(margin + column * (columnWidth + gap), margin);
+            document.drawContents(&painter);
+            painter.restore();
+        }
+    }
+    if (look.skewDegrees == 0)
+        return page;
+    QImage turned(page.size(), QImage::Format_Grayscale8);
+    turned.fill(Qt::white);
+    QPainter painter(&turned);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.translate(page.width() / 2.0, page.height() / 2.0);
+    painter.rotate(look.skewDegrees);
+    painter.drawImage(QPointF(-page.width() / 2.0, -page.height() / 2.0), page);
+    return turned;
+}
+
+// A normally distributed value of mean 0 and deviation 1 (Box-Muller).
+double normal(QRandomGenerator &random)
+{
+    const double u = std::max(1e-12, random.generateDouble());
+    const double v = random.generateDouble();
+    return std::sqrt(-2 * std::log(u)) * std::cos(2 * M_PI * v);
+}
+
 } // namespace
+
+QString writeScanPage(const QString &path, const QString &text, const ScanLook &look)
+{
+    const QImage set = setScanPage(text, look);
+    std::unique_ptr<TIFF, decltype(&TIFFClose)> tiff(TIFFOpen(QFile::encodeName(path).constData(), "w"), &TIFFClose);
+    if (!tiff)
+        return QStringLiteral("cannot create ") + path;
+    const int width = set.width();
+    const int height = int(A4HeightInches * look.dpiY);
+    const bool jpeg = !look.bilevel && look.jpegQuality > 0;
+    TIFFSetField(tiff.get(), TIFFTAG_IMAGEWIDTH, uint32_t(width));
+    TIFFSetField(tiff.get(), TIFFTAG_IMAGELENGTH, uint32_t(height));
+    TIFFSetField(tiff.get(), TIFFTAG_BITSPERSAMPLE, uint16_t(look.bilevel ? 1 : 8));
+    TIFFSetField(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
+    TIFFSetField(tiff.get(), TIFFTAG_PHOTOMETRIC, uint16_t(look.bilevel ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK));
+    TIFFSetField(tiff.get(), TIFFTAG_COMPRESSION,
+                 uint16_t(look.bilevel ? COMPRESSION_CCITTFAX4 : jpeg ? COMPRESSION_JPEG : COMPRESSION_ADOBE_DEFLATE));
+    if (jpeg)
+        TIFFSetField(tiff.get(), TIFFTAG_JPEGQUALITY, look.jpegQuality);
+    TIFFSetField(tiff.get(), TIFFTAG_ROWSPERSTRIP, uint32_t(look.bilevel ? height : 16));
+    TIFFSetField(tiff.get(), TIFFTAG_RESOLUTIONUNIT, uint16_t(RESUNIT_INCH));
+    TIFFSetField(tiff.get(), TIFFTAG_XRESOLUTION, float(look.dpiX));
+    TIFFSetField(tiff.get(), TIFFTAG_YRESOLUTION, float(look.dpiY));
+    QRandomGenerator random(look.seed);
+    // Specks fall on the stored rows: where each row has one, and how large it is.
+    std::vector<std::vector<std::pair<int, int>>> specks(static_cast<std::size_t>(height));
+    if (look.bilevel) {
+        const auto count = std::int64_t(look.speckles / 1000 * double(width) * height);
+        for (std::int64_t i = 0; i < count; ++i) {
+            const int y = int(random.bounded(height));
+            specks[std::size_t(y)].emplace_back(int(random.bounded(width)), 1 + int(random.bounded(3)));
+        }
+    }
+    std::vector<int> gray(std::size_t(width), 0);
+    std::vector<std::uint8_t> row(look.bilevel ? std::size_t(width + 7) / 8 : std::size_t(width));
+    const double step = double(set.height()) / height;
+    for (int y = 0; y < height; ++y) {
+        const int first = int(y * step);
+        const int last = std::clamp(int((y + 1) * step), first + 1, set.height());
+        std::fill(gray.begin(), gray.end(), 0);
+        for (int source = first; source < last; ++source) {
+            const uchar *line = set.constScanLine(source);
+            for (int x = 0; x < width; ++x)
+                gray[std::size_t(x)] += line[x];
+        }
+        for (int &value : gray)
+            value /= last - first;
+        if (look.bilevel) {
+            // A speck of size n covers n pixels of this row and, past 1, the rows below it too.
+            for (int above = std::max(0, y - 2); above <= y; ++above) {
+                for (const auto &[x, size] : specks[std::size_t(above)]) {
+                    if (y - above < size) {
+                        for (int dx = 0; dx < size && x + dx < width; ++dx)
+                            gray[std::size_t(x + dx)] = 0;
+                    }
+                }
+            }
+            packRow(gray, row);
+        } else {
+            for (int x = 0; x < width; ++x) {
+                const double paper = look.paperGray - look.shading * (double(x) / width + double(y) / height) / 2;
+                const double value = look.inkGray + (paper - look.inkGray) * gray[std::size_t(x)] / 255.0
+                    + look.noise * normal(random);
+                row[std::size_t(x)] = std::uint8_t(std::clamp(int(std::lround(value)), 0, 255));
+            }
+        }
+        if (TIFFWriteScanline(tiff.get(), row.data(), uint32_t(y), 0) < 0)
+            return QStringLiteral("cannot write ") + path;
+    }
+    if (!TIFFWriteDirectory(tiff.get()))
+        return QStringLiteral("cannot write ") + path;
+    return {};
+}
+
+QString scanPageReference(const QString &text)
+{
+    return QString(text).replace(QLatin1Char('\t'), QLatin1Char(' '));
+}
 
 QString writeTextPages(const QString &path, const QStringList &pages, int dpiX, int dpiY)
 {
@@ -177,6 +356,71 @@ QString samplePageText(int seed)
         paragraphs << paragraph.join(QLatin1Char(' '));
     }
     return paragraphs.join(QLatin1Char('\n'));
+}
+
+QString sampleTableText(int seed)
+{
+    static const QStringList items{QStringLiteral("Harbour wall"), QStringLiteral("Quay stones"), QStringLiteral("Market square"),
+                                   QStringLiteral("Church roof"), QStringLiteral("Fishing nets"), QStringLiteral("Parish maps"),
+                                   QStringLiteral("County office"), QStringLiteral("Sea front")};
+    QRandomGenerator random(quint32(seed) * 2246822519u + 7);
+    QStringList rows{QStringLiteral("Item\tQuantity\tPrice\tDate")};
+    for (int i = 0; i < 6; ++i) {
+        rows << QStringLiteral("%1\t%2\t%3.%4\t%5 March")
+                    .arg(items.at(int(random.bounded(qint64(items.size())))))
+                    .arg(1 + random.bounded(40))
+                    .arg(10 + random.bounded(900))
+                    .arg(random.bounded(100), 2, 10, QLatin1Char('0'))
+                    .arg(1 + random.bounded(28));
+    }
+    return rows.join(QLatin1Char('\n'));
+}
+
+QList<ScanKind> realScanKinds(int seed)
+{
+    const QString prose = samplePageText(seed);
+    const quint32 noiseSeed = quint32(seed) + 1;
+    QList<ScanKind> kinds;
+    ScanLook look;
+    look.seed = noiseSeed;
+    look.dpiX = look.dpiY = 150;
+    look.jpegQuality = 35;
+    look.paperGray = 236;
+    look.inkGray = 45;
+    look.shading = 100;
+    look.noise = 7;
+    kinds.append({QStringLiteral("gray 150 dpi, JPEG"), look, prose});
+    look.dpiX = look.dpiY = 200;
+    look.columns = 2;
+    look.skewDegrees = 2;
+    look.jpegQuality = 50;
+    kinds.append({QStringLiteral("two columns, 2 degree skew, gray 200 dpi"), look, prose});
+    look.columns = 1;
+    look.skewDegrees = 0;
+    look.pointSize = 8;
+    look.inkGray = 60;
+    kinds.append({QStringLiteral("8 pt print, gray 200 dpi"), look, prose + QLatin1Char('\n') + samplePageText(seed + 100)});
+    ScanLook table;
+    table.seed = noiseSeed;
+    table.bilevel = true;
+    kinds.append({QStringLiteral("table, 300 dpi"), table, sampleTableText(seed)});
+
+    ScanLook fax;
+    fax.seed = noiseSeed;
+    fax.bilevel = true;
+    fax.dpiX = 204;
+    fax.dpiY = 98;
+    kinds.append({QStringLiteral("fax, clean"), fax, prose});
+    fax.speckles = 1.5;
+    kinds.append({QStringLiteral("fax, speckled"), fax, prose});
+    fax.speckles = 0;
+    fax.pointSize = 9;
+    kinds.append({QStringLiteral("fax, 9 pt serif"), fax, prose});
+    fax.pointSize = 11;
+    fax.speckles = 5;
+    fax.skewDegrees = 1;
+    kinds.append({QStringLiteral("fax, heavy speckle and 1 degree skew"), fax, prose});
+    return kinds;
 }
 
 QString normalisedText(const QString &text)

@@ -3,6 +3,7 @@
 #include "converterror.h"
 #include "memorybudget.h"
 #include "orienter.h"
+#include "recognitionpreparation.h"
 #include "rowsink.h"
 
 #include <leptonica/allheaders.h>
@@ -24,19 +25,12 @@ namespace kestrune::nconvert {
 
 namespace {
 
-// Recognition is trained on text of a usual print size; below this it is scaled up to kUsualDpi.
-constexpr double kLowestDpi = 150;
+// A page that states no resolution is taken as a usual scan.
 constexpr double kUsualDpi = 300;
 constexpr double kMetresPerInch = 0.0254;
 // White kept around the ink of a page cut to its ink: Tesseract finds lines best with some space
 // around them.
 constexpr double kInkMarginInches = 0.1;
-
-struct PixDeleter
-{
-    void operator()(PIX *pix) const { pixDestroy(&pix); }
-};
-using PixPtr = std::unique_ptr<PIX, PixDeleter>;
 
 struct TextDeleter
 {
@@ -159,37 +153,6 @@ PixPtr cutToInk(PixPtr pix, Dpi dpi, MemoryBudget &budget)
     return cut;
 }
 
-// Square pixels of at least kLowestDpi: fax pages (204 x 98 dpi) are stretched to square, small
-// scans scaled up to kUsualDpi. Returns the page itself when it needs neither, with its resolution.
-PixPtr squarePixels(PixPtr pix, Dpi dpi, MemoryBudget &budget, int &resolution)
-{
-    double target = std::max(dpi.x, dpi.y);
-    if (target < kLowestDpi)
-        target = kUsualDpi;
-    resolution = int(std::lround(target));
-    const double scaleX = target / dpi.x;
-    const double scaleY = target / dpi.y;
-    if (std::abs(scaleX - 1) < 0.01 && std::abs(scaleY - 1) < 0.01)
-        return pix;
-    const double width = std::ceil(pixGetWidth(pix.get()) * scaleX);
-    const double height = std::ceil(pixGetHeight(pix.get()) * scaleY);
-    if (width * height > double(kMaxPixels))
-        throw ConvertError("the page is too large to recognise its text");
-    // Interpolated gray keeps the strokes' shape where stretching single bits would make steps.
-    const bool bilevel = pixGetDepth(pix.get()) == 1;
-    budget.reserve(std::uint64_t(width) * (bilevel ? 1 : pixGetDepth(pix.get()) / 8), std::uint64_t(height));
-    if (bilevel) {
-        budget.reserve(std::uint64_t(pixGetWidth(pix.get())), std::uint64_t(pixGetHeight(pix.get())));
-        pix = PixPtr(pixConvert1To8(nullptr, pix.get(), 255, 0));
-        if (!pix)
-            throw std::bad_alloc();
-    }
-    PixPtr scaled(pixScaleGeneral(pix.get(), float(scaleX), float(scaleY), 0, 0));
-    if (!scaled)
-        throw std::bad_alloc();
-    return scaled;
-}
-
 void trim(std::string &text)
 {
     const auto space = [](unsigned char c) { return c <= ' '; };
@@ -243,11 +206,12 @@ std::vector<std::string> Recogniser::recognise(const fs::path &input, std::uint3
     TiffPage page(input.string().c_str(), pageIndex, hint);
     MemoryBudget budget;
     const Dpi dpi = uprightDpi(page);
-    PixPtr ink = cutToInk(readUpright(page, budget), dpi, budget);
+    // Specks go before the cut: strewn over the margins they would keep it from cutting anything.
+    PixPtr ink = cutToInk(withoutSpecks(readUpright(page, budget), dpi.x, dpi.y, budget), dpi, budget);
     if (!ink)
         return {};
     int resolution = 0;
-    PixPtr pix = squarePixels(std::move(ink), dpi, budget, resolution);
+    PixPtr pix = deskewed(squarePixels(std::move(ink), dpi.x, dpi.y, budget, resolution), budget);
 
     if (!m_api) {
         auto api = std::make_unique<tesseract::TessBaseAPI>();
@@ -261,6 +225,7 @@ std::vector<std::string> Recogniser::recognise(const fs::path &input, std::uint3
         // served the older classifier, costs a few percent of each page and, on typewritten
         // pages, breaks paragraphs where the line recogniser reads them whole.
         api->SetVariable("textord_all_prop", "1");
+        api->SetVariable("thresholding_method", kTesseractThresholdingMethod);
         m_api = std::move(api);
     }
     m_api->SetImage(pix.get());
