@@ -20,7 +20,7 @@ constexpr double kUsualDpi = 300;
 // further than kSpeckReachInches from any larger mark: a full stop or the dot of an i lies closer
 // to its letter than that.
 constexpr double kSpeckInches = 0.015;
-constexpr double kSpeckReachInches = 0.01;
+constexpr double kSpeckReachInches = 0.025;
 // A page has specks worth removing when its small isolated marks are at least this share of its
 // larger ones: on a printed page the full stops, commas and dots stay far below it.
 constexpr double kSpeckledShare = 0.5;
