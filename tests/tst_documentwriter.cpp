@@ -443,7 +443,7 @@ QList<QByteArray> DocumentWriterTest::place(DocumentWriter &writer, const QStrin
             continue;
         }
         if (step == u"text") {
-            writer.addText(PageText);
+            writer.addText(PageText, QString());
             continue;
         }
         const QString path = jpeg(40, 30, 96, 96);
@@ -1266,7 +1266,7 @@ void DocumentWriterTest::opensInLibreOffice()
                 continue;
             }
             if (step == u"text") {
-                writer.addText(PageText);
+                writer.addText(PageText, QString());
                 continue;
             }
             QString path;

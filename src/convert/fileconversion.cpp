@@ -115,8 +115,10 @@ void FileConversion::pageEnded(const PageRequest &request, const PageAnswer &ans
         entry.image = image;
         entry.warnings = answer.warnings;
         const QString text = request.outputStem + QStringLiteral(".txt");
-        if (answer.textRecognised && QFile::exists(text))
+        if (answer.textRecognised && QFile::exists(text)) {
             entry.text = text;
+            entry.littleText = answer.littleText;
+        }
         else if (!request.language.isEmpty())
             entry.textFailure = answer.textFailure.isEmpty() ? QStringLiteral("the converter gave no text") : answer.textFailure;
         if (answer.directoryOffset != 0)

@@ -170,7 +170,7 @@ void DocumentWriter::insertPageBreak()
     items(action).append(item);
 }
 
-void DocumentWriter::addText(const QStringList &paragraphs)
+void DocumentWriter::addText(const QStringList &paragraphs, const QString &language)
 {
     const QString action = QStringLiteral("insert text");
     requireDocument(action);
@@ -178,6 +178,8 @@ void DocumentWriter::addText(const QStringList &paragraphs)
     item.kind = DocumentItem::Kind::Text;
     item.textLines = ooxml::textLines(paragraphs, m_page);
     items(action).append(item, paragraphs);
+    if (!language.isEmpty())
+        m_textLanguage = language;
 }
 
 void DocumentWriter::saveAs(const QString &fileName)
@@ -400,7 +402,7 @@ void DocumentWriter::writeParts(PackageFile &package, const QString &target)
     // The two parts that grow with the pictures are written straight into the package.
     package.addStream(QStringLiteral("word/document.xml"), [&](QIODevice *device) {
         return ooxml::writeDocument(device, itemsWithAltTexts, m_page,
-                                    [this](const DocumentItem &text) { return m_items->textOf(text); });
+                                    [this](const DocumentItem &text) { return m_items->textOf(text); }, m_textLanguage);
     });
     package.addStream(QStringLiteral("word/_rels/document.xml.rels"), [&](QIODevice *device) {
         return ooxml::writeDocumentRelationships(device, itemsWithoutAltTexts);

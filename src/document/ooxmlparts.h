@@ -58,7 +58,8 @@ using ItemSource = std::function<void(const ItemVisitor &)>;
 using TextOfItem = std::function<QStringList(const DocumentItem &)>;
 
 // The two parts that grow with the number of pictures are streamed; false when the device fails.
-bool writeDocument(QIODevice *device, const ItemSource &items, const PageSetup &page, const TextOfItem &textOf);
+bool writeDocument(QIODevice *device, const ItemSource &items, const PageSetup &page, const TextOfItem &textOf,
+                   const QString &textLanguage = {});
 bool writeDocumentRelationships(QIODevice *device, const ItemSource &items);
 
 } // namespace ooxml

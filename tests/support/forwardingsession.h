@@ -23,7 +23,7 @@ struct ForwardingSession : WordSession
     void setPictureHeight(qint16 points) override { recorder.setPictureHeight(points); }
     void setPictureWidth(qint16 points) override { recorder.setPictureWidth(points); }
     void insertPageBreak() override { recorder.insertPageBreak(); }
-    void addText(const QStringList &paragraphs) override { recorder.addText(paragraphs); }
+    void addText(const QStringList &paragraphs, const QString &language) override { recorder.addText(paragraphs, language); }
     void saveAs(const QString &fileName) override { recorder.saveAs(fileName); }
     void quit() override { recorder.quit(); }
 

@@ -40,9 +40,12 @@ void RecordingWordSession::insertPageBreak()
     record(QStringLiteral("insertPageBreak"), {});
 }
 
-void RecordingWordSession::addText(const QStringList &paragraphs)
+void RecordingWordSession::addText(const QStringList &paragraphs, const QString &language)
 {
-    record(QStringLiteral("addText"), {paragraphs.join(u'|')});
+    if (language.isEmpty())
+        record(QStringLiteral("addText"), {paragraphs.join(u'|')});
+    else
+        record(QStringLiteral("addText"), {paragraphs.join(u'|'), language});
 }
 
 void RecordingWordSession::saveAs(const QString &fileName)

@@ -30,7 +30,7 @@ public:
     void setPictureHeight(qint16 points) override;
     void setPictureWidth(qint16 points) override;
     void insertPageBreak() override;
-    void addText(const QStringList &paragraphs) override;
+    void addText(const QStringList &paragraphs, const QString &language) override;
     void saveAs(const QString &fileName) override;
     void quit() override;
 

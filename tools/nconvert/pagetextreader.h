@@ -12,6 +12,14 @@
 
 namespace kestrune::nconvert {
 
+// The text read from a page.
+struct PageTextRead
+{
+    std::vector<std::string> paragraphs; // one a line; none when the page holds no text
+    // Far less text was read than the page's ink promises: most of it could not be read.
+    bool littleText = false;
+};
+
 // Reads the text of a page, for requests that ask for it. Only the recognising converter has
 // one, so the converter that makes pictures alone never loads the recognition libraries.
 class PageTextReader
@@ -20,10 +28,9 @@ public:
     virtual ~PageTextReader() = default;
 
     virtual const std::string &language() const = 0;
-    // The paragraphs of the page with the 0-based index pageIndex (hint as for TiffPage), one a
-    // line; none when the page holds no text. Gives up after timeLeft. Throws ConvertError or
-    // std::bad_alloc.
-    virtual std::vector<std::string> recognise(const std::filesystem::path &input, std::uint32_t pageIndex,
+    // The text of the page with the 0-based index pageIndex (hint as for TiffPage). Gives up
+    // after timeLeft. Throws ConvertError or std::bad_alloc.
+    virtual PageTextRead recognise(const std::filesystem::path &input, std::uint32_t pageIndex,
                                                DirectoryHint hint, std::chrono::milliseconds timeLeft) = 0;
 };
 

@@ -9,6 +9,7 @@
 //   warning REASON                 something was ignored; the page still converts
 //   ok jpg|png OFFSET              the picture was written; OFFSET is the page's directory
 //   ok jpg|png OFFSET text         ... and its paragraphs, one a line, are in the output path + ".txt"
+//   ok jpg|png OFFSET text little  ... as above, but far less text was read than the page's ink promises
 //   ok jpg|png OFFSET notext REASON  ... and its text could not be recognised
 //   error REASON                   nothing was written
 // A REASON is the rest of its line.
@@ -66,6 +67,7 @@ struct Answer
     bool png = false;
     std::uint64_t directoryOffset = 0;
     PageText text = PageText::NotAsked;
+    bool littleText = false; // with Recognised: most of the page's text could not be read
     // Why the page failed, its text was not recognised, or what a warning is about.
     std::string reason;
 };

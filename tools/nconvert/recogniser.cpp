@@ -1,10 +1,12 @@
 #include "recogniser.h"
 
 #include "converterror.h"
+#include "linegrouping.h"
 #include "memorybudget.h"
 #include "orienter.h"
 #include "recognitionpreparation.h"
 #include "rowsink.h"
+#include "textshortfall.h"
 
 #include <leptonica/allheaders.h>
 #include <tesseract/baseapi.h>
@@ -153,42 +155,54 @@ PixPtr cutToInk(PixPtr pix, Dpi dpi, MemoryBudget &budget)
     return cut;
 }
 
-void trim(std::string &text)
+// The lines of the paragraph the iterator stands at, with where their words lie. Leaves the
+// iterator at the paragraph's last word.
+std::vector<PlacedLine> placedLines(tesseract::ResultIterator &it)
 {
-    const auto space = [](unsigned char c) { return c <= ' '; };
-    const auto first = std::find_if_not(text.begin(), text.end(), space);
-    const auto last = std::find_if_not(text.rbegin(), text.rend(), space).base();
-    text = first < last ? std::string(first, last) : std::string();
+    std::vector<PlacedLine> lines;
+    int previousRight = 0;
+    for (;;) {
+        l_int32 left = 0, top = 0, right = 0, bottom = 0;
+        if (lines.empty() || it.IsAtBeginningOf(tesseract::RIL_TEXTLINE)) {
+            PlacedLine line;
+            if (it.BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom))
+                line = PlacedLine{{}, left, right, bottom - top, 0, 0, 0};
+            lines.push_back(line);
+        }
+        PlacedLine &line = lines.back();
+        std::unique_ptr<char[], TextDeleter> word(it.GetUTF8Text(tesseract::RIL_WORD));
+        if (word && it.BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom)) {
+            if (line.words == 0) {
+                line.firstWordWidth = right - left;
+            } else {
+                line.widestGap = std::max(line.widestGap, left - previousRight);
+                line.text += ' ';
+            }
+            line.text += word.get();
+            previousRight = right;
+            ++line.words;
+        }
+        if (it.IsAtFinalElement(tesseract::RIL_PARA, tesseract::RIL_WORD) || !it.Next(tesseract::RIL_WORD))
+            break;
+    }
+    return lines;
 }
 
-// Letters of any script: bytes of multi-byte UTF-8 characters count as letters here.
-bool isLetter(char c)
+// Characters of the text, blanks not counted; a multi-byte UTF-8 character counts once.
+std::size_t charactersIn(const std::vector<std::string> &paragraphs)
 {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte >= 0x80 || std::isalpha(byte);
+    std::size_t count = 0;
+    for (const std::string &paragraph : paragraphs) {
+        for (const char c : paragraph) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte > ' ' && (byte & 0xC0) != 0x80)
+                ++count;
+        }
+    }
+    return count;
 }
 
 } // namespace
-
-std::string joinLines(const std::vector<std::string> &lines)
-{
-    std::string text;
-    for (std::string line : lines) {
-        trim(line);
-        if (line.empty())
-            continue;
-        if (text.empty()) {
-            text = line;
-        } else if (text.size() >= 2 && text.back() == '-' && isLetter(text[text.size() - 2]) && isLetter(line.front())) {
-            text.pop_back();
-            text += line;
-        } else {
-            text += ' ';
-            text += line;
-        }
-    }
-    return text;
-}
 
 Recogniser::Recogniser(std::string language)
     : m_language(std::move(language))
@@ -197,7 +211,7 @@ Recogniser::Recogniser(std::string language)
 
 Recogniser::~Recogniser() = default;
 
-std::vector<std::string> Recogniser::recognise(const fs::path &input, std::uint32_t pageIndex, DirectoryHint hint,
+PageTextRead Recogniser::recognise(const fs::path &input, std::uint32_t pageIndex, DirectoryHint hint,
                                                std::chrono::milliseconds timeLeft)
 {
     std::error_code error;
@@ -228,6 +242,8 @@ std::vector<std::string> Recogniser::recognise(const fs::path &input, std::uint3
         api->SetVariable("thresholding_method", kTesseractThresholdingMethod);
         m_api = std::move(api);
     }
+    budget.reserve(std::uint64_t(pixGetWidth(pix.get()) + 7) / 8, std::uint64_t(pixGetHeight(pix.get())));
+    const PixPtr pageInk = inkOf(pix.get());
     m_api->SetImage(pix.get());
     m_api->SetSourceResolution(resolution);
     pix.reset();
@@ -243,26 +259,21 @@ std::vector<std::string> Recogniser::recognise(const fs::path &input, std::uint3
         throw ConvertError("the text could not be recognised");
     }
 
-    std::vector<std::string> paragraphs;
+    PageTextRead read;
+    std::vector<std::string> &paragraphs = read.paragraphs;
     std::unique_ptr<tesseract::ResultIterator> it(m_api->GetIterator());
     if (it) {
         do {
-            std::unique_ptr<char[], TextDeleter> text(it->GetUTF8Text(tesseract::RIL_PARA));
-            if (!text)
+            if (it->Empty(tesseract::RIL_PARA))
                 continue;
-            std::vector<std::string> lines;
-            const char *start = text.get();
-            for (const char *end; (end = std::strchr(start, '\n')) != nullptr; start = end + 1)
-                lines.emplace_back(start, end);
-            lines.emplace_back(start);
-            std::string paragraph = joinLines(lines);
-            if (!paragraph.empty())
+            for (std::string &paragraph : paragraphsOfLines(placedLines(*it)))
                 paragraphs.push_back(std::move(paragraph));
         } while (it->Next(tesseract::RIL_PARA));
     }
     it.reset();
     m_api->Clear();
-    return paragraphs;
+    read.littleText = littleTextRead(pageInk.get(), resolution, charactersIn(paragraphs));
+    return read;
 }
 
 } // namespace kestrune::nconvert

@@ -29,20 +29,16 @@ public:
 
     const std::string &language() const override { return m_language; }
 
-    // The paragraphs of the page with the 0-based index pageIndex (hint as for TiffPage), read
-    // from its own pixels upright, with square pixels of at least 150 dpi. Each paragraph is one
-    // line of text; none when the page holds no text. Recognition still running after timeLeft
-    // is given up. Throws ConvertError or std::bad_alloc.
-    std::vector<std::string> recognise(const std::filesystem::path &input, std::uint32_t pageIndex,
+    // The text of the page with the 0-based index pageIndex (hint as for TiffPage), read from its
+    // own pixels upright, with square pixels of at least 150 dpi. Each paragraph is one line of
+    // text; none when the page holds no text. Recognition still running after timeLeft is given
+    // up. Throws ConvertError or std::bad_alloc.
+    PageTextRead recognise(const std::filesystem::path &input, std::uint32_t pageIndex,
                                        DirectoryHint hint, std::chrono::milliseconds timeLeft) override;
 
 private:
     std::string m_language;
     std::unique_ptr<tesseract::TessBaseAPI> m_api;
 };
-
-// Joins the lines of one paragraph with spaces; a word broken over two lines by a hyphen at the
-// end of the first is joined again without it.
-std::string joinLines(const std::vector<std::string> &lines);
 
 } // namespace kestrune::nconvert

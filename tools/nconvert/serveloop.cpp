@@ -99,9 +99,10 @@ int serveRequests(std::istream &in, std::FILE *out, const PageTextReaders &textR
                 const DirectoryHint here{options.pageIndex, page.directoryOffset};
                 const auto timeLeft = std::chrono::duration_cast<std::chrono::milliseconds>(
                     kPageTimeLimit - (std::chrono::steady_clock::now() - started));
-                writeText(std::filesystem::path(request->outputStem) += ".txt",
-                          recogniser->recognise(request->input, options.pageIndex, here, timeLeft));
+                const PageTextRead read = recogniser->recognise(request->input, options.pageIndex, here, timeLeft);
+                writeText(std::filesystem::path(request->outputStem) += ".txt", read.paragraphs);
                 converted.text = protocol::PageText::Recognised;
+                converted.littleText = read.littleText;
                 answer(out, converted);
             } catch (const std::bad_alloc &) {
                 converted.reason = "there was not enough memory to recognise its text";
