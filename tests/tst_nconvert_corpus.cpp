@@ -19,6 +19,7 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -429,6 +430,8 @@ private slots:
     void unusableColourProfile();
     void keptJpeg_data();
     void keptJpeg();
+    void labPage_data();
+    void labPage();
 
 private:
     void verifyConverted(const Run &run, const QStringList &filesBefore, const QString &output);
@@ -894,6 +897,110 @@ void TestNconvertCorpus::colourProfile()
     const double plainMean = plainTotal / pixels;
     QVERIFY2(managedMean <= 2.5, qPrintable(QStringLiteral("mean colour difference %1").arg(managedMean)));
     QVERIFY2(plainMean > 5.0, qPrintable(QStringLiteral("the profile changes too little to show: %1").arg(plainMean)));
+}
+
+// A CIE L*a*b* page shows the colours LittleCMS makes of its values in sRGB, black as black and
+// white as white, within JPEG's loss.
+void TestNconvertCorpus::labPage_data()
+{
+    QTest::addColumn<int>("bits");
+    QTest::newRow("8 bits") << 8;
+    QTest::newRow("16 bits") << 16;
+}
+
+void TestNconvertCorpus::labPage()
+{
+    QFETCH(int, bits);
+    constexpr int width = 64;
+    constexpr int height = 48;
+    // A black block top left, a white one bottom right (each a whole block of JPEG's halved
+    // colour, so no colour from beside them reaches their middle), and smooth colours over L*, a* and b*
+    // between (as photographs have them: JPEG's halved colour resolution costs little there).
+    const auto colour = [](int x, int y) -> cmsCIELab {
+        if (x < 16 && y < 16)
+            return {0, 0, 0};
+        if (x >= width - 16 && y >= height - 16)
+            return {100, 0, 0};
+        return {30 + 60.0 * (x + y) / (width + height - 2), -30 + 60.0 * x / (width - 1), 30 - 60.0 * y / (height - 1)};
+    };
+    // The values as stored, and as they read back: L* unsigned, a* and b* signed.
+    const auto stored = [&](int x, int y) {
+        const cmsCIELab lab = colour(x, y);
+        if (bits == 8)
+            return std::array<long, 3>{std::lround(lab.L * 255 / 100), std::lround(lab.a), std::lround(lab.b)};
+        return std::array<long, 3>{std::lround(lab.L * 65535 / 100), std::lround(lab.a * 256), std::lround(lab.b * 256)};
+    };
+    const auto storedLab = [&](int x, int y) {
+        const std::array<long, 3> v = stored(x, y);
+        const double full = bits == 8 ? 255 : 65535;
+        const double unit = bits == 8 ? 1 : 256;
+        return cmsCIELab{v[0] * 100 / full, v[1] / unit, v[2] / unit};
+    };
+    const QString input = m_dir->filePath(QStringLiteral("lab.tif"));
+    {
+        std::unique_ptr<TIFF, decltype(&TIFFClose)> tiff(TIFFOpen(QFile::encodeName(input).constData(), "w"), &TIFFClose);
+        QVERIFY(tiff);
+        TIFFSetField(tiff.get(), TIFFTAG_IMAGEWIDTH, std::uint32_t(width));
+        TIFFSetField(tiff.get(), TIFFTAG_IMAGELENGTH, std::uint32_t(height));
+        TIFFSetField(tiff.get(), TIFFTAG_BITSPERSAMPLE, std::uint16_t(bits));
+        TIFFSetField(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, std::uint16_t(3));
+        TIFFSetField(tiff.get(), TIFFTAG_PHOTOMETRIC, std::uint16_t(PHOTOMETRIC_CIELAB));
+        TIFFSetField(tiff.get(), TIFFTAG_PLANARCONFIG, std::uint16_t(PLANARCONFIG_CONTIG));
+        TIFFSetField(tiff.get(), TIFFTAG_ROWSPERSTRIP, std::uint32_t(height));
+        std::vector<std::uint8_t> row(std::size_t(width) * 3 * std::size_t(bits / 8));
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const std::array<long, 3> v = stored(x, y);
+                for (int c = 0; c < 3; ++c) {
+                    const std::size_t at = std::size_t(x) * 3 + std::size_t(c);
+                    if (bits == 8)
+                        row[at] = std::uint8_t(v[std::size_t(c)] & 0xff);
+                    else
+                        reinterpret_cast<std::uint16_t *>(row.data())[at] = std::uint16_t(v[std::size_t(c)] & 0xffff);
+                }
+            }
+            QVERIFY(TIFFWriteScanline(tiff.get(), row.data(), std::uint32_t(y), 0) >= 0);
+        }
+    }
+    const QStringList before = filesIn(m_dir->path());
+    const QString output = m_dir->filePath(QStringLiteral("lab.jpg"));
+    verifyConverted(runConverter({QStringLiteral("-out"), QStringLiteral("jpeg"), input}), before, output);
+    if (QTest::currentTestFailed())
+        return;
+    const JpegImage jpeg = readJpeg(output, true);
+    QVERIFY(jpeg.valid);
+    QCOMPARE(jpeg.components, 3);
+
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHTRANSFORM toSrgb = cmsCreateTransform(lab, TYPE_Lab_DBL, srgb, TYPE_RGB_8, INTENT_RELATIVE_COLORIMETRIC,
+                                              cmsFLAGS_BLACKPOINTCOMPENSATION);
+    cmsCloseProfile(lab);
+    cmsCloseProfile(srgb);
+    QVERIFY(toSrgb);
+    const SrgbToLab toLab;
+    double total = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const cmsCIELab value = storedLab(x, y);
+            std::uint8_t wanted[3];
+            cmsDoTransform(toSrgb, &value, wanted, 1);
+            const std::uint8_t got[3] = {std::uint8_t(jpeg.at(x, y, 0)), std::uint8_t(jpeg.at(x, y, 1)), std::uint8_t(jpeg.at(x, y, 2))};
+            const cmsCIELab wantedLab = toLab(wanted);
+            const cmsCIELab gotLab = toLab(got);
+            total += cmsDeltaE(&wantedLab, &gotLab);
+        }
+    }
+    cmsDeleteTransform(toSrgb);
+    const double mean = total / (width * height);
+    // JPEG's own loss on this small page with hard black and white edges is about 1.5; libtiff's
+    // own Lab conversion is off by 5 and more.
+    QVERIFY2(mean <= 2.0, qPrintable(QStringLiteral("mean colour difference %1").arg(mean)));
+    for (int c = 0; c < 3; ++c) {
+        QVERIFY2(jpeg.at(8, 8, c) <= 3, qPrintable(QStringLiteral("black has %1 in channel %2").arg(jpeg.at(8, 8, c)).arg(c)));
+        QVERIFY2(jpeg.at(width - 8, height - 8, c) >= 252,
+                 qPrintable(QStringLiteral("white has %1 in channel %2").arg(jpeg.at(width - 8, height - 8, c)).arg(c)));
+    }
 }
 
 // A profile that cannot serve the page is left aside with one warning line; the page converts

@@ -207,6 +207,9 @@ std::size_t charactersIn(const std::vector<std::string> &paragraphs)
 Recogniser::Recogniser(std::string language)
     : m_language(std::move(language))
 {
+    // Leptonica tells of its choices on stderr (which way it turned a page); only its errors are
+    // worth a line there.
+    setMsgSeverity(L_SEVERITY_ERROR);
 }
 
 Recogniser::~Recogniser() = default;
