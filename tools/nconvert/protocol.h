@@ -23,8 +23,8 @@
 
 namespace kestrune {
 
-// How a page of one bit per pixel is stored: as an 8-bit JPEG like every other page, or
-// losslessly as a 1-bit PNG.
+// How a page of one bit per pixel, or of a palette, is stored: as an 8-bit JPEG like every other
+// page, or losslessly as a 1-bit or palette PNG.
 enum class BilevelFormat { Jpeg, Png };
 
 // The word for a format on the protocol, in the settings store and on the command line.
