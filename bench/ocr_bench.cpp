@@ -1,5 +1,7 @@
 // Measures recognised text on pages of known text (A4, 1-bit G4, set in Liberation Serif): the
-// same pages at 300 dpi and as fax pages of 204 x 98 dpi. For each: pages per second and the
+// same pages at 300 dpi and as fax pages of 204 x 98 dpi; and the character error rate on the
+// kinds of real scan (shaded JPEG-noisy gray pages, small print, skewed columns, a table,
+// speckled and skewed fax pages), ours beside Debian's tesseract command on the same files. For each: pages per second and the
 // character error rate against the known text, of the whole run with recognition on (one
 // converter per core), of Debian's tesseract command (one process per page, as many at once as
 // there are cores, each with one thread as ours) and of ocrmypdf --jobs CORES --sidecar on one
@@ -27,6 +29,7 @@
 #include <QXmlStreamReader>
 
 #include <sys/resource.h>
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <memory>
@@ -266,6 +269,27 @@ int main(int argc, char *argv[])
             keepBest(variant.ocrmypdf, measureOcrmypdf(variant.allPages, references, work.path(), cores));
         }
     }
+    // The kinds of real scan, a page of each per seed: character error rates, ours beside tesseract's.
+    std::printf("\nreal-scan kinds, %d pages each (character error rate):\n", std::max(1, pages / 4));
+    std::printf("  %-42s %10s %10s\n", "kind", "kestrune", "tesseract");
+    const QList<test::ScanKind> kindsOfFirstSeed = test::realScanKinds(0);
+    for (qsizetype k = 0; k < kindsOfFirstSeed.size(); ++k) {
+        const QString folder = work.filePath(QStringLiteral("kind-%1").arg(k));
+        QDir().mkpath(folder);
+        QStringList files;
+        QStringList texts;
+        for (int seed = 0; seed < std::max(1, pages / 4); ++seed) {
+            const test::ScanKind kind = test::realScanKinds(seed).at(k);
+            files << folder + QStringLiteral("/page-%1.tif").arg(seed + 1, 3, 10, QLatin1Char('0'));
+            texts << test::scanPageReference(kind.text);
+            if (!test::writeScanPage(files.last(), kind.text, kind.look).isEmpty())
+                return 1;
+        }
+        const Figures ours = measureOurs(files, texts, work.path());
+        const Figures tesseract = measureTesseract(files, texts, work.path(), cores);
+        std::printf("  %-42s %10.3f %10.3f\n", qPrintable(kindsOfFirstSeed.at(k).name), ours.errorRate, tesseract.errorRate);
+    }
+
     for (const Variant &variant : variants) {
         std::printf("\n%s:\n", variant.name);
         std::printf("  kestrune, recognition on      %s\n", qPrintable(cell(variant.ours, pages)));

@@ -83,7 +83,7 @@ public:
     void setPictureHeight(qint16 points) override { m_writer.setPictureHeight(points); }
     void setPictureWidth(qint16 points) override { m_writer.setPictureWidth(points); }
     void insertPageBreak() override { m_writer.insertPageBreak(); }
-    void addText(const QStringList &paragraphs) override { m_writer.addText(paragraphs); }
+    void addText(const QStringList &paragraphs, const QString &language) override { m_writer.addText(paragraphs, language); }
     void saveAs(const QString &fileName) override
     {
         QElapsedTimer timer;

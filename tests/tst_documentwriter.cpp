@@ -444,7 +444,7 @@ QList<QByteArray> DocumentWriterTest::place(DocumentWriter &writer, const QStrin
             continue;
         }
         if (step == u"text") {
-            writer.addText(PageText);
+            writer.addText(PageText, QString());
             continue;
         }
         const QString path = jpeg(40, 30, 96, 96);
@@ -1359,7 +1359,7 @@ void DocumentWriterTest::opensInLibreOffice()
                 continue;
             }
             if (step == u"text") {
-                writer.addText(PageText);
+                writer.addText(PageText, QString());
                 continue;
             }
             QString path;

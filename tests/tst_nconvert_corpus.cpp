@@ -16,9 +16,11 @@
 #include <QTest>
 
 #include <lcms2.h>
+#include <png.h>
 #include <tiffio.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -387,6 +389,10 @@ private slots:
     void unusableColourProfile();
     void keptJpeg_data();
     void keptJpeg();
+    void labPage_data();
+    void labPage();
+    void palettePage_data();
+    void palettePage();
 
 private:
     void verifyConverted(const Run &run, const QStringList &filesBefore, const QString &output);
@@ -850,6 +856,198 @@ void TestNconvertCorpus::colourProfile()
     const double plainMean = plainTotal / pixels;
     QVERIFY2(managedMean <= 2.5, qPrintable(QStringLiteral("mean colour difference %1").arg(managedMean)));
     QVERIFY2(plainMean > 5.0, qPrintable(QStringLiteral("the profile changes too little to show: %1").arg(plainMean)));
+}
+
+// A CIE L*a*b* page shows the colours LittleCMS makes of its values in sRGB, black as black and
+// white as white, within JPEG's loss.
+void TestNconvertCorpus::labPage_data()
+{
+    QTest::addColumn<int>("bits");
+    QTest::newRow("8 bits") << 8;
+    QTest::newRow("16 bits") << 16;
+}
+
+void TestNconvertCorpus::labPage()
+{
+    QFETCH(int, bits);
+    constexpr int width = 64;
+    constexpr int height = 48;
+    // A black block top left, a white one bottom right (each a whole block of JPEG's halved
+    // colour, so no colour from beside them reaches their middle), and smooth colours over L*, a* and b*
+    // between (as photographs have them: JPEG's halved colour resolution costs little there).
+    const auto colour = [](int x, int y) -> cmsCIELab {
+        if (x < 16 && y < 16)
+            return {0, 0, 0};
+        if (x >= width - 16 && y >= height - 16)
+            return {100, 0, 0};
+        return {30 + 60.0 * (x + y) / (width + height - 2), -30 + 60.0 * x / (width - 1), 30 - 60.0 * y / (height - 1)};
+    };
+    // The values as stored, and as they read back: L* unsigned, a* and b* signed.
+    const auto stored = [&](int x, int y) {
+        const cmsCIELab lab = colour(x, y);
+        if (bits == 8)
+            return std::array<long, 3>{std::lround(lab.L * 255 / 100), std::lround(lab.a), std::lround(lab.b)};
+        return std::array<long, 3>{std::lround(lab.L * 65535 / 100), std::lround(lab.a * 256), std::lround(lab.b * 256)};
+    };
+    const auto storedLab = [&](int x, int y) {
+        const std::array<long, 3> v = stored(x, y);
+        const double full = bits == 8 ? 255 : 65535;
+        const double unit = bits == 8 ? 1 : 256;
+        return cmsCIELab{v[0] * 100 / full, v[1] / unit, v[2] / unit};
+    };
+    const QString input = m_dir->filePath(QStringLiteral("lab.tif"));
+    {
+        std::unique_ptr<TIFF, decltype(&TIFFClose)> tiff(TIFFOpen(QFile::encodeName(input).constData(), "w"), &TIFFClose);
+        QVERIFY(tiff);
+        TIFFSetField(tiff.get(), TIFFTAG_IMAGEWIDTH, std::uint32_t(width));
+        TIFFSetField(tiff.get(), TIFFTAG_IMAGELENGTH, std::uint32_t(height));
+        TIFFSetField(tiff.get(), TIFFTAG_BITSPERSAMPLE, std::uint16_t(bits));
+        TIFFSetField(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, std::uint16_t(3));
+        TIFFSetField(tiff.get(), TIFFTAG_PHOTOMETRIC, std::uint16_t(PHOTOMETRIC_CIELAB));
+        TIFFSetField(tiff.get(), TIFFTAG_PLANARCONFIG, std::uint16_t(PLANARCONFIG_CONTIG));
+        TIFFSetField(tiff.get(), TIFFTAG_ROWSPERSTRIP, std::uint32_t(height));
+        std::vector<std::uint8_t> row(std::size_t(width) * 3 * std::size_t(bits / 8));
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const std::array<long, 3> v = stored(x, y);
+                for (int c = 0; c < 3; ++c) {
+                    const std::size_t at = std::size_t(x) * 3 + std::size_t(c);
+                    if (bits == 8)
+                        row[at] = std::uint8_t(v[std::size_t(c)] & 0xff);
+                    else
+                        reinterpret_cast<std::uint16_t *>(row.data())[at] = std::uint16_t(v[std::size_t(c)] & 0xffff);
+                }
+            }
+            QVERIFY(TIFFWriteScanline(tiff.get(), row.data(), std::uint32_t(y), 0) >= 0);
+        }
+    }
+    const QStringList before = filesIn(m_dir->path());
+    const QString output = m_dir->filePath(QStringLiteral("lab.jpg"));
+    verifyConverted(runConverter({QStringLiteral("-out"), QStringLiteral("jpeg"), input}), before, output);
+    if (QTest::currentTestFailed())
+        return;
+    const fixture::DecodedJpeg jpeg = readJpeg(output, JpegPixels::Decode);
+    QVERIFY(jpeg.valid);
+    QCOMPARE(jpeg.components, 3);
+
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHTRANSFORM toSrgb = cmsCreateTransform(lab, TYPE_Lab_DBL, srgb, TYPE_RGB_8, INTENT_RELATIVE_COLORIMETRIC,
+                                              cmsFLAGS_BLACKPOINTCOMPENSATION);
+    cmsCloseProfile(lab);
+    cmsCloseProfile(srgb);
+    QVERIFY(toSrgb);
+    const SrgbToLab toLab;
+    double total = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const cmsCIELab value = storedLab(x, y);
+            std::uint8_t wanted[3];
+            cmsDoTransform(toSrgb, &value, wanted, 1);
+            const std::uint8_t got[3] = {std::uint8_t(jpeg.at(x, y, 0)), std::uint8_t(jpeg.at(x, y, 1)), std::uint8_t(jpeg.at(x, y, 2))};
+            const cmsCIELab wantedLab = toLab(wanted);
+            const cmsCIELab gotLab = toLab(got);
+            total += cmsDeltaE(&wantedLab, &gotLab);
+        }
+    }
+    cmsDeleteTransform(toSrgb);
+    const double mean = total / (width * height);
+    // JPEG's own loss on this small page with hard black and white edges is about 1.5; libtiff's
+    // own Lab conversion is off by 5 and more.
+    QVERIFY2(mean <= 2.0, qPrintable(QStringLiteral("mean colour difference %1").arg(mean)));
+    for (int c = 0; c < 3; ++c) {
+        QVERIFY2(jpeg.at(8, 8, c) <= 3, qPrintable(QStringLiteral("black has %1 in channel %2").arg(jpeg.at(8, 8, c)).arg(c)));
+        QVERIFY2(jpeg.at(width - 8, height - 8, c) >= 252,
+                 qPrintable(QStringLiteral("white has %1 in channel %2").arg(jpeg.at(width - 8, height - 8, c)).arg(c)));
+    }
+}
+
+// With lossless pages asked for, a palette page of few colours, or one whose PNG is no larger
+// than about its JPEG, becomes a palette PNG of as many bits as its colours need, every pixel
+// exact; without, it stays a JPEG.
+void TestNconvertCorpus::palettePage_data()
+{
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<bool>("dithered");
+    QTest::addColumn<bool>("lossless");
+    QTest::addColumn<int>("pngBits"); // 0: a JPEG is written
+    QTest::newRow("16 colours, dithered") << 4 << true << true << 4;
+    QTest::newRow("2 colours, red and blue") << 1 << true << true << 1;
+    QTest::newRow("256 colours, bands") << 8 << false << true << 8;
+    QTest::newRow("16 colours, JPEG asked for") << 4 << true << false << 0;
+}
+
+void TestNconvertCorpus::palettePage()
+{
+    QFETCH(int, bits);
+    QFETCH(bool, dithered);
+    QFETCH(bool, lossless);
+    QFETCH(int, pngBits);
+    constexpr int width = 320;
+    constexpr int height = 240;
+    const int colours = 1 << bits;
+    // Colours far apart, as a drawing's or a chart's; the dithered page mixes neighbours pixel by
+    // pixel, the banded one runs through every colour in wide bands.
+    std::vector<std::uint16_t> red(static_cast<std::size_t>(colours)), green(red.size()), blue(red.size());
+    for (int i = 0; i < colours; ++i) {
+        red[std::size_t(i)] = std::uint16_t(((i * 97) % 256) * 257);
+        green[std::size_t(i)] = std::uint16_t(((i * 57 + 40) % 256) * 257);
+        blue[std::size_t(i)] = std::uint16_t(((255 - i * 31) & 255) * 257);
+    }
+    const auto index = [&](int x, int y) {
+        return dithered ? (x / 7 + y / 5 + ((x ^ y) & 1)) % colours : (x / 4 + y / 60) % colours;
+    };
+    const QString input = m_dir->filePath(QStringLiteral("palette.tif"));
+    {
+        std::unique_ptr<TIFF, decltype(&TIFFClose)> tiff(TIFFOpen(QFile::encodeName(input).constData(), "w"), &TIFFClose);
+        QVERIFY(tiff);
+        TIFFSetField(tiff.get(), TIFFTAG_IMAGEWIDTH, std::uint32_t(width));
+        TIFFSetField(tiff.get(), TIFFTAG_IMAGELENGTH, std::uint32_t(height));
+        TIFFSetField(tiff.get(), TIFFTAG_BITSPERSAMPLE, std::uint16_t(bits));
+        TIFFSetField(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, std::uint16_t(1));
+        TIFFSetField(tiff.get(), TIFFTAG_PHOTOMETRIC, std::uint16_t(PHOTOMETRIC_PALETTE));
+        TIFFSetField(tiff.get(), TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
+        TIFFSetField(tiff.get(), TIFFTAG_COMPRESSION, std::uint16_t(COMPRESSION_LZW));
+        TIFFSetField(tiff.get(), TIFFTAG_ROWSPERSTRIP, std::uint32_t(height));
+        std::vector<std::uint8_t> row(std::size_t(width * bits + 7) / 8);
+        for (int y = 0; y < height; ++y) {
+            std::fill(row.begin(), row.end(), 0);
+            for (int x = 0; x < width; ++x)
+                row[std::size_t(x * bits / 8)] |= std::uint8_t(index(x, y) << (8 - bits - (x * bits) % 8));
+            QVERIFY(TIFFWriteScanline(tiff.get(), row.data(), std::uint32_t(y), 0) >= 0);
+        }
+    }
+    QStringList arguments{QStringLiteral("-out"), QStringLiteral("jpeg"), input};
+    if (lossless)
+        arguments = QStringList{QStringLiteral("-bilevel"), QStringLiteral("png")} + arguments;
+    const QStringList before = filesIn(m_dir->path());
+    const QString output = m_dir->filePath(pngBits ? QStringLiteral("palette.png") : QStringLiteral("palette.jpg"));
+    verifyConverted(runConverter(arguments), before, output);
+    if (QTest::currentTestFailed() || !pngBits)
+        return;
+
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    QVERIFY(png_image_begin_read_from_file(&image, QFile::encodeName(output).constData()));
+    QCOMPARE(int(image.width), width);
+    QCOMPARE(int(image.height), height);
+    QVERIFY(image.format & PNG_FORMAT_FLAG_COLORMAP);
+    image.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    QVERIFY(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
+    int wrong = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const std::size_t i = std::size_t(index(x, y));
+            const std::uint8_t *got = &pixels[(std::size_t(y) * width + std::size_t(x)) * 3];
+            wrong += got[0] != red[i] / 257 || got[1] != green[i] / 257 || got[2] != blue[i] / 257;
+        }
+    }
+    QCOMPARE(wrong, 0);
+    // The bit depth stands in the header: byte 24 of the file.
+    QFile file(output);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(int(file.read(25).at(24)), pngBits);
 }
 
 // A profile that cannot serve the page is left aside with one warning line; the page converts

@@ -741,7 +741,9 @@ void TestNconvertLimits::otherPagesStayJpeg_data()
 
     const QStringList png{"-bilevel", "png"};
     QTest::newRow("8-bit gray") << 8 << int(PHOTOMETRIC_MINISBLACK) << QList<int>() << png << 1;
-    QTest::newRow("palette of two other grays") << 1 << int(PHOTOMETRIC_PALETTE) << QList<int>{0x4040, 0xc0c0} << png << 3;
+    // With lossless pages asked for, a palette page of few colours is kept exactly as a palette PNG.
+    QTest::newRow("palette of two other grays without the option") << 1 << int(PHOTOMETRIC_PALETTE)
+                                                                   << QList<int>{0x4040, 0xc0c0} << QStringList() << 3;
     QTest::newRow("bilevel without the option") << 1 << int(PHOTOMETRIC_MINISWHITE) << QList<int>() << QStringList() << 1;
     QTest::newRow("bilevel with -bilevel jpeg") << 1 << int(PHOTOMETRIC_MINISWHITE) << QList<int>()
                                                 << QStringList{"-bilevel", "jpeg"} << 1;

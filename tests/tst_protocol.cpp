@@ -35,7 +35,7 @@ Answer said(Answer::Kind kind, std::string reason)
 bool same(const Answer &a, const Answer &b)
 {
     return a.kind == b.kind && a.png == b.png && a.directoryOffset == b.directoryOffset && a.text == b.text
-        && a.reason == b.reason;
+        && a.littleText == b.littleText && a.reason == b.reason;
 }
 
 } // namespace
@@ -55,6 +55,9 @@ private slots:
         QTest::newRow("jpg") << converted(false, 8) << QByteArray("ok jpg 8\n");
         QTest::newRow("png with its text") << converted(true, 123456789012, protocol::PageText::Recognised)
                                            << QByteArray("ok png 123456789012 text\n");
+        Answer little = converted(false, 7, protocol::PageText::Recognised);
+        little.littleText = true;
+        QTest::newRow("text, but little of it") << little << QByteArray("ok jpg 7 text little\n");
         QTest::newRow("no text: a reason that holds the protocol's words")
             << converted(false, 9, protocol::PageText::NotRecognised, "the text ok jpg 5 notext and more")
             << QByteArray("ok jpg 9 notext the text ok jpg 5 notext and more\n");

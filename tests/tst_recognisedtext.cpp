@@ -7,11 +7,13 @@
 #include "fixtures/scriptedplatform.h"
 #include "fixtures/textpages.h"
 #include "fixtures/zipmember.h"
+#include "linegrouping.h"
 #include "pixelmapping.h"
 #include "recogniser.h"
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QPointF>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -25,6 +27,8 @@
 #include <vector>
 
 using namespace kestrune;
+
+Q_DECLARE_METATYPE(kestrune::test::ScanKind)
 
 namespace {
 
@@ -153,6 +157,63 @@ private slots:
             text += QString::fromStdString(paragraph) + QLatin1Char('\n');
         for (const QString &word : corners)
             QVERIFY2(text.contains(word), qPrintable(word + " not found in:\n" + text));
+    }
+
+    // Pages as real scanners and fax lines give them (shaded gray paper with JPEG noise, small
+    // print, skewed columns, specks, fax rows) are read nearly as well as clean renders. The bounds
+    // of the poorest fax pages lie where a plain reading of them (global or local threshold, rows
+    // doubled) cannot reach.
+    void scannedPagesAreRead_data()
+    {
+        QTest::addColumn<test::ScanKind>("kind");
+        QTest::addColumn<double>("bound");
+        const QHash<QString, double> bounds{{"fax, speckled", 0.05}, {"fax, 9 pt serif", 0.07},
+                                            {"fax, heavy speckle and 1 degree skew", 0.3}};
+        // Tables are read column by column by Tesseract's layout: their order is no measure of reading.
+        for (const test::ScanKind &kind : test::realScanKinds(7)) {
+            if (!kind.name.startsWith(QLatin1String("table")))
+                QTest::newRow(qPrintable(kind.name)) << kind << bounds.value(kind.name, 0.02);
+        }
+    }
+
+    void scannedPagesAreRead()
+    {
+        if (!hasEnglishData())
+            QSKIP(NoEnglishData);
+        QFETCH(test::ScanKind, kind);
+        QFETCH(double, bound);
+        const QString tiff = m_dir->filePath("in/scan.tif");
+        QCOMPARE(test::writeScanPage(tiff, kind.text, kind.look), QString());
+        nconvert::Recogniser recogniser("eng");
+        const nconvert::RecognisedText read = recogniser.recognise(QFile::encodeName(tiff).toStdString(), 0, {}, std::chrono::minutes(2));
+        QString text;
+        for (const std::string &paragraph : read.paragraphs)
+            text += QString::fromStdString(paragraph) + QLatin1Char('\n');
+        const double errorRate = test::characterErrorRate(text, test::scanPageReference(kind.text));
+        QVERIFY2(errorRate <= bound, qPrintable(QStringLiteral("character error rate %1:\n%2").arg(errorRate).arg(text)));
+        QVERIFY(!read.littleText);
+    }
+
+    // A page full of print too small to read gives little text: the page keeps its picture and
+    // what was read, the closing box names it, and the run is not "Done.".
+    void littleTextIsSaid()
+    {
+        if (!hasEnglishData())
+            QSKIP(NoEnglishData);
+        test::ScanLook tiny;
+        tiny.bilevel = true;
+        tiny.dpiX = tiny.dpiY = 150;
+        tiny.pointSize = 4;
+        const QString tiff = m_dir->filePath("in/tiny.tif");
+        QCOMPARE(test::writeScanPage(tiff, test::samplePageText(4) + '\n' + test::samplePageText(5), tiny), QString());
+        m_window->items << tiff;
+        m_run->run(m_window->request());
+        const QString document = m_dir->filePath("out/convert_result.doc");
+        QCOMPARE(m_window->messages.last(),
+                 "Finished with problems.\n\nSaved: " + document
+                     + "\n\nThese pages have their picture but not all of their text:\n" + tiff
+                     + ", page 1: little text could be read");
+        QCOMPARE(documentPages(document).first().pictures.size(), 1);
     }
 
     // Pictures and text never share a page, across files too; a page without text has no text
@@ -289,6 +350,123 @@ private slots:
         for (const QString &line : lines)
             utf8.push_back(line.toStdString());
         QCOMPARE(QString::fromStdString(nconvert::joinLines(utf8)), paragraph);
+    }
+
+    // Lines of prose become one paragraph; lines set apart (a table's rows, a list's short lines,
+    // a line ended early) stay apart. Boxes in pixels of a 300-dpi page, lines 40 high.
+    void placedLinesKeepTheirBreaks_data()
+    {
+        QTest::addColumn<QList<QList<int>>>("boxes"); // left, right, first word's width, widest gap, words
+        QTest::addColumn<QStringList>("paragraphs");
+        QTest::newRow("prose joined") << QList<QList<int>>{{0, 2000, 90, 30, 12}, {0, 1990, 60, 30, 11}, {0, 700, 80, 30, 4}}
+                                      << QStringList{"one two three"};
+        QTest::newRow("table rows apart")
+            << QList<QList<int>>{{0, 1500, 200, 300, 5}, {0, 1480, 210, 290, 5}, {0, 1490, 190, 310, 5}}
+            << QStringList{"one", "two", "three"};
+        QTest::newRow("short lines of a list apart")
+            << QList<QList<int>>{{0, 400, 150, 25, 2}, {0, 420, 300, 0, 1}, {0, 390, 100, 25, 3}}
+            << QStringList{"one", "two", "three"};
+        QTest::newRow("line ended early apart")
+            << QList<QList<int>>{{0, 2000, 90, 30, 12}, {0, 900, 60, 30, 6}, {0, 1990, 80, 30, 11}}
+            << QStringList{"one two", "three"};
+    }
+
+    void placedLinesKeepTheirBreaks()
+    {
+        QFETCH(QList<QList<int>>, boxes);
+        QFETCH(QStringList, paragraphs);
+        const char *const texts[] = {"one", "two", "three"};
+        std::vector<nconvert::PlacedLine> lines;
+        for (qsizetype i = 0; i < boxes.size(); ++i) {
+            const QList<int> &box = boxes.at(i);
+            lines.push_back({texts[i], box.at(0), box.at(1), 40, box.at(2), box.at(3), box.at(4)});
+        }
+        QStringList found;
+        for (const std::string &paragraph : nconvert::paragraphsOfLines(lines))
+            found << QString::fromStdString(paragraph);
+        QCOMPARE(found, paragraphs);
+    }
+
+    // On a real page, a list's items and a table's rows come out one a paragraph, while the
+    // prose beside them keeps its lines together.
+    void listAndTableLinesStayApart()
+    {
+        if (!hasEnglishData())
+            QSKIP(NoEnglishData);
+        const QString prose = QStringLiteral(
+            "The committee met on a wet Tuesday morning to settle the question of the harbour wall, and nobody could "
+            "remember who had first suggested moving the market to the square by the church.");
+        const QStringList list{"Fresh bread", "Six eggs", "Butter", "Apples and pears"};
+        const QString table = test::sampleTableText(3);
+        test::ScanLook look;
+        look.bilevel = true;
+        const QString tiff = m_dir->filePath("in/list.tif");
+        QCOMPARE(test::writeScanPage(tiff, prose + '\n' + list.join('\n') + '\n' + table, look), QString());
+        nconvert::Recogniser recogniser("eng");
+        QStringList paragraphs;
+        for (const std::string &paragraph : recogniser.recognise(QFile::encodeName(tiff).toStdString(), 0, {}, std::chrono::minutes(2)).paragraphs)
+            paragraphs << QString::fromStdString(paragraph);
+        const QString all = paragraphs.join('\n');
+        QVERIFY2(paragraphs.contains(prose), qPrintable(all));
+        for (const QString &item : list)
+            QVERIFY2(paragraphs.contains(item), qPrintable(item + " is no paragraph of its own in:\n" + all));
+        // No paragraph holds the first cells of two rows.
+        const QStringList rows = table.split('\n');
+        for (qsizetype i = 1; i + 1 < rows.size(); ++i) {
+            const QString cell = rows.at(i).section('\t', 0, 0);
+            const QString nextCell = rows.at(i + 1).section('\t', 0, 0);
+            for (const QString &paragraph : paragraphs)
+                QVERIFY2(!(paragraph.contains(cell) && paragraph.contains(nextCell) && cell != nextCell), qPrintable(all));
+        }
+    }
+
+    // Recognised text is marked with the language it was read in: the first of a Tesseract
+    // language string, as a BCP 47 tag.
+    void languageTagOfRecognitionLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("tag");
+        QTest::newRow("first of two") << "deu+eng" << "de-DE";
+        QTest::newRow("English") << "eng" << "en-US";
+        QTest::newRow("a script variant") << "chi_sim+eng" << "zh-CN";
+        QTest::newRow("no two-letter code") << "haw" << "haw";
+        QTest::newRow("a script of many languages") << "script/Latin" << "";
+        QTest::newRow("none") << "" << "";
+    }
+
+    void languageTagOfRecognitionLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, tag);
+        QCOMPARE(languageTag(language), tag);
+    }
+
+    // Every run of recognised text carries its language; pictures have none, and the document's
+    // title stays its name.
+    void textRunsCarryTheirLanguage()
+    {
+        DocumentWriter writer;
+        writer.start();
+        writer.addDocument();
+        writer.addText({QStringLiteral("Guten Tag"), QStringLiteral("Auf Wiedersehen")}, languageTag(QStringLiteral("deu+eng")));
+        const QString document = m_dir->filePath("out/brief.doc");
+        writer.saveAs(document);
+        writer.quit();
+        QXmlStreamReader xml(test::zipMember(document, "word/document.xml"));
+        QStringList languages;
+        int runs = 0;
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            if (xml.name() == QLatin1String("r"))
+                ++runs;
+            else if (xml.name() == QLatin1String("lang"))
+                languages << xml.attributes().value("w:val").toString();
+        }
+        QCOMPARE(runs, 2);
+        QCOMPARE(languages, (QStringList{"de-DE", "de-DE"}));
+        QVERIFY2(test::zipMember(document, "docProps/core.xml").contains("<dc:title>brief</dc:title>"),
+                 test::zipMember(document, "docProps/core.xml").constData());
     }
 
 private:

@@ -469,7 +469,7 @@ QMenuBar *MainWindow::createMenuBar()
     menuBar->setObjectName(QStringLiteral("MenuBar"));
     QMenu *options = menuBar->addMenu(QStringLiteral("&Options"));
     options->setObjectName(QStringLiteral("OptionsMenu"));
-    m_losslessBilevel = options->addAction(QStringLiteral("&Lossless black-and-white pages"));
+    m_losslessBilevel = options->addAction(QStringLiteral("&Lossless black-and-white and palette pages"));
     m_losslessBilevel->setObjectName(QStringLiteral("LosslessBilevelPages"));
     m_losslessBilevel->setCheckable(true);
     m_losslessBilevel->setStatusTip(QStringLiteral("Store black-and-white pages as lossless PNG pictures"));

@@ -55,7 +55,8 @@ public:
     void outputFolderEdited();
     // Adds dropped files as they are and dropped folders' whole trees.
     void addDroppedPaths(const QStringList &paths);
-    // Options > Lossless black-and-white pages: stores one-bit pages as PNG or as JPEG.
+    // Options > Lossless black-and-white and palette pages: stores one-bit and palette pages as PNG
+    // or as JPEG.
     void losslessBilevelPagesToggled();
     // Options > Recognise Text > Off or a language: stores the choice for the next run.
     void recognitionLanguageChosen(QAction *choice);

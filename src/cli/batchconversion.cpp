@@ -31,7 +31,8 @@ QString pagesText(int pages)
 bool gaveAllPages(const FileOutcome &outcome)
 {
     return outcome.skipped
-        || (outcome.pagesInFile > 0 && outcome.pagesPlaced >= outcome.pagesInFile && outcome.textProblems.isEmpty());
+        || (outcome.pagesInFile > 0 && outcome.pagesPlaced >= outcome.pagesInFile && outcome.textProblems.isEmpty()
+            && outcome.textShortfalls.isEmpty());
 }
 
 void printSummary(const RunSummary &summary, qsizetype filesListed, bool quiet, bool listDocuments,
@@ -191,6 +192,8 @@ QString outcomeText(const FileOutcome &outcome)
     }
     if (!outcome.textProblems.isEmpty())
         text += QStringLiteral("; no text recognised on %1").arg(outcome.textProblems.join(QStringLiteral("; ")));
+    if (!outcome.textShortfalls.isEmpty())
+        text += QStringLiteral("; %1").arg(outcome.textShortfalls.join(QStringLiteral("; ")));
     if (!outcome.warnings.isEmpty())
         text += QStringLiteral("; warning: %1").arg(outcome.warnings.join(QStringLiteral("; ")));
     return text;

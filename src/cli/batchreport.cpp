@@ -76,6 +76,7 @@ void BatchReport::documentEnded(const DocumentEnd &end)
             problems << outcome.problem;
         if (!outcome.textProblems.isEmpty())
             problems << QStringLiteral("no text recognised on ") + outcome.textProblems.join(QStringLiteral("; "));
+        problems << outcome.textShortfalls;
         if (problems.isEmpty())
             write(outcome, QStringLiteral("ok"), QString());
         else

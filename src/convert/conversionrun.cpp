@@ -401,6 +401,8 @@ int ConversionRun::placePages(Context &context, WordSession *word, int position,
             }
             if (!failure.isEmpty())
                 outcome.textProblems.append(QStringLiteral("page %1: %2").arg(page).arg(failure));
+            else if (file->littleText(page))
+                outcome.textShortfalls.append(QStringLiteral("page %1: little text could be read").arg(page));
         }
         // A page that gave no picture leaves no break behind: breaks stand only between pictures,
         // and after a page of text, so text and pictures never share a page.
@@ -435,7 +437,7 @@ int ConversionRun::placePages(Context &context, WordSession *word, int position,
             proc.step(136, [&] {
                 WordSession &document = openDocument(word);
                 document.insertPageBreak();
-                document.addText(paragraphs);
+                document.addText(paragraphs, languageTag(context.language));
                 context.textBefore = true;
             });
         }

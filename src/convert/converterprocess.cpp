@@ -143,6 +143,7 @@ void ConverterProcess::readAnswers()
             answer.png = said.png;
             answer.directoryOffset = said.directoryOffset;
             answer.textRecognised = said.text == protocol::PageText::Recognised;
+            answer.littleText = answer.textRecognised && said.littleText;
             if (said.text == protocol::PageText::NotRecognised)
                 answer.textFailure = reason;
         } else {

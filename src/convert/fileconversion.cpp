@@ -119,6 +119,7 @@ void FileConversion::pageEnded(const PageRequest &request, const PageAnswer &ans
         if (answer.textRecognised && QFile::exists(text)) {
             entry.text = text;
             entry.words = request.outputStem + QString::fromLatin1(protocol::WordLayoutSuffix);
+            entry.littleText = answer.littleText;
         }
         else if (!request.language.isEmpty())
             entry.textFailure = answer.textFailure.isEmpty() ? QStringLiteral("the converter gave no text") : answer.textFailure;

@@ -59,6 +59,8 @@ public:
     QString wordsFile(int page) const { return m_pages.at(std::size_t(page - 1)).words; }
     // Why the text of a ready page could not be recognised; "" when it was, or was not asked for.
     QString textFailure(int page) const { return m_pages.at(std::size_t(page - 1)).textFailure; }
+    // Far less text was read from the page than its ink promises.
+    bool littleText(int page) const { return m_pages.at(std::size_t(page - 1)).littleText; }
     // What ready pages were converted without, as the converter warned: "page 2: why", in page order.
     QStringList warnings() const;
     // The first page, counting from 1, that is neither ready nor failed; past the last when none.
@@ -102,6 +104,7 @@ private:
         QString text;
         QString words;
         QString textFailure;
+        bool littleText = false;
         QStringList warnings;
     };
 

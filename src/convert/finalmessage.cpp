@@ -36,7 +36,8 @@ QString section(const QString &heading, const QStringList &lines)
 
 bool gaveAllPages(const FileOutcome &file)
 {
-    return file.pagesInFile > 0 && file.pagesPlaced >= file.pagesInFile && file.textProblems.isEmpty();
+    return file.pagesInFile > 0 && file.pagesPlaced >= file.pagesInFile && file.textProblems.isEmpty()
+        && file.textShortfalls.isEmpty();
 }
 
 // Where the documents went: the one document's path, or how many in which folder.
@@ -80,11 +81,14 @@ QString finalMessage(const RunSummary &summary)
     QStringList withoutPages;
     QStringList withFewerPages;
     QStringList withoutText;
+    QStringList withLittleText;
     QStringList warnings;
     for (const FileOutcome &file : summary.files) {
         const QString name = native(file.path);
         for (const QString &problem : file.textProblems)
             withoutText << name + QStringLiteral(", ") + problem;
+        for (const QString &shortfall : file.textShortfalls)
+            withLittleText << name + QStringLiteral(", ") + shortfall;
         for (const QString &warning : file.warnings)
             warnings << name + QStringLiteral(", ") + warning;
         if (file.pagesPlaced == 0)
@@ -102,6 +106,7 @@ QString finalMessage(const RunSummary &summary)
         + section(QStringLiteral("These files gave no pages:"), withoutPages)
         + section(QStringLiteral("These files gave fewer pages than they hold:"), withFewerPages)
         + section(QStringLiteral("These pages have their picture but no recognised text:"), withoutText)
+        + section(QStringLiteral("These pages have their picture but not all of their text:"), withLittleText)
         + section(QStringLiteral("Warnings (the pages were converted):"), warnings)
         + (summary.notes.isEmpty() ? QString() : QStringLiteral("\n\n") + summary.notes.join(QLatin1Char('\n')));
 }

@@ -15,7 +15,8 @@ bool runSucceeded(const RunSummary &summary);
 // The text of the box that ends a run: "Done." when everything succeeded, "Finished with
 // problems." (or "Stopped." after a stop) otherwise; then where the documents went, and below it
 // the documents not saved, the files that gave no pages and those that gave fewer pages than they
-// hold, each with its reason, so nothing missing passes for success; the converters' warnings
+// hold, each with its reason, so nothing missing passes for success; the pages without their text
+// or with little of it; the converters' warnings
 // (which fail nothing); last the run's notes.
 QString finalMessage(const RunSummary &summary);
 

@@ -32,6 +32,7 @@ struct PageAnswer
     // With a language: the page's paragraphs are in outputStem + ".txt", one a line.
     bool textRecognised = false;
     QString textFailure; // why a converted page has no recognised text
+    bool littleText = false; // the text was recognised, but far less of it than the page's ink promises
     // What the page was converted without (a colour profile, a tag's value out of range).
     QStringList warnings;
 };

@@ -35,20 +35,6 @@ QStringList fileLines(const QString &path)
     return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
 }
 
-bool readNumbers(const QStringList &fields, qsizetype count, QList<int> &values)
-{
-    if (fields.size() < count + 1)
-        return false;
-    values.clear();
-    for (qsizetype i = 1; i <= count; ++i) {
-        bool ok = false;
-        values << fields.at(i).toInt(&ok);
-        if (!ok)
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 PageWords readPageWords(const QString &path)
@@ -65,16 +51,16 @@ PageWords readPageWords(const QString &path)
         const QStringList fields = line.split(QLatin1Char(' '));
         bool understood = false;
         if (!sized) {
-            understood = fields.first() == pageWord && readNumbers(fields, 2, values) && values[0] > 0 && values[1] > 0;
+            understood = fields.first() == pageWord && readTaggedNumbers(fields, 2, values) && values[0] > 0 && values[1] > 0;
             if (understood) {
                 words.width = values[0];
                 words.height = values[1];
                 sized = true;
             }
-        } else if (fields.first() == lineWord && readNumbers(fields, 7, values)) {
+        } else if (fields.first() == lineWord && readTaggedNumbers(fields, 7, values)) {
             understood = true;
             words.lines.append({{values[0], values[1], values[2], values[3]}, values[4], values[5], values[6], {}});
-        } else if (fields.first() == wordWord && !words.lines.isEmpty() && readNumbers(fields, 4, values)) {
+        } else if (fields.first() == wordWord && !words.lines.isEmpty() && readTaggedNumbers(fields, 4, values)) {
             understood = true;
             const QString text = documentText(line.section(QLatin1Char(' '), 5));
             if (!text.isEmpty())

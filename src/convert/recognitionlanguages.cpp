@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 
 namespace kestrune {
@@ -68,6 +69,33 @@ QString languageProblem(const QString &language, const QString &folder)
               .arg(quoted.first(), packages.first())
         : QStringLiteral("The text recognition languages %1 are not installed: install the Debian packages %2.")
               .arg(listed(quoted), listed(packages));
+}
+
+QString languageTag(const QString &tesseractLanguage)
+{
+    // Tesseract's names (ISO 639-2/T, with a script or variant after "_") and the tag whose
+    // proofing tools a word processor has: the language's home region, where one is usual.
+    static const QHash<QString, QString> tags{
+        {"afr", "af-ZA"}, {"ara", "ar-SA"}, {"bel", "be-BY"}, {"ben", "bn-IN"}, {"bul", "bg-BG"},
+        {"cat", "ca-ES"}, {"ces", "cs-CZ"}, {"chi_sim", "zh-CN"}, {"chi_tra", "zh-TW"}, {"cym", "cy-GB"},
+        {"dan", "da-DK"}, {"deu", "de-DE"}, {"deu_latf", "de-DE"}, {"ell", "el-GR"}, {"eng", "en-US"},
+        {"est", "et-EE"}, {"eus", "eu-ES"}, {"fas", "fa-IR"}, {"fin", "fi-FI"}, {"fra", "fr-FR"},
+        {"frk", "de-DE"}, {"gle", "ga-IE"}, {"glg", "gl-ES"}, {"heb", "he-IL"}, {"hin", "hi-IN"},
+        {"hrv", "hr-HR"}, {"hun", "hu-HU"}, {"ind", "id-ID"}, {"isl", "is-IS"}, {"ita", "it-IT"},
+        {"jpn", "ja-JP"}, {"kor", "ko-KR"}, {"lav", "lv-LV"}, {"lit", "lt-LT"}, {"nld", "nl-NL"},
+        {"nor", "nb-NO"}, {"pol", "pl-PL"}, {"por", "pt-PT"}, {"ron", "ro-RO"}, {"rus", "ru-RU"},
+        {"slk", "sk-SK"}, {"slv", "sl-SI"}, {"spa", "es-ES"}, {"sqi", "sq-AL"}, {"srp", "sr-Cyrl-RS"},
+        {"srp_latn", "sr-Latn-RS"}, {"swe", "sv-SE"}, {"tha", "th-TH"}, {"tur", "tr-TR"}, {"ukr", "uk-UA"},
+        {"vie", "vi-VN"}};
+    const QString first = tesseractLanguage.section(QLatin1Char('+'), 0, 0);
+    if (first.isEmpty() || first.contains(QLatin1Char('/')))
+        return {};
+    const auto known = tags.constFind(first);
+    if (known != tags.constEnd())
+        return known.value();
+    // BCP 47 takes an ISO 639 three-letter code where no two-letter one exists.
+    const QString base = first.section(QLatin1Char('_'), 0, 0);
+    return base.size() == 3 ? base : QString();
 }
 
 } // namespace kestrune

@@ -17,4 +17,10 @@ QStringList installedLanguages(const QString &folder = languageDataFolder());
 // otherwise what is wrong, naming the Debian package of each missing language.
 QString languageProblem(const QString &language, const QString &folder = languageDataFolder());
 
+// The language tag (BCP 47) a document gives text recognised in a Tesseract language string: its
+// first language, with the region whose spelling a word processor checks by default ("deu+eng"
+// gives "de-DE", "eng" gives "en-US"); a language without a two-letter code keeps its three
+// letters ("haw"). "" for "" or a script of several languages ("script/Latin").
+QString languageTag(const QString &tesseractLanguage);
+
 } // namespace kestrune

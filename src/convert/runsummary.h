@@ -18,6 +18,9 @@ struct FileOutcome
     bool skipped = false;  // left out because its document existed and was to be kept
     // Placed pages whose text was asked for and could not be recognised: "page 3: why".
     QStringList textProblems = {};
+    // Placed pages whose text was read, but far less of it than their ink promises:
+    // "page 3: little text could be read".
+    QStringList textShortfalls = {};
     // What placed pages were converted without (a colour profile, a tag's value out of range):
     // "page 2: why". Told, but no failure.
     QStringList warnings = {};

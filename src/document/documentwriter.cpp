@@ -182,7 +182,7 @@ void DocumentWriter::insertPageBreak()
     items(action).append(item);
 }
 
-void DocumentWriter::addText(const QStringList &paragraphs)
+void DocumentWriter::addText(const QStringList &paragraphs, const QString &language)
 {
     const QString action = QStringLiteral("insert text");
     requireDocument(action);
@@ -190,6 +190,8 @@ void DocumentWriter::addText(const QStringList &paragraphs)
     item.kind = DocumentItem::Kind::Text;
     item.textLines = ooxml::textLines(paragraphs, m_page);
     items(action).append(item, paragraphs);
+    if (!language.isEmpty())
+        m_textLanguage = language;
 }
 
 void DocumentWriter::saveAs(const QString &fileName)
@@ -414,7 +416,7 @@ void DocumentWriter::writeParts(PackageFile &package, const QString &target)
     package.addStream(QStringLiteral("word/document.xml"), [&](QIODevice *device) {
         return ooxml::writeDocument(
             device, itemsWithAltTexts, m_page, [this](const DocumentItem &text) { return m_items->textOf(text); },
-            m_anyWords);
+            m_anyWords, m_textLanguage);
     });
     package.addStream(QStringLiteral("word/_rels/document.xml.rels"), [&](QIODevice *device) {
         return ooxml::writeDocumentRelationships(device, itemsWithoutAltTexts);

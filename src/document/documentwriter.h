@@ -40,7 +40,7 @@ public:
     void setPictureHeight(qint16 points) override;
     void setPictureWidth(qint16 points) override;
     void insertPageBreak() override;
-    void addText(const QStringList &paragraphs) override;
+    void addText(const QStringList &paragraphs, const QString &language) override;
     void saveAs(const QString &fileName) override;
     QString saveAsFreeName(const QString &fileName, const NameChooser &nextName) override;
     void expectSaveAs(const QString &fileName) override;
@@ -71,6 +71,7 @@ private:
     bool streamPicture(const DocumentItem &picture, const QString &fileName);
 
     PageSetup m_page;
+    QString m_textLanguage; // of every text run; one run recognises in one language
     bool m_started = false;
     bool m_documentOpen = false;
     QString m_workFolder;                     // where staging goes; "" for a private folder of its own

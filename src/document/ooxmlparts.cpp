@@ -151,9 +151,16 @@ void writePageBreak(QXmlStreamWriter &xml)
     xml.writeEndElement();
 }
 
-void writeText(QXmlStreamWriter &xml, const QString &text)
+// A run of text, marked as written in language (a BCP 47 tag) unless that is "".
+void writeText(QXmlStreamWriter &xml, const QString &text, const QString &language)
 {
     xml.writeStartElement(WordNs, QStringLiteral("r"));
+    if (!language.isEmpty()) {
+        xml.writeStartElement(WordNs, QStringLiteral("rPr"));
+        xml.writeEmptyElement(WordNs, QStringLiteral("lang"));
+        writeWordAttribute(xml, QStringLiteral("val"), language);
+        xml.writeEndElement();
+    }
     xml.writeTextElement(WordNs, QStringLiteral("t"), text);
     xml.writeEndElement();
 }
@@ -228,7 +235,7 @@ QByteArray packageRelationships()
 }
 
 bool writeDocument(QIODevice *device, const ItemSource &items, const PageSetup &page, const TextOfItem &textOf,
-                   bool withTextUnderPictures)
+                   bool withTextUnderPictures, const QString &textLanguage)
 {
     QXmlStreamWriter xml(device);
     xml.writeStartDocument(QStringLiteral("1.0"), true);
@@ -286,7 +293,7 @@ bool writeDocument(QIODevice *device, const ItemSource &items, const PageSetup &
                     paragraphOpen = false;
                 }
                 openParagraph();
-                writeText(xml, paragraph);
+                writeText(xml, paragraph, textLanguage);
                 paragraphEmpty = false;
             }
             break;

@@ -60,9 +60,10 @@ using ItemSource = std::function<void(const ItemVisitor &)>;
 using TextOfItem = std::function<QStringList(const DocumentItem &)>;
 
 // The two parts that grow with the number of pictures are streamed; false when the device fails.
-// withTextUnderPictures: some picture has words laid under it.
+// withTextUnderPictures: some picture has words laid under it; textLanguage: the BCP 47 tag of
+// the recognised text, none when unknown.
 bool writeDocument(QIODevice *device, const ItemSource &items, const PageSetup &page, const TextOfItem &textOf,
-                   bool withTextUnderPictures = false);
+                   bool withTextUnderPictures = false, const QString &textLanguage = {});
 bool writeDocumentRelationships(QIODevice *device, const ItemSource &items);
 
 // The picture's object properties (its ids, name and alt text) and its graphic, as an inline or an

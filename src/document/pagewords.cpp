@@ -16,8 +16,9 @@ QString numbers(std::initializer_list<int> values)
     return texts.join(QLatin1Char(' '));
 }
 
-// The count numbers after the tag at the start of fields; false when any is missing.
-bool readNumbers(const QStringList &fields, qsizetype count, QList<int> &values)
+} // namespace
+
+bool readTaggedNumbers(const QStringList &fields, qsizetype count, QList<int> &values)
 {
     if (fields.size() < count + 1)
         return false;
@@ -30,8 +31,6 @@ bool readNumbers(const QStringList &fields, qsizetype count, QList<int> &values)
     }
     return true;
 }
-
-} // namespace
 
 QStringList pageWordsLines(const PageWords &words)
 {
@@ -57,13 +56,13 @@ std::optional<PageWords> pageWordsOfLines(const QStringList &lines)
         const QStringList fields = line.split(QLatin1Char(' '));
         const QString &tag = fields.first();
         if (i == 0) {
-            if (tag != PageTag || !readNumbers(fields, 2, values))
+            if (tag != PageTag || !readTaggedNumbers(fields, 2, values))
                 return std::nullopt;
             words.width = values[0];
             words.height = values[1];
-        } else if (tag == LineTag && readNumbers(fields, 7, values)) {
+        } else if (tag == LineTag && readTaggedNumbers(fields, 7, values)) {
             words.lines.append({{values[0], values[1], values[2], values[3]}, values[4], values[5], values[6], {}});
-        } else if (tag == WordTag && !words.lines.isEmpty() && readNumbers(fields, 4, values) && fields.size() > 5) {
+        } else if (tag == WordTag && !words.lines.isEmpty() && readTaggedNumbers(fields, 4, values) && fields.size() > 5) {
             // The text is the rest of the line, blanks inside it included.
             const QString text = line.section(QLatin1Char(' '), 5);
             words.lines.last().words.append({{values[0], values[1], values[2], values[3]}, text});

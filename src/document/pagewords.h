@@ -58,4 +58,8 @@ struct PageWords
 QStringList pageWordsLines(const PageWords &words);
 std::optional<PageWords> pageWordsOfLines(const QStringList &lines);
 
+// The `count` whole numbers after the tag that begins `fields` of such a line (the converter's
+// word layout has the same form); false when any is missing.
+bool readTaggedNumbers(const QStringList &fields, qsizetype count, QList<int> &values);
+
 } // namespace kestrune

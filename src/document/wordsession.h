@@ -35,8 +35,10 @@ public:
     // Inserts a page break at the insertion point.
     virtual void insertPageBreak() = 0;
     // Inserts text as paragraphs of the document's normal style at the insertion point, which then
-    // stands at the end of the last of them. A paragraph holds no line break.
-    virtual void addText(const QStringList &paragraphs) = 0;
+    // stands at the end of the last of them. A paragraph holds no line break. The text is marked
+    // as written in `language` (a BCP 47 tag such as "de-DE"; "" leaves it unmarked), so spelling
+    // and reading aloud follow the page's language rather than the reader's.
+    virtual void addText(const QStringList &paragraphs, const QString &language) = 0;
     // Saves the document under fileName, a full path.
     virtual void saveAs(const QString &fileName) = 0;
     // Gives the next name to try when a file holds taken; "" to try no other.

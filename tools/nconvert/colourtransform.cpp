@@ -2,6 +2,8 @@
 
 #include <lcms2.h>
 
+#include <new>
+
 namespace kestrune::nconvert {
 
 namespace {
@@ -84,6 +86,19 @@ std::unique_ptr<ColourTransform> ColourTransform::make(const void *bytes, std::u
         return nullptr;
     }
     return std::unique_ptr<ColourTransform>(new ColourTransform(transform, channels));
+}
+
+std::unique_ptr<ColourTransform> ColourTransform::fromLab()
+{
+    Profile lab(cmsCreateLab4Profile(nullptr));
+    Profile srgb(cmsCreate_sRGBProfile());
+    if (!lab || !srgb)
+        throw std::bad_alloc();
+    cmsHTRANSFORM transform = cmsCreateTransform(lab.get(), TYPE_Lab_16, srgb.get(), TYPE_RGB_8, INTENT_RELATIVE_COLORIMETRIC,
+                                                 cmsFLAGS_BLACKPOINTCOMPENSATION);
+    if (!transform)
+        throw std::bad_alloc();
+    return std::unique_ptr<ColourTransform>(new ColourTransform(transform, 3));
 }
 
 void ColourTransform::apply(const std::uint16_t *in, std::uint8_t *out, std::uint32_t count) const

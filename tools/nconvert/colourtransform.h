@@ -22,6 +22,10 @@ public:
     static std::unique_ptr<ColourTransform> make(const void *profile, std::uint32_t size, ColourModel model,
                                                  std::string *problem);
 
+    // The transform from CIE L*a*b* (D50, LittleCMS's 16-bit encoding: a* and b* offset by 32768)
+    // to sRGB, with the relative colorimetric intent and black point compensation.
+    static std::unique_ptr<ColourTransform> fromLab();
+
     // The memory a transform may hold (its lookup tables), counted before it is made.
     static constexpr std::uint64_t kBytesNeeded = std::uint64_t(4) << 20;
 

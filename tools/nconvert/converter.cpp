@@ -7,6 +7,7 @@
 #include "memorybudget.h"
 #include "orienter.h"
 #include "outputfile.h"
+#include "palettepage.h"
 #include "pngwriter.h"
 #include "tiffpage.h"
 
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -21,6 +23,12 @@ namespace fs = std::filesystem;
 namespace kestrune::nconvert {
 
 namespace {
+
+// Palettes of this many colours or fewer are always kept exactly: drawings, charts and dithered
+// pages, whose hard edges and dots JPEG smears at any size.
+constexpr std::size_t kAlwaysLosslessColours = 16;
+// A palette PNG up to this much larger than the page's JPEG is still worth its exact colours.
+constexpr double kLosslessSizeAllowance = 1.25;
 
 std::uint32_t pngDensityValue(double value)
 {
@@ -86,12 +94,11 @@ void writeJpeg(TiffPage &page, const fs::path &output, std::uint64_t maxPageByte
     file.commit();
 }
 
-void writePng(TiffPage &page, const fs::path &output, std::uint64_t maxPageBytes)
+PngShape pngShape(TiffPage &page)
 {
     const PageLayout &layout = page.layout();
     const Resolution &resolution = page.resolution();
     const bool swap = Orienter::transposes(page.orientation());
-
     PngShape shape;
     shape.width = swap ? layout.height : layout.width;
     shape.height = swap ? layout.width : layout.height;
@@ -99,11 +106,66 @@ void writePng(TiffPage &page, const fs::path &output, std::uint64_t maxPageBytes
     shape.densityPerMetre = resolution.perMetre;
     shape.densityX = pngDensityValue(swap ? resolution.y : resolution.x);
     shape.densityY = pngDensityValue(swap ? resolution.x : resolution.y);
+    return shape;
+}
 
+void writePng(TiffPage &page, const fs::path &output, std::uint64_t maxPageBytes)
+{
     OutputFile file(output);
-    PngWriter png(file.stream(), shape);
+    PngWriter png(file.stream(), pngShape(page));
     writePage(page, 1, maxPageBytes, png);
     file.commit();
+}
+
+// A page of at most 256 stored colours: drawn from a palette of 8 bits or fewer.
+bool fewColours(const TiffPage &page)
+{
+    return page.layout().model == ColourModel::Palette && page.layout().bitsPerSample <= 8;
+}
+
+// Writes a palette page as a palette PNG of the colours it shows; returns how many, or 0 with
+// nothing written when it shows more than the PNG can index.
+std::size_t writePalettePng(TiffPage &page, const fs::path &output, std::uint64_t maxPageBytes)
+{
+    PngShape shape = pngShape(page);
+    PaletteCollector collector(shape.width, shape.height, 256);
+    writePage(page, 3, maxPageBytes, collector, std::uint64_t(shape.width) * shape.height);
+    if (collector.overflowed())
+        return 0;
+    shape.palette = collector.colours();
+    shape.bitDepth = collector.bitDepth();
+    OutputFile file(output);
+    PngWriter png(file.stream(), shape);
+    for (std::uint32_t y = 0; y < shape.height; ++y)
+        png.putRow(collector.row(y));
+    png.finish();
+    file.commit();
+    return shape.palette.size();
+}
+
+// A palette page as a palette PNG when it has few colours, or when its PNG is not much larger than
+// its JPEG; otherwise as the JPEG. Returns whether the PNG was kept.
+bool writePalettePage(TiffPage &page, const fs::path &input, const fs::path &outputStem, const ConvertOptions &options)
+{
+    fs::path png = outputStem;
+    png += ".png";
+    fs::path jpeg = outputStem;
+    jpeg += ".jpg";
+    HuffmanTableStore &tables = options.huffmanTables ? *options.huffmanTables : HuffmanTableStore::forThisProcess();
+    const std::size_t colours = writePalettePng(page, png, options.maxPageBytes);
+    if (colours > 0 && colours <= kAlwaysLosslessColours)
+        return true;
+    // The page's rows were read once: a fresh reading of the same directory makes the JPEG.
+    TiffPage again(input.string().c_str(), options.pageIndex, DirectoryHint{options.pageIndex, page.directoryOffset()});
+    writeJpeg(again, jpeg, options.maxPageBytes, tables);
+    if (colours == 0)
+        return false;
+    std::error_code error;
+    const auto pngBytes = fs::file_size(png, error);
+    const auto jpegBytes = fs::file_size(jpeg, error);
+    const bool keepPng = !error && double(pngBytes) <= kLosslessSizeAllowance * double(jpegBytes);
+    fs::remove(keepPng ? jpeg : png, error);
+    return keepPng;
 }
 
 } // namespace
@@ -121,13 +183,21 @@ ConvertedPage convertPage(const fs::path &input, const fs::path &outputStem, con
             std::fprintf(stderr, "nconvert: warning: %s: %s\n", input.string().c_str(), warning.c_str());
     }
     ConvertedPage converted;
-    converted.png = options.bilevel == BilevelFormat::Png && page.readBlackWhitePaletteAsGray();
-    converted.output = outputStem;
-    converted.output += converted.png ? ".png" : ".jpg";
+    const bool lossless = options.bilevel == BilevelFormat::Png;
+    converted.png = lossless && page.readBlackWhitePaletteAsGray();
     converted.directoryOffset = page.directoryOffset();
     // A TIFF named *.jpg would otherwise be replaced by its own conversion.
-    if (fs::equivalent(input, converted.output, error))
-        throw ConvertError("the output would replace the input file");
+    for (const char *extension : {".jpg", ".png"}) {
+        if ((lossless || extension == std::string_view(".jpg")) && fs::equivalent(input, fs::path(outputStem) += extension, error))
+            throw ConvertError("the output would replace the input file");
+    }
+    const bool palette = lossless && !converted.png && fewColours(page);
+    if (palette)
+        converted.png = writePalettePage(page, input, outputStem, options);
+    converted.output = outputStem;
+    converted.output += converted.png ? ".png" : ".jpg";
+    if (palette)
+        return converted;
     if (converted.png)
         writePng(page, converted.output, options.maxPageBytes);
     else

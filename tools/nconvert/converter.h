@@ -40,7 +40,8 @@ struct ConvertedPage
 };
 
 // Converts one page of the TIFF file `input` into the picture outputStem + ".png" for a one-bit
-// page when the options ask for PNG, else outputStem + ".jpg". Throws ConvertError (or
+// page, or a palette page of few colours (or whose PNG is about as small as its JPEG), when the
+// options ask for PNG, else outputStem + ".jpg". Throws ConvertError (or
 // std::bad_alloc) and then leaves no file behind.
 ConvertedPage convertPage(const std::filesystem::path &input, const std::filesystem::path &outputStem,
                           const ConvertOptions &options);

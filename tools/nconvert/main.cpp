@@ -2,7 +2,8 @@
 //   nconvert [-page N] [-bilevel png|jpeg] -out jpeg FILE
 //     writes page N (1-based; the first page when not given) as FILE with its last extension
 //     replaced by ".jpg"; with "-bilevel png" a page of one bit per pixel is written losslessly as
-//     a 1-bit PNG, FILE with ".png". The options may also stand between "-out jpeg" and FILE.
+//     a 1-bit PNG, FILE with ".png", and so is a palette page as a palette PNG when it has at most
+//     16 colours or its PNG is not much larger than its JPEG. The options may also stand between "-out jpeg" and FILE.
 // Exits 0 on success; otherwise prints one "nconvert: error: ..." line and leaves no output file.
 //   nconvert -serve
 //     converts page after page as requested on standard input (see serveloop.h).

@@ -9,7 +9,8 @@ inline constexpr std::uint64_t kMaxPixels = std::uint64_t(1) << 30;
 // More samples than colour plus a few extra channels is a damaged or hostile file.
 inline constexpr int kMaxSamplesPerPixel = 8;
 
-enum class ColourModel { Gray, GrayInverted, Rgb, Palette, Cmyk, Other };
+// Lab: CIE L*a*b* of 8 or 16 bits, L* unsigned, a* and b* signed (two's complement).
+enum class ColourModel { Gray, GrayInverted, Rgb, Palette, Cmyk, Lab, Other };
 
 // How the first page's samples are stored, as far as the decoders need to know.
 struct PageLayout

@@ -17,8 +17,10 @@ namespace kestrune::nconvert {
 // one recognition.
 struct RecognisedText
 {
-    std::vector<std::string> paragraphs;
+    std::vector<std::string> paragraphs; // one a line; none when the page holds no text
     PageWordLayout words;
+    // Far less text was read than the page's ink promises: most of it could not be read.
+    bool littleText = false;
 };
 
 // Reads the text of a page, for requests that ask for it. Only the recognising converter has

@@ -16,8 +16,11 @@ namespace kestrune::nconvert {
 // so jumping back out of libpng skips no destructor.
 PngWriter::PngWriter(std::FILE *out, const PngShape &shape)
     : m_width(shape.width)
-    , m_packed((std::size_t(shape.width) + 7) / 8)
+    , m_bitDepth(shape.palette.empty() ? 0 : shape.bitDepth)
+    , m_packed((std::size_t(shape.width) * std::size_t(shape.palette.empty() ? 1 : shape.bitDepth) + 7) / 8)
 {
+    for (const auto &colour : shape.palette)
+        m_colours.push_back(png_color{colour[0], colour[1], colour[2]});
     m_png = png_create_write_struct(PNG_LIBPNG_VER_STRING, this, &PngWriter::onError, &PngWriter::onWarning);
     if (m_png)
         m_info = png_create_info_struct(m_png);
@@ -31,8 +34,11 @@ PngWriter::PngWriter(std::FILE *out, const PngShape &shape)
         fail();
     }
     png_init_io(m_png, out);
-    png_set_IHDR(m_png, m_info, shape.width, shape.height, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(m_png, m_info, shape.width, shape.height, m_bitDepth ? m_bitDepth : 1,
+                 m_bitDepth ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (m_bitDepth)
+        png_set_PLTE(m_png, m_info, m_colours.data(), int(m_colours.size()));
     if (shape.hasDensity) {
         png_set_pHYs(m_png, m_info, shape.densityX, shape.densityY,
                      shape.densityPerMetre ? PNG_RESOLUTION_METER : PNG_RESOLUTION_UNKNOWN);
@@ -54,9 +60,18 @@ PngWriter::~PngWriter()
 void PngWriter::putRow(const std::uint8_t *row)
 {
     std::memset(m_packed.data(), 0, m_packed.size());
-    // 1 is white in a 1-bit grayscale PNG, as 255 is in the rows.
-    for (std::uint32_t x = 0; x < m_width; ++x)
-        m_packed[x >> 3] |= static_cast<std::uint8_t>((row[x] >> 7) << (7 - (x & 7)));
+    if (m_bitDepth) {
+        // Indices packed from the left of each byte, as PNG stores pixels of fewer than 8 bits.
+        const int perByte = 8 / m_bitDepth;
+        for (std::uint32_t x = 0; x < m_width; ++x) {
+            const int shift = 8 - m_bitDepth * (int(x % unsigned(perByte)) + 1);
+            m_packed[x / unsigned(perByte)] |= static_cast<std::uint8_t>(row[x] << shift);
+        }
+    } else {
+        // 1 is white in a 1-bit grayscale PNG, as 255 is in the rows.
+        for (std::uint32_t x = 0; x < m_width; ++x)
+            m_packed[x >> 3] |= static_cast<std::uint8_t>((row[x] >> 7) << (7 - (x & 7)));
+    }
     if (setjmp(png_jmpbuf(m_png)))
         fail();
     png_write_row(m_png, m_packed.data());

@@ -2,6 +2,7 @@
 
 #include "rowsink.h"
 
+#include <array>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
@@ -21,10 +22,14 @@ struct PngShape
     bool densityPerMetre = false;
     std::uint32_t densityX = 1;
     std::uint32_t densityY = 1;
+    // With colours: a palette picture of bitDepth (1, 2, 4 or 8) bits per pixel, its rows holding
+    // one index into the colours a byte. Without: 1-bit gray.
+    std::vector<std::array<std::uint8_t, 3>> palette;
+    int bitDepth = 1;
 };
 
 // Writes a 1-bit grayscale PNG into an open file, row by row, from 8-bit rows holding only 0 and
-// 255; every pixel keeps its value exactly.
+// 255, or a palette PNG from rows of indices; every pixel keeps its value exactly.
 class PngWriter : public RowSink
 {
 public:
@@ -45,7 +50,9 @@ private:
     png_structp m_png = nullptr;
     png_infop m_info = nullptr;
     std::uint32_t m_width;
+    int m_bitDepth; // of a palette picture; 0 for 1-bit gray
     std::vector<std::uint8_t> m_packed;
+    std::vector<png_color> m_colours; // of a palette picture
     char m_message[256] = "";
     int m_systemError = 0; // errno when libpng failed: its own text for a failed write does not say why
 };

@@ -16,6 +16,7 @@ constexpr std::string_view JpgPictureWord = "jpg";
 constexpr std::string_view PngPictureWord = "png";
 constexpr std::string_view TextWord = "text";
 constexpr std::string_view NoTextWord = "notext";
+constexpr std::string_view LittleTextWord = "little";
 
 template<typename Number>
 std::optional<Number> number(std::string_view text)
@@ -114,7 +115,7 @@ std::string answerLine(const Answer &answer)
         line = std::string(OkWord) + ' ' + std::string(answer.png ? PngPictureWord : JpgPictureWord) + ' '
             + std::to_string(answer.directoryOffset);
         if (answer.text == PageText::Recognised)
-            line += ' ' + std::string(TextWord);
+            line += ' ' + std::string(TextWord) + (answer.littleText ? ' ' + std::string(LittleTextWord) : std::string());
         else if (answer.text == PageText::NotRecognised)
             line += ' ' + withReason(NoTextWord, answer.reason);
         break;
@@ -141,13 +142,14 @@ Answer parseAnswer(std::string_view line)
         const auto offset = number<std::uint64_t>(nextWord(rest));
         const std::string_view text = nextWord(rest);
         const bool known = (picture == JpgPictureWord || picture == PngPictureWord) && offset
-            && (text.empty() || (text == TextWord && rest.empty()) || text == NoTextWord);
+            && (text.empty() || (text == TextWord && (rest.empty() || rest == LittleTextWord)) || text == NoTextWord);
         if (known) {
             answer.kind = Answer::Kind::Converted;
             answer.png = picture == PngPictureWord;
             answer.directoryOffset = *offset;
             if (text == TextWord) {
                 answer.text = PageText::Recognised;
+                answer.littleText = rest == LittleTextWord;
             } else if (text == NoTextWord) {
                 answer.text = PageText::NotRecognised;
                 answer.reason = rest;

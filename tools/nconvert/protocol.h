@@ -10,6 +10,7 @@
 //   ok jpg|png OFFSET              the picture was written; OFFSET is the page's directory
 //   ok jpg|png OFFSET text         ... and its paragraphs, one a line, are in the output path + ".txt",
 //                                  its words with their places in the output path + ".words"
+//   ok jpg|png OFFSET text little  ... as above, but far less text was read than the page's ink promises
 //   ok jpg|png OFFSET notext REASON  ... and its text could not be recognised
 //   error REASON                   nothing was written
 // A REASON is the rest of its line.
@@ -33,8 +34,8 @@
 
 namespace kestrune {
 
-// How a page of one bit per pixel is stored: as an 8-bit JPEG like every other page, or
-// losslessly as a 1-bit PNG.
+// How a page of one bit per pixel, or of a palette, is stored: as an 8-bit JPEG like every other
+// page, or losslessly as a 1-bit or palette PNG.
 enum class BilevelFormat { Jpeg, Png };
 
 // The word for a format on the protocol, in the settings store and on the command line.
@@ -83,6 +84,7 @@ struct Answer
     bool png = false;
     std::uint64_t directoryOffset = 0;
     PageText text = PageText::NotAsked;
+    bool littleText = false; // with Recognised: most of the page's text could not be read
     // Why the page failed, its text was not recognised, or what a warning is about.
     std::string reason;
 };

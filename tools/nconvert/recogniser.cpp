@@ -2,9 +2,12 @@
 
 #include "converterror.h"
 #include "layoutreader.h"
+#include "linegrouping.h"
 #include "memorybudget.h"
 #include "orienter.h"
+#include "recognitionpreparation.h"
 #include "rowsink.h"
+#include "textshortfall.h"
 
 #include <leptonica/allheaders.h>
 #include <tesseract/baseapi.h>
@@ -25,19 +28,12 @@ namespace kestrune::nconvert {
 
 namespace {
 
-// Recognition is trained on text of a usual print size; below this it is scaled up to kUsualDpi.
-constexpr double kLowestDpi = 150;
+// A page that states no resolution is taken as a usual scan.
 constexpr double kUsualDpi = 300;
 constexpr double kMetresPerInch = 0.0254;
 // White kept around the ink of a page cut to its ink: Tesseract finds lines best with some space
 // around them.
 constexpr double kInkMarginInches = 0.1;
-
-struct PixDeleter
-{
-    void operator()(PIX *pix) const { pixDestroy(&pix); }
-};
-using PixPtr = std::unique_ptr<PIX, PixDeleter>;
 
 struct TextDeleter
 {
@@ -162,81 +158,61 @@ PixPtr cutToInk(PixPtr pix, Dpi dpi, MemoryBudget &budget, PixelMapping &mapping
     return cut;
 }
 
-// Square pixels of at least kLowestDpi: fax pages (204 x 98 dpi) are stretched to square, small
-// scans scaled up to kUsualDpi. Returns the page itself when it needs neither, with its resolution.
-// The scale is recorded in mapping.
-PixPtr squarePixels(PixPtr pix, Dpi dpi, MemoryBudget &budget, int &resolution, PixelMapping &mapping)
+// The lines of the paragraph the iterator stands at, with where their words lie. Leaves the
+// iterator at the paragraph's last word.
+std::vector<PlacedLine> placedLines(tesseract::ResultIterator &it)
 {
-    double target = std::max(dpi.x, dpi.y);
-    if (target < kLowestDpi)
-        target = kUsualDpi;
-    resolution = int(std::lround(target));
-    const double scaleX = target / dpi.x;
-    const double scaleY = target / dpi.y;
-    if (std::abs(scaleX - 1) < 0.01 && std::abs(scaleY - 1) < 0.01)
-        return pix;
-    const double width = std::ceil(pixGetWidth(pix.get()) * scaleX);
-    const double height = std::ceil(pixGetHeight(pix.get()) * scaleY);
-    if (width * height > double(kMaxPixels))
-        throw ConvertError("the page is too large to recognise its text");
-    // Interpolated gray keeps the strokes' shape where stretching single bits would make steps.
-    const bool bilevel = pixGetDepth(pix.get()) == 1;
-    budget.reserve(std::uint64_t(width) * (bilevel ? 1 : pixGetDepth(pix.get()) / 8), std::uint64_t(height));
-    if (bilevel) {
-        budget.reserve(std::uint64_t(pixGetWidth(pix.get())), std::uint64_t(pixGetHeight(pix.get())));
-        pix = PixPtr(pixConvert1To8(nullptr, pix.get(), 255, 0));
-        if (!pix)
-            throw std::bad_alloc();
+    std::vector<PlacedLine> lines;
+    int previousRight = 0;
+    for (;;) {
+        l_int32 left = 0, top = 0, right = 0, bottom = 0;
+        if (lines.empty() || it.IsAtBeginningOf(tesseract::RIL_TEXTLINE)) {
+            PlacedLine line;
+            if (it.BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom))
+                line = PlacedLine{{}, left, right, bottom - top, 0, 0, 0};
+            lines.push_back(line);
+        }
+        PlacedLine &line = lines.back();
+        std::unique_ptr<char[], TextDeleter> word(it.GetUTF8Text(tesseract::RIL_WORD));
+        if (word && it.BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom)) {
+            if (line.words == 0) {
+                line.firstWordWidth = right - left;
+            } else {
+                line.widestGap = std::max(line.widestGap, left - previousRight);
+                line.text += ' ';
+            }
+            line.text += word.get();
+            previousRight = right;
+            ++line.words;
+        }
+        if (it.IsAtFinalElement(tesseract::RIL_PARA, tesseract::RIL_WORD) || !it.Next(tesseract::RIL_WORD))
+            break;
     }
-    PixPtr scaled(pixScaleGeneral(pix.get(), float(scaleX), float(scaleY), 0, 0));
-    if (!scaled)
-        throw std::bad_alloc();
-    // The scaled size is rounded to whole pixels: the scale that maps back is the one it has.
-    mapping.scaled(double(pixGetWidth(scaled.get())) / pixGetWidth(pix.get()),
-                   double(pixGetHeight(scaled.get())) / pixGetHeight(pix.get()));
-    return scaled;
+    return lines;
 }
 
-void trim(std::string &text)
+// Characters of the text, blanks not counted; a multi-byte UTF-8 character counts once.
+std::size_t charactersIn(const std::vector<std::string> &paragraphs)
 {
-    const auto space = [](unsigned char c) { return c <= ' '; };
-    const auto first = std::find_if_not(text.begin(), text.end(), space);
-    const auto last = std::find_if_not(text.rbegin(), text.rend(), space).base();
-    text = first < last ? std::string(first, last) : std::string();
-}
-
-// Letters of any script: bytes of multi-byte UTF-8 characters count as letters here.
-bool isLetter(char c)
-{
-    const auto byte = static_cast<unsigned char>(c);
-    return byte >= 0x80 || std::isalpha(byte);
+    std::size_t count = 0;
+    for (const std::string &paragraph : paragraphs) {
+        for (const char c : paragraph) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte > ' ' && (byte & 0xC0) != 0x80)
+                ++count;
+        }
+    }
+    return count;
 }
 
 } // namespace
 
-std::string joinLines(const std::vector<std::string> &lines)
-{
-    std::string text;
-    for (std::string line : lines) {
-        trim(line);
-        if (line.empty())
-            continue;
-        if (text.empty()) {
-            text = line;
-        } else if (text.size() >= 2 && text.back() == '-' && isLetter(text[text.size() - 2]) && isLetter(line.front())) {
-            text.pop_back();
-            text += line;
-        } else {
-            text += ' ';
-            text += line;
-        }
-    }
-    return text;
-}
-
 Recogniser::Recogniser(std::string language)
     : m_language(std::move(language))
 {
+    // Leptonica tells of its choices on stderr (which way it turned a page); only its errors are
+    // worth a line there.
+    setMsgSeverity(L_SEVERITY_ERROR);
 }
 
 Recogniser::~Recogniser() = default;
@@ -250,18 +226,19 @@ RecognisedText Recogniser::recognise(const fs::path &input, std::uint32_t pageIn
     TiffPage page(input.string().c_str(), pageIndex, hint);
     MemoryBudget budget;
     const Dpi dpi = uprightDpi(page);
-    PixPtr upright = readUpright(page, budget);
+    // Specks go before the cut: strewn over the margins they would keep it from cutting anything.
+    PixPtr upright = withoutSpecks(readUpright(page, budget), dpi.x, dpi.y, budget);
     RecognisedText recognised;
     recognised.words.width = std::uint32_t(pixGetWidth(upright.get()));
     recognised.words.height = std::uint32_t(pixGetHeight(upright.get()));
-    // Every change made to the page for recognition is recorded here, so the words' places are
-    // mapped back onto the picture the document shows.
+    // Every change made to the page's size, place or angle for recognition is recorded here, so
+    // the words' places are mapped back onto the picture the document shows.
     PixelMapping mapping;
     PixPtr ink = cutToInk(std::move(upright), dpi, budget, mapping);
     if (!ink)
         return recognised;
     int resolution = 0;
-    PixPtr pix = squarePixels(std::move(ink), dpi, budget, resolution, mapping);
+    PixPtr pix = deskewed(squarePixels(std::move(ink), dpi.x, dpi.y, budget, resolution, mapping), budget, mapping);
 
     if (!m_api) {
         auto api = std::make_unique<tesseract::TessBaseAPI>();
@@ -275,8 +252,11 @@ RecognisedText Recogniser::recognise(const fs::path &input, std::uint32_t pageIn
         // served the older classifier, costs a few percent of each page and, on typewritten
         // pages, breaks paragraphs where the line recogniser reads them whole.
         api->SetVariable("textord_all_prop", "1");
+        api->SetVariable("thresholding_method", kTesseractThresholdingMethod);
         m_api = std::move(api);
     }
+    budget.reserve(std::uint64_t(pixGetWidth(pix.get()) + 7) / 8, std::uint64_t(pixGetHeight(pix.get())));
+    const PixPtr pageInk = inkOf(pix.get());
     m_api->SetImage(pix.get());
     m_api->SetSourceResolution(resolution);
     pix.reset();
@@ -296,16 +276,9 @@ RecognisedText Recogniser::recognise(const fs::path &input, std::uint32_t pageIn
     std::unique_ptr<tesseract::ResultIterator> it(m_api->GetIterator());
     if (it) {
         do {
-            std::unique_ptr<char[], TextDeleter> text(it->GetUTF8Text(tesseract::RIL_PARA));
-            if (!text)
+            if (it->Empty(tesseract::RIL_PARA))
                 continue;
-            std::vector<std::string> lines;
-            const char *start = text.get();
-            for (const char *end; (end = std::strchr(start, '\n')) != nullptr; start = end + 1)
-                lines.emplace_back(start, end);
-            lines.emplace_back(start);
-            std::string paragraph = joinLines(lines);
-            if (!paragraph.empty())
+            for (std::string &paragraph : paragraphsOfLines(placedLines(*it)))
                 paragraphs.push_back(std::move(paragraph));
         } while (it->Next(tesseract::RIL_PARA));
         // The same result once more, word by word: where each stands, for text laid under the picture.
@@ -313,6 +286,7 @@ RecognisedText Recogniser::recognise(const fs::path &input, std::uint32_t pageIn
     }
     it.reset();
     m_api->Clear();
+    recognised.littleText = littleTextRead(pageInk.get(), resolution, charactersIn(paragraphs));
     return recognised;
 }
 

@@ -41,8 +41,4 @@ private:
     std::unique_ptr<tesseract::TessBaseAPI> m_api;
 };
 
-// Joins the lines of one paragraph with spaces; a word broken over two lines by a hyphen at the
-// end of the first is joined again without it.
-std::string joinLines(const std::vector<std::string> &lines);
-
 } // namespace kestrune::nconvert

@@ -177,6 +177,7 @@ void RowConverter::convert(const RowView &view, std::uint8_t *out)
                 *out++ = alpha ? overWhite(rgb[j], a, false) : static_cast<std::uint8_t>(rgb[j]);
         }
         break;
+    case ColourModel::Lab: // always through its colour transform
     case ColourModel::Other:
         break;
     }
@@ -190,11 +191,17 @@ void RowConverter::convertManaged(const std::uint16_t *alpha, std::uint8_t *out)
     const int channels = m_colour->inputChannels();
     const bool associated = m_layout.alphaAssociated;
     const bool inverted = m_layout.model == ColourModel::GrayInverted;
+    const bool lab = m_layout.model == ColourModel::Lab;
+    // a* and b* are stored signed; LittleCMS wants them offset by half the range: flipping the
+    // sign bit does that, and the shift fills 16 bits.
+    const unsigned labSignBit = 1u << (m_layout.bitsPerSample - 1);
+    const int labShift = 16 - m_layout.bitsPerSample;
     std::uint16_t *in = m_managedIn.data();
     for (std::uint32_t x = 0; x < width; ++x) {
         const std::uint32_t a = alpha ? m_level16[alpha[x]] : 65535u;
         for (int c = 0; c < channels; ++c) {
-            std::uint32_t level = m_level16[m_raw[std::size_t(c) * width + x]];
+            const std::uint16_t raw = m_raw[std::size_t(c) * width + x];
+            std::uint32_t level = lab && c > 0 ? ((raw ^ labSignBit) << labShift) : m_level16[raw];
             if (associated && a < 65535u)
                 level = a == 0 ? 0 : std::min<std::uint32_t>(65535u, (level * 65535u + a / 2) / a);
             *in++ = static_cast<std::uint16_t>(inverted ? 65535u - level : level);

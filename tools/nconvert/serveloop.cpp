@@ -109,8 +109,10 @@ int serveRequests(std::istream &in, std::FILE *out, const PageTextReaders &textR
                 const DirectoryHint here{options.pageIndex, page.directoryOffset};
                 const auto timeLeft = std::chrono::duration_cast<std::chrono::milliseconds>(
                     kPageTimeLimit - (std::chrono::steady_clock::now() - started));
-                writeText(request->outputStem, recogniser->recognise(request->input, options.pageIndex, here, timeLeft));
+                const RecognisedText read = recogniser->recognise(request->input, options.pageIndex, here, timeLeft);
+                writeText(request->outputStem, read);
                 converted.text = protocol::PageText::Recognised;
+                converted.littleText = read.littleText;
                 answer(out, converted);
             } catch (const std::bad_alloc &) {
                 converted.reason = "there was not enough memory to recognise its text";

@@ -157,6 +157,12 @@ void TiffPage::readLayout()
         m_layout.model = ColourModel::Palette;
         m_layout.colourChannels = 1;
         break;
+    case PHOTOMETRIC_CIELAB:
+        if (bits == 8 || bits == 16) {
+            m_layout.model = ColourModel::Lab;
+            m_layout.colourChannels = 3;
+        }
+        break;
     case PHOTOMETRIC_SEPARATED:
         if (inkSet == INKSET_CMYK && samples - extraCount == 4) {
             m_layout.model = ColourModel::Cmyk;
@@ -223,6 +229,11 @@ void TiffPage::readFloatRange()
 // had none.
 void TiffPage::readColourProfile()
 {
+    // Lab values name colours themselves: LittleCMS takes them to sRGB, white to white.
+    if (m_layout.model == ColourModel::Lab) {
+        m_colour = ColourTransform::fromLab();
+        return;
+    }
     std::uint32_t size = 0;
     void *data = nullptr;
     if (!TIFFGetField(m_tif.get(), TIFFTAG_ICCPROFILE, &size, &data) || size == 0 || !data || isBilevel())
