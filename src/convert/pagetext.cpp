@@ -1,7 +1,6 @@
 #include "convert/pagetext.h"
 
 #include "core/apperror.h"
-#include "nconvert/protocol.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,43 +38,23 @@ QStringList fileLines(const QString &path)
 
 PageWords readPageWords(const QString &path)
 {
-    const QString pageWord = QString::fromLatin1(protocol::WordLayoutPageWord);
-    const QString lineWord = QString::fromLatin1(protocol::WordLayoutLineWord);
-    const QString wordWord = QString::fromLatin1(protocol::WordLayoutWordWord);
-    PageWords words;
-    bool sized = false;
-    QList<int> values;
-    for (const QString &line : fileLines(path)) {
-        if (line.isEmpty())
-            continue;
-        const QStringList fields = line.split(QLatin1Char(' '));
-        bool understood = false;
-        if (!sized) {
-            understood = fields.first() == pageWord && readTaggedNumbers(fields, 2, values) && values[0] > 0 && values[1] > 0;
-            if (understood) {
-                words.width = values[0];
-                words.height = values[1];
-                sized = true;
-            }
-        } else if (fields.first() == lineWord && readTaggedNumbers(fields, 7, values)) {
-            understood = true;
-            words.lines.append({{values[0], values[1], values[2], values[3]}, values[4], values[5], values[6], {}});
-        } else if (fields.first() == wordWord && !words.lines.isEmpty() && readTaggedNumbers(fields, 4, values)) {
-            understood = true;
-            const QString text = documentText(line.section(QLatin1Char(' '), 5));
-            if (!text.isEmpty())
-                words.lines.last().words.append({{values[0], values[1], values[2], values[3]}, text});
-        }
-        if (!understood)
-            throw AppError(ErrorNumber::PathFileAccess,
-                           QStringLiteral("Cannot read the recognised words %1: the converter wrote a line it does not know")
-                               .arg(QDir::toNativeSeparators(path)));
-    }
-    if (!sized)
+    QStringList lines = fileLines(path);
+    lines.removeAll(QString());
+    if (lines.isEmpty())
         throw AppError(ErrorNumber::PathFileAccess, QStringLiteral("Cannot read the recognised words %1: the file is empty")
                                                         .arg(QDir::toNativeSeparators(path)));
-    words.lines.removeIf([](const PageWordLine &line) { return line.words.isEmpty(); });
-    return words;
+    std::optional<PageWords> words = pageWordsOfLines(lines);
+    if (!words || words->width <= 0 || words->height <= 0)
+        throw AppError(ErrorNumber::PathFileAccess,
+                       QStringLiteral("Cannot read the recognised words %1: the converter wrote a line it does not know")
+                           .arg(QDir::toNativeSeparators(path)));
+    for (PageWordLine &line : words->lines) {
+        for (PageWord &word : line.words)
+            word.text = documentText(word.text);
+        line.words.removeIf([](const PageWord &word) { return word.text.isEmpty(); });
+    }
+    words->lines.removeIf([](const PageWordLine &line) { return line.words.isEmpty(); });
+    return *words;
 }
 
 QStringList readPageText(const QString &path)

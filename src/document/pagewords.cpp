@@ -1,12 +1,15 @@
 #include "document/pagewords.h"
 
+#include "nconvert/protocol.h"
+
 namespace kestrune {
 
 namespace {
 
-const QString PageTag = QStringLiteral("P");
-const QString LineTag = QStringLiteral("L");
-const QString WordTag = QStringLiteral("W");
+// The words of the converter's word layout, so that what it writes reads as what the writer keeps.
+const QString PageTag = QString::fromLatin1(protocol::WordLayoutPageWord);
+const QString LineTag = QString::fromLatin1(protocol::WordLayoutLineWord);
+const QString WordTag = QString::fromLatin1(protocol::WordLayoutWordWord);
 
 QString numbers(std::initializer_list<int> values)
 {
@@ -16,8 +19,7 @@ QString numbers(std::initializer_list<int> values)
     return texts.join(QLatin1Char(' '));
 }
 
-} // namespace
-
+// The count numbers after the tag at the start of fields; false when any is missing.
 bool readTaggedNumbers(const QStringList &fields, qsizetype count, QList<int> &values)
 {
     if (fields.size() < count + 1)
@@ -31,6 +33,8 @@ bool readTaggedNumbers(const QStringList &fields, qsizetype count, QList<int> &v
     }
     return true;
 }
+
+} // namespace
 
 QStringList pageWordsLines(const PageWords &words)
 {

@@ -54,12 +54,9 @@ struct PageWords
 };
 
 // The words as the document writer keeps them beside its items, one line of text per item of
-// the layout, and back; none when the lines are not such a form.
+// the layout, and back; none when the lines are not such a form. The converter writes its word
+// layout in the same form.
 QStringList pageWordsLines(const PageWords &words);
 std::optional<PageWords> pageWordsOfLines(const QStringList &lines);
-
-// The `count` whole numbers after the tag that begins `fields` of such a line (the converter's
-// word layout has the same form); false when any is missing.
-bool readTaggedNumbers(const QStringList &fields, qsizetype count, QList<int> &values);
 
 } // namespace kestrune
