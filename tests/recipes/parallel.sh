@@ -36,15 +36,19 @@ SOURCE_DATE_EPOCH=1700000000
 PARALLEL=-j2
 export PATH HOME TEMP SOURCE_DATE_EPOCH PARALLEL
 if [ "$RECIPE" = parallel-ssh ]; then
-    # Every host is this machine: the command parallel sends through ssh runs here, in a shell as
-    # sshd would run it, and the hosts that were reached are noted.
+    # Every host is this machine: the command parallel sends through ssh runs here as sshd would
+    # run it, in the user's login shell with SHELL set (parallel's remote side starts the job with
+    # $SHELL, and a CI's environment may have none), and the hosts that were reached are noted.
     cat > "$work/bin/ssh-here" <<'END'
 #!/bin/sh
 while [ $# -gt 0 ]; do case $1 in -*) shift ;; *) break ;; esac; done
 echo "$1" >> "$HOME/hosts.log"
 shift
 [ "${1:-}" = -- ] && shift
-exec sh -c "$*"
+SHELL=$(getent passwd "$(id -u)" | cut -d: -f7)
+case $SHELL in ''|*/nologin|*/false) SHELL=/bin/sh ;; esac
+export SHELL
+exec "$SHELL" -c "$*"
 END
     chmod +x "$work/bin/ssh-here"
     PARALLEL_SSH="$work/bin/ssh-here"
