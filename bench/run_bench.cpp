@@ -79,7 +79,10 @@ public:
             m_time.firstPictureSeconds = double(m_time.sinceStart.nsecsElapsed()) / 1e9;
     }
     void setPictureDescription(const QString &text) override { m_writer.setPictureDescription(text); }
-    void setPictureWords(const PageWords &words) override { m_writer.setPictureWords(words); }
+    void setPictureWords(const PageWords &words, const QString &language) override
+    {
+        m_writer.setPictureWords(words, language);
+    }
     void setPictureHeight(qint16 points) override { m_writer.setPictureHeight(points); }
     void setPictureWidth(qint16 points) override { m_writer.setPictureWidth(points); }
     void insertPageBreak() override { m_writer.insertPageBreak(); }

@@ -1223,8 +1223,9 @@ void DocumentWriterTest::nameWithoutFolderWritesNothing()
 
 // A picture given words is anchored in front of text where an inline picture stands, above the
 // text boxes of its lines (one per line, no fill, no outline, no insets, no wrapping, each with the
-// same words as a fallback for older readers), the words in the size their line has on the page;
-// a picture without words stays inline, and a document without words names no text box namespace.
+// same words as a fallback for older readers), the words in the size their line has on the page
+// and marked with their language; a picture without words stays inline, and a document without
+// words names no text box namespace.
 void DocumentWriterTest::wordsLieUnderTheirPicture()
 {
     PageWords words;
@@ -1241,7 +1242,7 @@ void DocumentWriterTest::wordsLieUnderTheirPicture()
         writer.addDocument();
         writer.addPicture(jpeg(400, 300, 100, 100));
         if (document == target)
-            writer.setPictureWords(words);
+            writer.setPictureWords(words, QStringLiteral("nl-NL"));
         writer.insertPageBreak();
         writer.addPicture(jpeg(400, 300, 100, 100));
         writer.saveAs(document);
@@ -1253,7 +1254,7 @@ void DocumentWriterTest::wordsLieUnderTheirPicture()
     QList<qint64> textBoxHeights;
     qint64 pictureHeight = -1;
     int inlinePictures = 0, insets = 0, fills = 0;
-    QStringList choiceWords, fallbackWords, sizes, offsets;
+    QStringList choiceWords, fallbackWords, sizes, languages, offsets;
     bool inFallback = false, inAnchor = false, pictureAnchor = false;
     qint64 anchorHeight = 0;
     while (!xml.atEnd()) {
@@ -1291,6 +1292,8 @@ void DocumentWriterTest::wordsLieUnderTheirPicture()
             ++fills;
         } else if (name == u"sz" && !inFallback) {
             sizes << attributes.value(WordNs, "val").toString();
+        } else if (name == u"lang" && !inFallback) {
+            languages << attributes.value(WordNs, "val").toString();
         } else if (name == u"t") {
             const QString text = xml.readElementText();
             if (!text.trimmed().isEmpty())
@@ -1311,6 +1314,7 @@ void DocumentWriterTest::wordsLieUnderTheirPicture()
     // each word, blank and paragraph mark.
     QCOMPARE(sizes, QStringList(sizes.size(), QStringLiteral("46")));
     QCOMPARE(sizes.size(), 3 + 1 + 2);
+    QCOMPARE(languages, QStringList(sizes.size(), QStringLiteral("nl-NL")));
 }
 
 void DocumentWriterTest::opensInLibreOffice()

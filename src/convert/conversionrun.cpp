@@ -420,7 +420,7 @@ int ConversionRun::placePages(Context &context, WordSession *word, int position,
             document.addPicture(file->image(page));
             document.setPictureDescription(pictureDescription(page, outcome.pagesInFile, tiffPath, pictureText));
             if (under && !words.isEmpty())
-                document.setPictureWords(words);
+                document.setPictureWords(words, languageTag(context.language));
         });
         if (placed)
             ++outcome.pagesPlaced;

@@ -142,7 +142,7 @@ void DocumentWriter::setPictureDescription(const QString &text)
     lastPicture(QStringLiteral("set the picture's alt text")).description = text;
 }
 
-void DocumentWriter::setPictureWords(const PageWords &words)
+void DocumentWriter::setPictureWords(const PageWords &words, const QString &language)
 {
     const QString action = QStringLiteral("lay the recognised words under the picture");
     DocumentItem &picture = lastPicture(action);
@@ -152,6 +152,8 @@ void DocumentWriter::setPictureWords(const PageWords &words)
         throw AppError(ErrorNumber::InvalidCall, QStringLiteral("Cannot %1: the words name no picture size").arg(action));
     items(action).attachText(picture, pageWordsLines(words));
     m_anyWords = true;
+    if (!language.isEmpty())
+        m_textLanguage = language;
 }
 
 void DocumentWriter::setPictureHeight(qint16 points)

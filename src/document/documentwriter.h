@@ -36,7 +36,7 @@ public:
     void addDocument() override;
     void addPicture(const QString &fileName) override;
     void setPictureDescription(const QString &text) override;
-    void setPictureWords(const PageWords &words) override;
+    void setPictureWords(const PageWords &words, const QString &language) override;
     void setPictureHeight(qint16 points) override;
     void setPictureWidth(qint16 points) override;
     void insertPageBreak() override;

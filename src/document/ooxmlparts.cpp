@@ -263,7 +263,7 @@ bool writeDocument(QIODevice *device, const ItemSource &items, const PageSetup &
     };
     openParagraph();
     bool paragraphEmpty = true;
-    TextUnderPictureWriter under(xml, page);
+    TextUnderPictureWriter under(xml, page, textLanguage);
     items([&](const DocumentItem &item) {
         switch (item.kind) {
         case DocumentItem::Kind::Picture:

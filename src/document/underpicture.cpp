@@ -43,8 +43,9 @@ void writeWordValue(QXmlStreamWriter &xml, const QString &element, const QString
 }
 
 // The run properties of the words: the font at the line's size, with neither spelling nor
-// grammar checked (marks would be drawn for words nobody sees).
-void writeRunProperties(QXmlStreamWriter &xml, int halfPoints, const SetWord *word, bool blank)
+// grammar checked (marks would be drawn for words nobody sees), in the page's language so that
+// screen readers speak them in it.
+void writeRunProperties(QXmlStreamWriter &xml, int halfPoints, const QString &language, const SetWord *word, bool blank)
 {
     xml.writeStartElement(WordNs, QStringLiteral("rPr"));
     xml.writeEmptyElement(WordNs, QStringLiteral("rFonts"));
@@ -57,13 +58,15 @@ void writeRunProperties(QXmlStreamWriter &xml, int halfPoints, const SetWord *wo
         writeWordValue(xml, QStringLiteral("w"), number(word->scalePercent));
     writeWordValue(xml, QStringLiteral("sz"), number(halfPoints));
     writeWordValue(xml, QStringLiteral("szCs"), number(halfPoints));
+    if (!language.isEmpty())
+        writeWordValue(xml, QStringLiteral("lang"), language);
     xml.writeEndElement();
 }
 
-void writeRun(QXmlStreamWriter &xml, int halfPoints, const SetWord &word, bool blank)
+void writeRun(QXmlStreamWriter &xml, int halfPoints, const QString &language, const SetWord &word, bool blank)
 {
     xml.writeStartElement(WordNs, QStringLiteral("r"));
-    writeRunProperties(xml, halfPoints, &word, blank);
+    writeRunProperties(xml, halfPoints, language, &word, blank);
     xml.writeStartElement(WordNs, QStringLiteral("t"));
     if (blank)
         xml.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
@@ -132,7 +135,10 @@ void declareTextUnderPictureNamespaces(QXmlStreamWriter &xml)
     xml.writeNamespace(VmlWordNs, QStringLiteral("w10"));
 }
 
-TextUnderPictureWriter::TextUnderPictureWriter(QXmlStreamWriter &xml, const PageSetup &page) : m_xml(xml), m_page(page) {}
+TextUnderPictureWriter::TextUnderPictureWriter(QXmlStreamWriter &xml, const PageSetup &page, const QString &language)
+    : m_xml(xml), m_page(page), m_language(language)
+{
+}
 
 void TextUnderPictureWriter::write(const DocumentItem &picture, const PageWords &words)
 {
@@ -279,13 +285,13 @@ void TextUnderPictureWriter::writeTextBoxContent(const SetLine &line)
     m_xml.writeAttribute(WordNs, QStringLiteral("lineRule"), QStringLiteral("auto"));
     // The paragraph mark takes the words' size: a larger mark would make the line taller and
     // move the words down from their baseline.
-    writeRunProperties(m_xml, line.halfPoints, nullptr, false);
+    writeRunProperties(m_xml, line.halfPoints, m_language, nullptr, false);
     m_xml.writeEndElement(); // pPr
     for (qsizetype i = 0; i < line.words.size(); ++i) {
         const SetWord &word = line.words.at(i);
-        writeRun(m_xml, line.halfPoints, word, false);
+        writeRun(m_xml, line.halfPoints, m_language, word, false);
         if (i + 1 < line.words.size())
-            writeRun(m_xml, line.halfPoints, word, true);
+            writeRun(m_xml, line.halfPoints, m_language, word, true);
     }
     m_xml.writeEndElement(); // p
     m_xml.writeEndElement(); // txbxContent

@@ -58,7 +58,8 @@ void declareTextUnderPictureNamespaces(QXmlStreamWriter &xml);
 class TextUnderPictureWriter
 {
 public:
-    TextUnderPictureWriter(QXmlStreamWriter &xml, const PageSetup &page);
+    // language: the BCP 47 tag the words are marked with; "" leaves them unmarked.
+    TextUnderPictureWriter(QXmlStreamWriter &xml, const PageSetup &page, const QString &language);
 
     // Writes the picture and its words into the open paragraph, the picture first so that its alt
     // text is read before the words.
@@ -72,6 +73,7 @@ private:
 
     QXmlStreamWriter &m_xml;
     PageSetup m_page;
+    QString m_language;
     qint64 m_textBoxes = 0; // written so far, for their ids and z-order
 };
 

@@ -28,7 +28,8 @@ public:
     // Lays the page's recognised words under the picture inserted last, each at its place on the
     // picture, hidden by it: the page then looks like the picture alone, and its words can be
     // found, selected and read. The picture keeps its size and place, and takes its page alone.
-    virtual void setPictureWords(const PageWords &words) = 0;
+    // The words are marked as written in `language`, as addText marks its text.
+    virtual void setPictureWords(const PageWords &words, const QString &language) = 0;
     // Size of the picture inserted last, in points.
     virtual void setPictureHeight(qint16 points) = 0;
     virtual void setPictureWidth(qint16 points) = 0;
