@@ -26,8 +26,9 @@ if [ "${1:-run}" = test ]; then
     # The README's recipes for archives across machines run on GNU parallel and on a one-node
     # Slurm cluster (with munge for its authentication); jq reads their reports.
     packages+=(parallel slurm-wlm munge jq)
-    # Files on a network disk are stood in for by a folder shown through FUSE.
-    packages+=(bindfs)
+    # Files on a network disk are stood in for by a folder shown through FUSE; strace shows what
+    # reaches the disk before a document takes its name.
+    packages+=(bindfs strace)
     # The text recognition benchmark sets Debian's tesseract command and ocrmypdf beside ours.
     packages+=(tesseract-ocr ocrmypdf)
 fi

@@ -10,9 +10,11 @@
 #include <QJsonObject>
 #include <QStandardPaths>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSet>
 #include <QEventLoop>
 #include <QTemporaryDir>
@@ -499,6 +501,69 @@ private slots:
         }
 #else
         QSKIP("Killing a process this way needs POSIX signals");
+#endif
+    }
+
+    // Where a report line or a skipping rerun will take a document under its name as converted,
+    // the document is on the disk before it gets that name: a machine that fails leaves it whole
+    // or absent, never empty. Other runs leave the writing to the system, for speed.
+    void trustedDocumentsReachTheDiskBeforeTheirName_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<bool>("synced");
+        QTest::newRow("report") << QStringList{"--report", "report.jsonl"} << true;
+        QTest::newRow("rerun skipping") << QStringList{"--existing", "skip"} << true;
+        QTest::newRow("plain") << QStringList{} << false;
+    }
+
+    void trustedDocumentsReachTheDiskBeforeTheirName()
+    {
+#ifdef Q_OS_LINUX
+        QFETCH(QStringList, options);
+        QFETCH(bool, synced);
+        if (QStandardPaths::findExecutable("strace").isEmpty())
+            QFAIL("Install the test tools first (make test does): strace");
+        tiff("in/a.tif", {{40, 30}, {40, 30}});
+        tiff("in/b.tif", {{40, 30}});
+        QProcess process;
+        process.setProcessEnvironment(environment());
+        process.setWorkingDirectory(m_dir->path());
+        process.start("strace", QStringList{"-f", "-y", "-o", "trace.txt", "-e", "trace=fsync,fdatasync,rename,renameat2",
+                                            KESTRUNE_PROGRAM, "--convert", "--separate", "--quiet", "--output", "out"}
+                                    + options + QStringList{"in/a.tif", "in/b.tif"});
+        QVERIFY(process.waitForFinished(ProgramLimitMs));
+        QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
+        QFile traceFile(m_dir->filePath("trace.txt"));
+        QVERIFY(traceFile.open(QIODevice::ReadOnly));
+        // fsync(7</tmp/…/out/.a.doc.kestrune-Ab12Cd>) = 0, then the rename of that partial name.
+        static const QRegularExpression syncOfPartial("f(?:data)?sync\\(\\d+<[^>]*/(\\.[^/>]+\\.doc\\.kestrune-\\w+)>\\) = 0");
+        static const QRegularExpression renameOfPartial(
+            "rename(?:at2)?\\(.*\"[^\"]*/(\\.[^/\"]+\\.doc\\.kestrune-\\w+)\", .*\"[^\"]*/([^/\"]+\\.doc)\".*\\) = 0");
+        QSet<QString> syncedPartials;
+        QStringList named, namedSynced;
+        // A call another thread interrupted is printed in two parts: "7 rename(… <unfinished ...>"
+        // and later "7 <... rename resumed>) = 0"; each is put together again.
+        static const QRegularExpression resumed("^(\\d+) +<\\.\\.\\. \\w+ resumed>(.*)$");
+        QHash<QString, QString> unfinished;
+        for (QString line : QString::fromLocal8Bit(traceFile.readAll()).split(u'\n')) {
+            if (line.endsWith(QLatin1String(" <unfinished ...>"))) {
+                unfinished.insert(line.section(u' ', 0, 0), line.chopped(17));
+                continue;
+            }
+            if (const QRegularExpressionMatch rest = resumed.match(line); rest.hasMatch())
+                line = unfinished.take(rest.captured(1)) + rest.captured(2);
+            if (const QRegularExpressionMatch sync = syncOfPartial.match(line); sync.hasMatch())
+                syncedPartials.insert(sync.captured(1));
+            if (const QRegularExpressionMatch rename = renameOfPartial.match(line); rename.hasMatch()) {
+                named << rename.captured(2);
+                if (syncedPartials.contains(rename.captured(1)))
+                    namedSynced << rename.captured(2);
+            }
+        }
+        QCOMPARE(named, (QStringList{"a.doc", "b.doc"}));
+        QCOMPARE(namedSynced, synced ? named : QStringList());
+#else
+        QSKIP("strace shows a Linux program's system calls");
 #endif
     }
 

@@ -131,6 +131,8 @@ ConversionRequest batchRequest(const BatchOptions &options, const QStringList &f
     request.textPlacement = options.ocrPlacement;
     request.converterLimit = options.jobs;
     request.existingDocuments = options.existing;
+    // A report line and a skipping rerun both take a document under its name as converted.
+    request.syncDocuments = !options.report.isEmpty() || options.existing == ExistingDocuments::Skip;
     if (!options.documentName.isEmpty())
         request.combinedDocumentName = options.documentName;
     if (options.mirror) {

@@ -36,6 +36,9 @@ struct ConversionRequest
     int converterLimit = 0;
     // What to do with documents that exist already; unset: the observer is asked once before the run.
     std::optional<ExistingDocuments> existingDocuments;
+    // Each document on the disk before it takes its name, for runs whose report or rerun trusts
+    // every document it finds named: a failing machine then leaves none empty under its name.
+    bool syncDocuments = false;
     // The file name of the combined document.
     QString combinedDocumentName = QStringLiteral("convert_result.doc");
     // The folder of one file's own document when documents go to the chosen folder; unset: that

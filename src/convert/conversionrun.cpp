@@ -323,6 +323,8 @@ void ConversionRun::startDocument(Context &context, std::unique_ptr<WordSession>
     context.proc.step(firstLine, [&] {
         word = m_wordFactory();
         word->abandonSavesOn(context.stop);
+        if (m_request.syncDocuments)
+            word->syncSavesToDisk();
         word->start();
         if (context.workingFolder)
             word->keepWorkFilesIn(context.workingFolder->path());

@@ -410,6 +410,8 @@ void DocumentWriter::writeParts(PackageFile &package, const QString &target)
     properties.pages = ooxml::pageCount(itemsWithoutAltTexts, m_page);
 
     package.abandonOn(m_saveStop);
+    if (m_syncSaves)
+        package.syncBeforeNaming();
     package.addData(QStringLiteral("[Content_Types].xml"), ooxml::contentTypes(m_anyPng));
     package.addData(QStringLiteral("_rels/.rels"), ooxml::packageRelationships());
     package.addData(QStringLiteral("docProps/core.xml"), ooxml::coreProperties(properties));

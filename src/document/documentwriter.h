@@ -47,6 +47,7 @@ public:
     void keepWorkFilesIn(const QString &folder) override;
     void quit() override;
     void abandonSavesOn(std::stop_token stop) override { m_saveStop = std::move(stop); }
+    void syncSavesToDisk() override { m_syncSaves = true; }
 
 private:
     void discardDocument();
@@ -87,6 +88,7 @@ private:
     bool m_anyPng = false;
     bool m_anyWords = false; // some picture has words laid under it
     std::stop_token m_saveStop;
+    bool m_syncSaves = false;
 };
 
 } // namespace kestrune

@@ -5,6 +5,7 @@
 #include "document/documenttime.h"
 #include "document/zip64endrecords.h"
 #include "util/filecopy.h"
+#include "util/filesync.h"
 #include "util/filerename.h"
 #include "util/volumeinfo.h"
 
@@ -207,6 +208,10 @@ QString PackageFile::commit(const QString &path, const NameChooser &nextName)
         struct stat replaced;
         if (::stat(pathBytes(path).constData(), &replaced) == 0 && S_ISREG(replaced.st_mode))
             ::chmod(pathBytes(from).constData(), replaced.st_mode & 0777);
+    }
+    if (m_sync) {
+        if (const QString reason = syncFileToDisk(from); !reason.isEmpty())
+            fail(reason);
     }
     // The last moment a stop can keep the earlier document: the claims remove what was written.
     if (m_stop.stop_requested())

@@ -42,6 +42,9 @@ public:
     void addStream(const QString &name, const std::function<bool(QIODevice *)> &write);
     // Once stop is requested, a commit in progress ends with a failure and leaves nothing behind.
     void abandonOn(std::stop_token stop) { m_stop = std::move(stop); }
+    // The commit waits until the package is on the disk before it gives it its name, so that no
+    // crash can leave the name on an empty or partly written file.
+    void syncBeforeNaming() { m_sync = true; }
     // Gives the next name to try when a file holds taken; "" to try no other.
     using NameChooser = std::function<QString(const QString &taken)>;
 
@@ -63,6 +66,7 @@ private:
     void *m_zip = nullptr;
     quint64 m_entries = 0;
     std::stop_token m_stop;
+    bool m_sync = false;
 };
 
 } // namespace kestrune

@@ -66,6 +66,10 @@ public:
     // A save in progress when stop is requested is abandoned: saveAs throws and leaves neither a
     // partial file nor a changed earlier document. Sessions without long saves ignore it.
     virtual void abandonSavesOn(std::stop_token stop) { Q_UNUSED(stop); }
+    // Each save reaches the disk before the document takes its name: a machine that fails at any
+    // moment leaves a document whole or absent, never an empty file under its name that a report
+    // calls converted or a rerun skips. Sessions without files of their own ignore it.
+    virtual void syncSavesToDisk() {}
 };
 
 } // namespace kestrune

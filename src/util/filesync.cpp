@@ -1,6 +1,6 @@
 #include "util/filesync.h"
 
-#include <QFileDevice>
+#include <QFile>
 
 #include <cerrno>
 
@@ -22,6 +22,14 @@ QString syncToDisk(QFileDevice &file)
     const bool synced = ::fsync(file.handle()) == 0;
 #endif
     return synced ? QString() : qt_error_string(errno);
+}
+
+QString syncFileToDisk(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return file.errorString();
+    return syncToDisk(file);
 }
 
 } // namespace kestrune
