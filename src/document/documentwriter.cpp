@@ -249,6 +249,8 @@ bool DocumentWriter::streamPicture(const DocumentItem &picture, const QString &f
     if (!m_stream && !m_expectedPath.isEmpty()) {
         try {
             m_stream = std::make_unique<PackageFile>(m_expectedPath);
+            if (m_syncSaves)
+                m_stream->syncBeforeNaming();
         } catch (const AppError &) {
             // The folder cannot take the package now; the save says why, if it still cannot.
             m_expectedPath.clear();

@@ -22,7 +22,9 @@
 
 #ifdef Q_OS_UNIX
 #include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #else
 #include <filesystem>
 #include <system_error>
@@ -35,6 +37,8 @@ namespace {
 // A member this large needs zip64 fields in its own header.
 constexpr qint64 Zip32Limit = 0xffffffffLL;
 constexpr qint64 ChunkBytes = 1 << 20;
+// How much of a package that is to be synced is written before the system is asked to write it out.
+constexpr qint64 WritebackBytes = 4 << 20;
 
 // Renames over an existing file in one step, as a save replaces an earlier document.
 bool replaceFile(const QString &from, const QString &to, QString *error)
@@ -102,6 +106,22 @@ PackageFile::~PackageFile()
     // The claim removes the partial file; a committed one has moved on.
     if (m_zip)
         zipClose(m_zip, nullptr);
+#ifdef Q_OS_LINUX
+    if (m_writebackHandle >= 0)
+        ::close(m_writebackHandle);
+#endif
+}
+
+void PackageFile::startWriteback()
+{
+    m_unsyncedBytes = 0;
+#ifdef Q_OS_LINUX
+    if (m_writebackHandle < 0)
+        m_writebackHandle = ::open(pathBytes(m_partial->path()).constData(), O_RDONLY | O_CLOEXEC);
+    // Only a start: the commit's sync says whether the writing succeeded.
+    if (m_writebackHandle >= 0)
+        ::sync_file_range(m_writebackHandle, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
 }
 
 void PackageFile::openMember(const QString &name, bool store, bool large)
@@ -131,6 +151,7 @@ void PackageFile::openMember(const QString &name, bool store, bool large)
 
 void PackageFile::writeMember(const char *data, qint64 size)
 {
+    m_unsyncedBytes += size;
     while (size > 0) {
         const unsigned part = unsigned(std::min<qint64>(size, std::numeric_limits<int>::max()));
         const int result = zipWriteInFileInZip(m_zip, data, part);
@@ -146,6 +167,9 @@ void PackageFile::closeMember()
     const int result = zipCloseFileInZip(m_zip);
     if (result != ZIP_OK)
         fail(zipFailure(result, errno, m_path));
+    // Small documents are left whole to the commit's sync: many small writes cost more than one.
+    if (m_sync && m_unsyncedBytes >= WritebackBytes)
+        startWriteback();
 }
 
 void PackageFile::addData(const QString &name, const QByteArray &data)

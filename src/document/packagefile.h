@@ -43,7 +43,8 @@ public:
     // Once stop is requested, a commit in progress ends with a failure and leaves nothing behind.
     void abandonOn(std::stop_token stop) { m_stop = std::move(stop); }
     // The commit waits until the package is on the disk before it gives it its name, so that no
-    // crash can leave the name on an empty or partly written file.
+    // crash can leave the name on an empty or partly written file. A large package is written out
+    // while it grows, so that little is left to wait for then.
     void syncBeforeNaming() { m_sync = true; }
     // Gives the next name to try when a file holds taken; "" to try no other.
     using NameChooser = std::function<QString(const QString &taken)>;
@@ -60,6 +61,7 @@ private:
     void openMember(const QString &name, bool store, bool large);
     void writeMember(const char *data, qint64 size);
     void closeMember();
+    void startWriteback();
 
     QString m_path;
     std::unique_ptr<PartialFileClaim> m_partial;
@@ -67,6 +69,8 @@ private:
     quint64 m_entries = 0;
     std::stop_token m_stop;
     bool m_sync = false;
+    qint64 m_unsyncedBytes = 0; // written since the last writeback was asked for
+    int m_writebackHandle = -1; // the partial file, read-only, for asking for its writeback
 };
 
 } // namespace kestrune
