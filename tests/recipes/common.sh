@@ -74,11 +74,10 @@ check_archive() {
     if grep -v -e '^ok	' -e '^skipped	' "$work/states.txt"; then
         fail "these inputs' last state is not ok or skipped"
     fi
-    # The README's own helper agrees: nothing left to do.
-    helper=$(grep '^jq -rn ' "$README" | sed "s|/results/|$2/|")
-    [ -n "$helper" ] || fail "README.md has no jq helper line"
-    left=$(eval "$helper") || fail "the README's jq helper failed"
-    [ -z "$left" ] || fail "the README's jq helper names inputs left: $left"
+    # The README's own check agrees: nothing left to do.
+    extract_recipe left "$1" "$2" > "$work/left.sh"
+    left=$(sh "$work/left.sh") || fail "the README's check of what is left failed"
+    [ -z "$left" ] || fail "the README's check names inputs left: $left"
     echo "$inputs inputs, $inputs documents identical to a single run's, every final report line ok or skipped"
 }
 

@@ -83,6 +83,13 @@ recipe_pid=
 done_first=$(documents_below "$results" | wc -l)
 [ "$done_first" -lt "$inputs" ] || fail "the first run converted every file although a job was killed"
 echo "first run: job $victim killed, $done_first of $inputs documents"
+# The README's check of what is left names at least every input without its document, those of
+# the killed job that never got a report line among them.
+extract_recipe left "$archive" "$results" > "$work/left.sh"
+left_first=$(sh "$work/left.sh" | wc -l)
+[ "$left_first" -ge $((inputs - done_first)) ] ||
+    fail "the README's check names $left_first inputs left, but $((inputs - done_first)) have no document"
+echo "the README's check names $left_first inputs left"
 
 sh "$work/convert.sh" > "$work/second.log" 2>&1 || { cat "$work/second.log"; fail "the rerun did not end well"; }
 check_archive "$archive" "$results"
