@@ -536,13 +536,14 @@ private slots:
         QFile traceFile(m_dir->filePath("trace.txt"));
         QVERIFY(traceFile.open(QIODevice::ReadOnly));
         // fsync(7</tmp/…/out/.a.doc.kestrune-Ab12Cd>) = 0, then the rename of that partial name.
-        static const QRegularExpression syncOfPartial("f(?:data)?sync\\(\\d+<[^>]*/(\\.[^/>]+\\.doc\\.kestrune-\\w+)>\\) = 0");
+        static const QRegularExpression syncOfPartial("f(?:data)?sync\\(\\d+<[^>]*/(\\.[^/>]+\\.doc\\.kestrune-\\w+)>\\) += 0");
         static const QRegularExpression renameOfPartial(
-            "rename(?:at2)?\\(.*\"[^\"]*/(\\.[^/\"]+\\.doc\\.kestrune-\\w+)\", .*\"[^\"]*/([^/\"]+\\.doc)\".*\\) = 0");
+            "rename(?:at2)?\\(.*\"[^\"]*/(\\.[^/\"]+\\.doc\\.kestrune-\\w+)\", .*\"[^\"]*/([^/\"]+\\.doc)\".*\\) += 0");
         QSet<QString> syncedPartials;
-        QStringList named, namedSynced;
+        QStringList named, namedSynced, calls;
         // A call another thread interrupted is printed in two parts: "7 rename(… <unfinished ...>"
-        // and later "7 <... rename resumed>) = 0"; each is put together again.
+        // and later "7 <... rename resumed>)   = 0"; each is put together again. The result may stand
+        // after a run of blanks.
         static const QRegularExpression resumed("^(\\d+) +<\\.\\.\\. \\w+ resumed>(.*)$");
         QHash<QString, QString> unfinished;
         for (QString line : QString::fromLocal8Bit(traceFile.readAll()).split(u'\n')) {
@@ -552,6 +553,8 @@ private slots:
             }
             if (const QRegularExpressionMatch rest = resumed.match(line); rest.hasMatch())
                 line = unfinished.take(rest.captured(1)) + rest.captured(2);
+            if (line.contains(QLatin1String(".doc")))
+                calls << line;
             if (const QRegularExpressionMatch sync = syncOfPartial.match(line); sync.hasMatch())
                 syncedPartials.insert(sync.captured(1));
             if (const QRegularExpressionMatch rename = renameOfPartial.match(line); rename.hasMatch()) {
@@ -560,8 +563,8 @@ private slots:
                     namedSynced << rename.captured(2);
             }
         }
-        QCOMPARE(named, (QStringList{"a.doc", "b.doc"}));
-        QCOMPARE(namedSynced, synced ? named : QStringList());
+        QVERIFY2(named == (QStringList{"a.doc", "b.doc"}), qPrintable(calls.join(u'\n')));
+        QVERIFY2(namedSynced == (synced ? named : QStringList()), qPrintable(calls.join(u'\n')));
 #else
         QSKIP("strace shows a Linux program's system calls");
 #endif
