@@ -60,10 +60,24 @@ QString pictureObjectId(const DocumentItem &picture)
 
 } // namespace
 
+void writeRectangleGeometry(QXmlStreamWriter &xml, qint64 widthEmu, qint64 heightEmu)
+{
+    xml.writeStartElement(DrawingMainNs, QStringLiteral("xfrm"));
+    xml.writeEmptyElement(DrawingMainNs, QStringLiteral("off"));
+    xml.writeAttribute(QStringLiteral("x"), QStringLiteral("0"));
+    xml.writeAttribute(QStringLiteral("y"), QStringLiteral("0"));
+    xml.writeEmptyElement(DrawingMainNs, QStringLiteral("ext"));
+    xml.writeAttribute(QStringLiteral("cx"), number(widthEmu));
+    xml.writeAttribute(QStringLiteral("cy"), number(heightEmu));
+    xml.writeEndElement();
+    xml.writeStartElement(DrawingMainNs, QStringLiteral("prstGeom"));
+    xml.writeAttribute(QStringLiteral("prst"), QStringLiteral("rect"));
+    xml.writeEmptyElement(DrawingMainNs, QStringLiteral("avLst"));
+    xml.writeEndElement();
+}
+
 void writePictureGraphic(QXmlStreamWriter &xml, const DocumentItem &picture)
 {
-    const QString cx = number(picture.widthEmu);
-    const QString cy = number(picture.heightEmu);
     xml.writeStartElement(DrawingMainNs, QStringLiteral("graphic"));
     xml.writeStartElement(DrawingMainNs, QStringLiteral("graphicData"));
     xml.writeAttribute(QStringLiteral("uri"), PictureNs);
@@ -85,18 +99,7 @@ void writePictureGraphic(QXmlStreamWriter &xml, const DocumentItem &picture)
     xml.writeEndElement();
 
     xml.writeStartElement(PictureNs, QStringLiteral("spPr"));
-    xml.writeStartElement(DrawingMainNs, QStringLiteral("xfrm"));
-    xml.writeEmptyElement(DrawingMainNs, QStringLiteral("off"));
-    xml.writeAttribute(QStringLiteral("x"), QStringLiteral("0"));
-    xml.writeAttribute(QStringLiteral("y"), QStringLiteral("0"));
-    xml.writeEmptyElement(DrawingMainNs, QStringLiteral("ext"));
-    xml.writeAttribute(QStringLiteral("cx"), cx);
-    xml.writeAttribute(QStringLiteral("cy"), cy);
-    xml.writeEndElement();
-    xml.writeStartElement(DrawingMainNs, QStringLiteral("prstGeom"));
-    xml.writeAttribute(QStringLiteral("prst"), QStringLiteral("rect"));
-    xml.writeEmptyElement(DrawingMainNs, QStringLiteral("avLst"));
-    xml.writeEndElement();
+    writeRectangleGeometry(xml, picture.widthEmu, picture.heightEmu);
     xml.writeEndElement();
 
     xml.writeEndElement(); // pic

@@ -70,6 +70,9 @@ bool writeDocumentRelationships(QIODevice *device, const ItemSource &items);
 // anchored drawing holds them.
 void writePictureProperties(QXmlStreamWriter &xml, const DocumentItem &picture);
 void writePictureGraphic(QXmlStreamWriter &xml, const DocumentItem &picture);
+// A shape's frame (a:xfrm at the origin, widthEmu x heightEmu) and its rectangle geometry, as a
+// picture's or a text box's shape properties begin.
+void writeRectangleGeometry(QXmlStreamWriter &xml, qint64 widthEmu, qint64 heightEmu);
 
 } // namespace ooxml
 } // namespace kestrune

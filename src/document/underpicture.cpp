@@ -212,18 +212,7 @@ void TextUnderPictureWriter::writeTextBox(const SetLine &line)
     m_xml.writeEmptyElement(ShapeNs, QStringLiteral("cNvSpPr"));
     m_xml.writeAttribute(QStringLiteral("txBox"), QStringLiteral("1"));
     m_xml.writeStartElement(ShapeNs, QStringLiteral("spPr"));
-    m_xml.writeStartElement(DrawingMainNs, QStringLiteral("xfrm"));
-    m_xml.writeEmptyElement(DrawingMainNs, QStringLiteral("off"));
-    m_xml.writeAttribute(QStringLiteral("x"), QStringLiteral("0"));
-    m_xml.writeAttribute(QStringLiteral("y"), QStringLiteral("0"));
-    m_xml.writeEmptyElement(DrawingMainNs, QStringLiteral("ext"));
-    m_xml.writeAttribute(QStringLiteral("cx"), number(line.width));
-    m_xml.writeAttribute(QStringLiteral("cy"), number(line.height));
-    m_xml.writeEndElement(); // xfrm
-    m_xml.writeStartElement(DrawingMainNs, QStringLiteral("prstGeom"));
-    m_xml.writeAttribute(QStringLiteral("prst"), QStringLiteral("rect"));
-    m_xml.writeEmptyElement(DrawingMainNs, QStringLiteral("avLst"));
-    m_xml.writeEndElement();
+    writeRectangleGeometry(m_xml, line.width, line.height);
     m_xml.writeEmptyElement(DrawingMainNs, QStringLiteral("noFill"));
     m_xml.writeStartElement(DrawingMainNs, QStringLiteral("ln"));
     m_xml.writeEmptyElement(DrawingMainNs, QStringLiteral("noFill"));
