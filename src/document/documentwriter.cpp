@@ -391,6 +391,8 @@ QString DocumentWriter::writePackage(const QString &target, const NameChooser &n
     // Pictures first, as a package written while they arrived holds them, so a document's bytes
     // never depend on the way it was written.
     PackageFile package(target);
+    if (m_syncSaves)
+        package.syncBeforeNaming();
     forEachItem(DocumentItemFile::AltTexts::Skipped, [&](const DocumentItem &item) {
         if (item.kind == DocumentItem::Kind::Picture)
             package.addFile(ooxml::mediaPartName(item), stagedPicturePath(item), true);
@@ -412,8 +414,6 @@ void DocumentWriter::writeParts(PackageFile &package, const QString &target)
     properties.pages = ooxml::pageCount(itemsWithoutAltTexts, m_page);
 
     package.abandonOn(m_saveStop);
-    if (m_syncSaves)
-        package.syncBeforeNaming();
     package.addData(QStringLiteral("[Content_Types].xml"), ooxml::contentTypes(m_anyPng));
     package.addData(QStringLiteral("_rels/.rels"), ooxml::packageRelationships());
     package.addData(QStringLiteral("docProps/core.xml"), ooxml::coreProperties(properties));
